@@ -1,0 +1,60 @@
+// KARDO, the brick-breaking game: its state, its start-up, the frame loop and the rest.
+#pragma once
+
+#include <cstdint>
+
+namespace game {
+
+// One falling capsule.
+struct Capsule {
+  int16_t X;       // left edge, a multiple of 24
+  float Y;         // top edge; grows by 0.4 per frame
+  int16_t Kind;    // 1 narrows the paddle, 2 widens it
+  int16_t Active;  // 1 while it falls
+};
+
+// The game's variables.
+struct GameState {
+  int16_t Grid[21][21];      // brick codes, indexed [row][column] (stored row after row)
+  Capsule Capsules[11];      // slots 1..10; slot 0 is not used
+  int16_t CapsuleCount;      // slots visited: 10
+  int16_t NextSlot;          // position of the free-slot search
+  int16_t BallsLeft;         // balls in hand
+  int16_t BallX, BallY;      // top-left pixel of the ball
+  int16_t BallDX, BallDY;    // size of a free step: 1, 1
+  int16_t BallDir;           // 1 down-right, 2 down-left, 3 up-right, 4 up-left
+  int16_t PaddleSize;        // 1 wide, 2 medium, 3 narrow
+  int32_t Speed;             // 0..200000; paces the frames
+  int16_t ContinueFlag;      // 1 once space was pressed on the pause screen
+  int16_t Page;              // page of the current frame, 1..4
+};
+
+// The state, read by the hosts (trace) and read and set by tests.
+GameState& State();
+// Back to the state at program start (sprites too).
+void ResetGame();
+
+// The program's entry; never returns (the program ends through platform::EndProgram).
+[[noreturn]] void GameStart();
+[[noreturn]] void FrameLoop();
+void PlayKeys();
+void LoadArtwork();
+void LoadLevel();
+void DrawField();
+void StepDownRight();
+void StepDownLeft();
+void StepUpRight();
+void StepUpLeft();
+void HitBrick();
+void LoseBall();
+void DrawPaddleAndStatus();
+void UpdateCapsules();
+void PauseScreen();
+// The speed keys "4", "6" and "s", shared by play and the pause screen.
+void SpeedKey(const char* key);
+
+// Called after each frame of play has been shown (and before its pacing wait); the hosts
+// write their trace line there. nullptr removes it.
+void SetFrameObserver(void (*observer)());
+
+}  // namespace game

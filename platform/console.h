@@ -1,0 +1,45 @@
+// The text console: text screen, width, printed lines (echoed to the terminal), and the
+// report of a run-time error that the program does not handle.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// Selects text screen mode 0 (the display leaves graphics).
+void SelectTextScreen();
+// Sets the text screen to columns x rows (40 x 25 and 80 x 25 are used).
+void SetTextWidth(int16_t columns, int16_t rows);
+// Prints the text and a line break on the console; also writes it to the terminal.
+// In a graphics mode the line is drawn on the screen in the BIOS 8 x 8 font, as the
+// BIOS teletype does.
+void PrintLine(const std::string& text);
+
+struct TextScreen {
+  int16_t columns = 80, rows = 25;
+  int16_t cursor_row = 0;
+  char cells[25][80] = {};  // the characters shown, blank where nothing was printed
+};
+const TextScreen& Text();
+
+// The run-time errors of the numbered-file services.
+enum class RunError : int16_t {
+  kOverflow = 6,
+  kFileNotFound = 53,
+  kInputPastEnd = 62,
+};
+// Thrown by the file services; a caller that does not handle it passes it to
+// ReportUnhandledError.
+struct RunErrorRaised {
+  RunError error;
+};
+// The message of a run-time error: "File not found", "Input past end of file", "Overflow".
+const char* RunErrorText(RunError error);
+// Prints "<error> in module <module> at address <address>" (address as SSSS:OOOO in
+// upper-case hexadecimal) and on a new line "Hit any key to return to system", waits for a
+// key, and ends the program.
+[[noreturn]] void ReportUnhandledError(RunError error, const std::string& module,
+                                       uint32_t address);
+
+}  // namespace platform

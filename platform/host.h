@@ -1,0 +1,37 @@
+// The one interface between the emulated PC and whatever shows it and feeds it input
+// (an SDL2 window, a headless script runner, a test).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+class Host {
+ public:
+  virtual ~Host() = default;
+  // Before keyboard poll number tick + 1: deliver the input events due by then
+  // (PushKey, MouseMoveTo). May end the program (a closed window).
+  virtual void BeforePoll(uint32_t tick) = 0;
+  // The program waits for a key and none is pending: deliver input until one is, or
+  // return false when none can come any more (the program then ends).
+  virtual bool AwaitInput(uint32_t tick) = 0;
+  virtual uint64_t NowMicros() = 0;
+  virtual void SleepUntilMicros(uint64_t deadline) = 0;
+  // The picture may have changed: a mode set, a display start, a text line. The host
+  // presents when it likes; it never has to.
+  virtual void DisplayChanged() {}
+  // The program moved the pointer (mouse function 04h).
+  virtual void PointerMoved(int16_t /*x*/, int16_t /*y*/) {}
+  // A line the program printed on the console.
+  virtual void ConsoleLine(const std::string& line) = 0;
+  // The program is ending: the last moment to look at the display.
+  virtual void ProgramEnding() {}
+};
+
+// Installs the host (not owned); nullptr installs the built-in null host: no input ever
+// arrives, time is virtual and advances only by sleeping, console lines go to stdout.
+void SetHost(Host* host);
+Host& CurrentHost();
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+// The keyboard buffer, as the program sees it and as the host fills it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// One pending key press, removed from the buffer: empty when none is waiting, one
+// character for a key that has one, two characters (0 and the scan code) for one without.
+// Never waits. Every call counts as one keyboard poll (the tick) and first lets the host
+// deliver the input that is due.
+std::string PollKey();
+// Returns once a key press is pending and leaves it pending. When no input can come any
+// more (a closed window, a headless script that has run out) the program ends.
+void WaitKey();
+// Keyboard polls made so far.
+uint32_t PollCount();
+
+// Host side: queues a key press ("q", " ", or "\0" followed by the scan code).
+void PushKey(const std::string& key);
+bool KeyPending();
+
+}  // namespace platform

@@ -1,0 +1,56 @@
+// The emulated PC as a whole: adapter profiles, machine reset, program end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// One VBE mode that an adapter offers.
+struct ModeEntry {
+  uint16_t number = 0;          // VBE mode number, 100h..400h
+  uint16_t width = 0;           // XResolution
+  uint16_t height = 0;          // YResolution
+  uint8_t bits_per_pixel = 8;   // BitsPerPixel: 8, 15, 16, 24 or 32
+  uint8_t memory_model = 4;     // 3 planar, 4 packed pixel, 6 direct colour
+  uint8_t red_mask = 0;         // RedMaskSize
+  uint8_t green_mask = 0;       // GreenMaskSize
+  uint8_t blue_mask = 0;        // BlueMaskSize
+  uint16_t granularity_kb = 64; // WinGranularity, in KB
+  uint16_t bytes_per_line = 0;  // BytesPerScanLine; 0 = width x bytes per pixel
+  int16_t image_pages = -1;     // NumberOfImagePages; -1 = as many as fit, at most 255
+};
+
+// A display adapter: whether it has a VBE BIOS, its memory and its mode table.
+struct AdapterProfile {
+  std::string name;
+  bool vbe = true;                     // answers VBE 4F00h with "VESA"
+  uint32_t memory_bytes = 4u << 20;    // video memory, a multiple of 64 KB
+  std::vector<ModeEntry> modes;
+};
+
+AdapterProfile SvgaProfile();   // VBE 2.0, 4 MB, 64 KB granularity, many modes
+AdapterProfile VgaProfile();    // VBE present, but no 320 x 200 x 8 mode
+AdapterProfile NoVbeProfile();  // no VBE BIOS
+// Looks a profile up by its name ("svga", "vga", "novbe"); false if unknown.
+bool ProfileByName(const std::string& name, AdapterProfile& out);
+
+// Resets every device of the machine to power-on state with the given adapter, then
+// calls the reset functions that the modules above the platform registered.
+void ResetMachine(const AdapterProfile& profile);
+// Registers a module's reset for ResetMachine; registering the same function twice is
+// harmless.
+void RegisterReset(void (*reset)());
+const AdapterProfile& CurrentProfile();
+
+// Thrown when the program ends (a fatal error, the end of the game, a closed window).
+// main() catches it and returns exit_code; tests catch it too.
+struct ProgramEnd {
+  int exit_code = 0;
+};
+
+// Closes every open file and ends the program with exit code 0.
+[[noreturn]] void EndProgram();
+
+}  // namespace platform
