@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Keeps the layers honest: calls go downwards only, and SDL appears only in host/.
+# Each layer may include its own headers and those of the layers below it.
+set -u
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+status=0
+allowed() {
+  case $1 in
+    platform) echo "platform" ;;
+    core) echo "platform core" ;;
+    mouse) echo "platform core mouse" ;;
+    svga) echo "platform core mouse svga" ;;
+    import) echo "platform core mouse svga import" ;;
+    game) echo "platform core mouse svga import game" ;;
+    host) echo "platform host" ;;
+  esac
+}
+for layer in platform core mouse svga import game host; do
+  ok=$(allowed $layer)
+  while IFS=: read -r file line text; do
+    inc=$(printf '%s' "$text" | sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([a-z_]*\)\/.*/\1/p')
+    [ -n "$inc" ] || continue
+    case " $ok " in *" $inc "*) ;; *)
+      echo "$file:$line: $layer must not include $inc/ ($text)"; status=1 ;;
+    esac
+  done < <(grep -n '#[[:space:]]*include' $layer/*.h $layer/*.cpp 2>/dev/null)
+done
+# SDL only in host/ (and benchmarks, where it is a peer to measure against).
+hits=$(grep -rlE '#[[:space:]]*include[[:space:]]*[<"]SDL' platform core mouse svga import game app 2>/dev/null)
+if [ -n "$hits" ]; then echo "SDL included outside host/: $hits"; status=1; fi
+[ $status -eq 0 ] && echo "layers: 1 passed, 0 failed" || echo "layers: 0 passed, 1 failed"
+exit $status
