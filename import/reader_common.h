@@ -1,0 +1,66 @@
+// Pieces that the BMP, GIF87a and PCX readers share: the fatal message sequence, opening
+// a picture for reading, the name rules, little-endian fields and DOS reads of rows.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/interrupts.h"
+
+namespace imaging {
+
+// Draws `message` at (0, 0) in colour 15 on colour 0 on the active page, closes the file,
+// waits for a key and takes it, returns to the text screen and ends the program.
+[[noreturn]] void FailWith(const std::string& message, int16_t file_number);
+// The same message and close, then the program ends at once: no key wait and no return
+// to the text screen.
+[[noreturn]] void FailAtOnce(const std::string& message, int16_t file_number);
+
+// Takes the lowest free file number and opens the named file for binary reading. A
+// missing file is not created: it reads as an empty one (length 0, every byte 0).
+int16_t OpenForReading(const std::string& name);
+
+// When the name holds no "." anywhere, appends `extension`; with `trim_blanks` the
+// trailing blanks of the name are removed first.
+void AppendExtensionIfNoDot(std::string& name, std::string_view extension, bool trim_blanks);
+// True when the name's last characters are `ending`, compared without regard to case.
+bool EndsWithIgnoringCase(std::string_view name, std::string_view ending);
+
+// Little-endian fields of a header held in memory; the caller keeps the offset in range.
+inline uint16_t ReadU16(const uint8_t* bytes) {
+  return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+inline uint32_t ReadU32(const uint8_t* bytes) {
+  return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+         (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+}
+inline int16_t ReadI16(const uint8_t* bytes) { return static_cast<int16_t>(ReadU16(bytes)); }
+inline int32_t ReadI32(const uint8_t* bytes) { return static_cast<int32_t>(ReadU32(bytes)); }
+
+// One DOS read (INT 21h AH = 3Fh) of `count` bytes from the handle's position into the
+// pinned memory at `where`, through the readers' own register pair. Returns the number of
+// bytes that DOS reports as read (0 when it reports an error).
+uint16_t DosRead(int16_t handle, platform::FarPtr where, uint16_t count);
+
+// A zero-filled buffer of a reader's rows, pinned for DOS reads for as long as it lives.
+// A DOS read moves at most FFFFh bytes (CX is 16 bits), so a longer buffer is pinned
+// in pieces and filled with one read per piece.
+class RowBuffer {
+ public:
+  explicit RowBuffer(uint32_t size);
+  uint8_t* data() { return bytes_.data(); }
+  const uint8_t* data() const { return bytes_.data(); }
+  uint32_t size() const { return static_cast<uint32_t>(bytes_.size()); }
+  // Reads min(count, size()) bytes from the handle's position into the buffer's start.
+  // Bytes that the file does not hold keep what the buffer held before.
+  void ReadFrom(int16_t handle, uint32_t count);
+
+ private:
+  std::vector<uint8_t> bytes_;                                // the row's raw bytes
+  std::vector<std::unique_ptr<platform::PinnedBuffer>> pins_;  // one pin per piece
+};
+
+}  // namespace imaging
