@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <string>
 
+namespace platform {
+struct Registers;
+}
+
 namespace svga {
 
 // Back to the state at program start.
@@ -56,5 +60,15 @@ void SetMouseSpeed(const int16_t& horizontal, const int16_t& vertical);
 
 // Saves the active page as an 8-bit (palette modes) or 24-bit BMP file.
 void SaveScreenBmp(std::string& name);
+
+// For the layer's own files: the one pair of interrupt register records that the mode
+// search, the mouse settings and the screenshot writer's DOS writes share.
+namespace detail {
+struct RegisterPair {
+  platform::Registers& in;
+  platform::Registers& out;
+};
+RegisterPair SharedRegisters();
+}  // namespace detail
 
 }  // namespace svga
