@@ -18,7 +18,7 @@ struct GameState {
   int16_t Grid[21][21];      // brick codes, indexed [row][column] (stored row after row)
   Capsule Capsules[11];      // slots 1..10; slot 0 is not used
   int16_t CapsuleCount;      // slots visited: 10
-  int16_t NextSlot;          // position of the free-slot search
+  int16_t NextSlot;          // position of the free-slot search, 0..10
   int16_t BallsLeft;         // balls in hand
   int16_t BallX, BallY;      // top-left pixel of the ball
   int16_t BallDX, BallDY;    // size of a free step: 1, 1
@@ -26,17 +26,21 @@ struct GameState {
   int16_t PaddleSize;        // 1 wide, 2 medium, 3 narrow
   int32_t Speed;             // 0..200000; paces the frames
   int16_t ContinueFlag;      // 1 once space was pressed on the pause screen
-  int16_t Page;              // page of the current frame, 1..4
+  int16_t Page;              // page of the current frame, 1..4 (0 before play starts)
 };
 
 // The state, read by the hosts (trace) and read and set by tests.
 GameState& State();
-// Back to the state at program start (sprites too).
+// Back to the state at program start (sprites and the frame clock too). The frame
+// observer stays installed. Registered with platform::ResetMachine.
 void ResetGame();
 
 // The program's entry; never returns (the program ends through platform::EndProgram).
 [[noreturn]] void GameStart();
+// Frames of play over pages 1 to 4, each paced by Speed; never returns.
 [[noreturn]] void FrameLoop();
+// One frame of play on page State().Page, without the observer and without pacing.
+void PlayFrame();
 void PlayKeys();
 void LoadArtwork();
 void LoadLevel();
@@ -46,12 +50,16 @@ void StepDownLeft();
 void StepUpRight();
 void StepUpLeft();
 void HitBrick();
-void LoseBall();
+// The ball is lost: one ball less, the pause screen until space, then the ball waits on
+// the paddle and leaves in direction NewDir.
+void LoseBall(const int16_t& NewDir);
 void DrawPaddleAndStatus();
 void UpdateCapsules();
 void PauseScreen();
 // The speed keys "4", "6" and "s", shared by play and the pause screen.
 void SpeedKey(const char* key);
+// The frame period that Speed gives: 1 ms + Speed / 10 microseconds.
+uint32_t FramePeriodMicros();
 
 // Called after each frame of play has been shown (and before its pacing wait); the hosts
 // write their trace line there. nullptr removes it.
