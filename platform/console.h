@@ -16,6 +16,8 @@ void SetTextWidth(int16_t columns, int16_t rows);
 // BIOS teletype does.
 void PrintLine(const std::string& text);
 
+// The console's character grid: the text screen in text modes; in graphics modes the
+// cells that the teletype draws in 8 x 8 pixels (at most 80 x 25 of them).
 struct TextScreen {
   int16_t columns = 80, rows = 25;
   int16_t cursor_row = 0;
@@ -26,8 +28,14 @@ const TextScreen& Text();
 // The run-time errors of the numbered-file services.
 enum class RunError : int16_t {
   kOverflow = 6,
+  kBadFileNumber = 52,    // "Bad file name or number": a number outside 1..255 or not open
   kFileNotFound = 53,
+  kBadFileMode = 54,      // "Bad file mode": text input from a binary file, or the reverse
+  kFileAlreadyOpen = 55,  // "File already open": the number is in use
   kInputPastEnd = 62,
+  kBadFileName = 64,      // "Bad file name": an empty name
+  kTooManyFiles = 67,     // "Too many files": every number in use
+  kPathFileAccess = 75,   // "Path/File access error": the file cannot be opened or written
 };
 // Thrown by the file services; a caller that does not handle it passes it to
 // ReportUnhandledError.

@@ -26,6 +26,7 @@ struct ModeEntry {
 struct AdapterProfile {
   std::string name;
   bool vbe = true;                     // answers VBE 4F00h with "VESA"
+  uint16_t vbe_version = 0x0200;       // VbeVersion of 4F00h, BCD (0200h = 2.0)
   uint32_t memory_bytes = 4u << 20;    // video memory, a multiple of 64 KB
   std::vector<ModeEntry> modes;
 };

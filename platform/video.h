@@ -19,8 +19,8 @@ const uint8_t* VideoMemory();
 struct DisplayInfo {
   bool text_mode = true;         // the 80 x 25 (or 40 x 25) text screen
   uint16_t mode = 3;             // BIOS mode 3 or 13h, or a VBE mode number
-  uint16_t width = 0;            // pixels per scan line shown
-  uint16_t height = 0;           // scan lines shown
+  uint16_t width = 0;            // pixels per scan line shown (text modes: columns)
+  uint16_t height = 0;           // scan lines shown (text modes: rows)
   uint8_t bits_per_pixel = 0;    // 8, 15, 16, 24 or 32
   uint16_t bytes_per_line = 0;   // distance between scan lines in video memory
   uint32_t start_offset = 0;     // byte of video memory shown at the top left (4F07h)

@@ -1,0 +1,526 @@
+// Numbered files over the real files of the current directory, and the DOS functions
+// (INT 21h) that read and write them through their handles.
+//
+// Each open file keeps its whole contents in memory: reads are served from there, so a
+// seek and a DOS read per image row cost no system call, and writes go to memory and
+// straight on to the file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/devices.h"
+#include "platform/files.h"
+#include "platform/machine.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+using detail::S16;
+using detail::U16;
+
+constexpr int kMaxNumber = 255;
+constexpr int16_t kFirstHandle = 5;
+// DOS keeps file sizes and positions within 31 bits here, as the 32-bit length does.
+constexpr int64_t kMaxFileBytes = std::numeric_limits<int32_t>::max();
+
+enum class Access { kInput, kBinary, kBinaryRead };
+
+struct OpenFile {
+  bool open = false;            // the number is in use
+  Access access = Access::kInput;
+  int fd = -1;                  // the file for writing through, -1 when read-only
+  std::vector<uint8_t> data;    // the whole contents
+  int64_t position = 0;         // 0-based position of the number and of its handle
+  int16_t handle = 0;           // the DOS handle
+};
+
+struct FilesState {
+  // Files by number; entry 0 is never used.
+  OpenFile files[kMaxNumber + 1];
+};
+
+FilesState& State() {
+  static FilesState state;
+  return state;
+}
+
+[[noreturn]] void Raise(RunError error) { throw RunErrorRaised{error}; }
+
+// ----- Names ------------------------------------------------------------------------
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The entry of `dir` named like `name` without regard to case; of several, the one that
+// sorts first, so the choice does not depend on the order of the directory.
+bool FindInDirectory(const fs::path& dir, const std::string& name, fs::path& found) {
+  std::error_code ec;
+  fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec);
+  if (ec) return false;
+  std::string best;
+  for (const fs::directory_entry& entry : it) {
+    const std::string candidate = entry.path().filename().string();
+    if (SameIgnoringCase(candidate, name) && (best.empty() || candidate < best)) {
+      best = candidate;
+    }
+  }
+  if (best.empty()) return false;
+  found = dir / best;
+  return true;
+}
+
+// The existing path that `name` stands for, as DOS finds it: exactly, or else component
+// by component without regard to case.
+bool FindPath(const std::string& name, fs::path& found) {
+  if (name.empty()) return false;
+  std::error_code ec;
+  const fs::path path(name);
+  if (fs::exists(path, ec)) {
+    found = path;
+    return true;
+  }
+  fs::path base = path.root_path();
+  for (const fs::path& part : path.relative_path()) {
+    const fs::path next = base / part;
+    if (part == "." || part == ".." || fs::exists(next, ec)) {
+      base = next;
+    } else if (!FindInDirectory(base, part.string(), base)) {
+      return false;
+    }
+  }
+  found = base;
+  return true;
+}
+
+bool IsRegularFile(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+// Reads the whole of an open file descriptor.
+bool ReadAll(int fd, std::vector<uint8_t>& data) {
+  data.clear();
+  uint8_t chunk[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (static_cast<int64_t>(data.size()) + n > kMaxFileBytes) return false;
+    data.insert(data.end(), chunk, chunk + n);
+  }
+}
+
+bool ReadFile(const fs::path& path, std::vector<uint8_t>& data) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ReadAll(fd, data);
+  ::close(fd);
+  return ok;
+}
+
+// ----- The table ----------------------------------------------------------------------
+
+void CheckNumber(int16_t number) {
+  if (number < 1 || number > kMaxNumber) Raise(RunError::kBadFileNumber);
+}
+
+OpenFile& OpenedFile(int16_t number) {
+  CheckNumber(number);
+  OpenFile& f = State().files[number];
+  if (!f.open) Raise(RunError::kBadFileNumber);
+  return f;
+}
+
+OpenFile& FileForBinary(int16_t number) {
+  OpenFile& f = OpenedFile(number);
+  if (f.access == Access::kInput) Raise(RunError::kBadFileMode);
+  return f;
+}
+
+OpenFile* FileByHandle(int16_t handle) {
+  FilesState& s = State();
+  for (int n = 1; n <= kMaxNumber; ++n) {
+    if (s.files[n].open && s.files[n].handle == handle) return &s.files[n];
+  }
+  return nullptr;
+}
+
+int16_t FreeHandle() {
+  for (int16_t h = kFirstHandle;; ++h) {
+    if (FileByHandle(h) == nullptr) return h;
+  }
+}
+
+// Checks that the number is free, before anything is opened.
+void CheckUnused(const std::string& name, int16_t number) {
+  CheckNumber(number);
+  if (State().files[number].open) Raise(RunError::kFileAlreadyOpen);
+  if (name.empty()) Raise(RunError::kBadFileName);
+}
+
+void Install(int16_t number, Access access, int fd, std::vector<uint8_t>&& data) {
+  OpenFile& f = State().files[number];
+  f = OpenFile{};
+  f.open = true;
+  f.access = access;
+  f.fd = fd;
+  f.data = std::move(data);
+  f.position = 0;
+  f.handle = FreeHandle();
+}
+
+void Close(OpenFile& f) {
+  if (f.fd >= 0) ::close(f.fd);
+  f = OpenFile{};
+}
+
+// ----- Reading and writing ------------------------------------------------------------
+
+// Copies `length` bytes from the position on; what lies outside the file reads as 0.
+void ReadBlock(OpenFile& f, uint8_t* out, uint32_t length) {
+  const int64_t size = static_cast<int64_t>(f.data.size());
+  const int64_t start = f.position;
+  const int64_t end = start + length;
+  std::memset(out, 0, length);
+  const int64_t from = std::max<int64_t>(start, 0);
+  const int64_t to = std::min(end, size);
+  if (from < to) std::memcpy(out + (from - start), f.data.data() + from, to - from);
+  f.position = end;
+}
+
+// Makes the file `size` bytes long, on disk too.
+bool Resize(OpenFile& f, int64_t size) {
+  if (size > kMaxFileBytes) return false;
+  if (f.fd >= 0 && ::ftruncate(f.fd, size) != 0) return false;
+  f.data.resize(static_cast<size_t>(size), 0);
+  return true;
+}
+
+// Stores `length` bytes at the position; the part before the start of the file, if the
+// position lies there, is dropped. False when the file could not take them.
+bool WriteBlock(OpenFile& f, const uint8_t* in, uint32_t length) {
+  const int64_t start = f.position;
+  const int64_t end = start + length;
+  f.position = end;
+  const int64_t from = std::max<int64_t>(start, 0);
+  if (end <= from) return true;
+  if (end > kMaxFileBytes) return false;
+  const uint8_t* src = in + (from - start);
+  const size_t count = static_cast<size_t>(end - from);
+  if (f.fd >= 0) {
+    size_t done = 0;
+    while (done < count) {
+      const ssize_t n = ::pwrite(f.fd, src + done, count - done, from + done);
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+  }
+  if (static_cast<int64_t>(f.data.size()) < end) f.data.resize(static_cast<size_t>(end), 0);
+  std::memcpy(f.data.data() + from, src, count);
+  return true;
+}
+
+// ----- Text input ---------------------------------------------------------------------
+
+bool IsBlank(int c) { return c == ' ' || c == '\t'; }
+bool IsLineBreak(int c) { return c == '\r' || c == '\n'; }
+bool IsSeparator(int c) { return c == ',' || IsBlank(c) || IsLineBreak(c); }
+
+// The value of the longest leading decimal number of an item (optional sign, digits,
+// optional fraction, optional exponent), rounded to the nearest integer with halves to
+// even; `overflow` when it lies outside the 16-bit range. Works on the digits as text,
+// so no length of digit string can overflow anything.
+int16_t ItemValue(const std::string& item, bool& overflow) {
+  overflow = false;
+  size_t i = 0;
+  bool negative = false;
+  if (i < item.size() && (item[i] == '+' || item[i] == '-')) negative = item[i++] == '-';
+  std::string digits;          // significant digits, leading zeros dropped
+  int64_t point = 0;           // digits of `digits` before the decimal point
+  bool any_digit = false;
+  for (; i < item.size() && std::isdigit(static_cast<unsigned char>(item[i])); ++i) {
+    any_digit = true;
+    if (digits.empty() && item[i] == '0') continue;
+    digits.push_back(item[i]);
+    ++point;
+  }
+  if (i < item.size() && item[i] == '.') {
+    for (++i; i < item.size() && std::isdigit(static_cast<unsigned char>(item[i])); ++i) {
+      any_digit = true;
+      if (digits.empty() && item[i] == '0') {
+        --point;  // a zero straight after the point shifts the digits that follow
+        continue;
+      }
+      digits.push_back(item[i]);
+    }
+  }
+  if (!any_digit || digits.empty()) return 0;
+  // An exponent counts only when digits follow its letter (and sign).
+  if (i < item.size() && std::strchr("eEdD", item[i]) != nullptr) {
+    size_t j = i + 1;
+    bool exp_negative = false;
+    if (j < item.size() && (item[j] == '+' || item[j] == '-')) exp_negative = item[j++] == '-';
+    if (j < item.size() && std::isdigit(static_cast<unsigned char>(item[j]))) {
+      int64_t exponent = 0;
+      for (; j < item.size() && std::isdigit(static_cast<unsigned char>(item[j])); ++j) {
+        // Beyond a million the value is 0 or an overflow either way.
+        exponent = std::min<int64_t>(exponent * 10 + (item[j] - '0'), 1000000);
+      }
+      point += exp_negative ? -exponent : exponent;
+    }
+  }
+  // Five integer digits at most can stay within 32768.
+  if (point > 5) {
+    overflow = true;
+    return 0;
+  }
+  int64_t whole = 0;
+  for (int64_t k = 0; k < point; ++k) {
+    whole = whole * 10 + (k < static_cast<int64_t>(digits.size()) ? digits[k] - '0' : 0);
+  }
+  // Rounding: compare the fraction with one half.
+  int compare_half = -1;  // the fraction is below a half
+  if (point >= 0 && point < static_cast<int64_t>(digits.size())) {
+    const char first = digits[point];
+    const bool rest_nonzero =
+        digits.find_first_not_of('0', static_cast<size_t>(point) + 1) != std::string::npos;
+    if (first > '5' || (first == '5' && rest_nonzero)) {
+      compare_half = 1;
+    } else if (first == '5') {
+      compare_half = 0;
+    }
+  }
+  if (compare_half > 0 || (compare_half == 0 && whole % 2 == 1)) ++whole;
+  const int64_t value = negative ? -whole : whole;
+  if (value < -32768 || value > 32767) {
+    overflow = true;
+    return 0;
+  }
+  return static_cast<int16_t>(value);
+}
+
+}  // namespace
+
+namespace detail {
+
+void ResetFiles() {
+  for (OpenFile& f : State().files) Close(f);
+}
+
+void DosInterrupt(Registers& r) {
+  const uint8_t ah = static_cast<uint8_t>(U16(r.ax) >> 8);
+  auto fail = [&r](int16_t code) {
+    r.ax = code;
+    r.flags = static_cast<int16_t>(r.flags | kCarryFlag);
+  };
+  auto succeed = [&r](int16_t ax) {
+    r.ax = ax;
+    r.flags = static_cast<int16_t>(r.flags & ~kCarryFlag);
+  };
+  switch (ah) {
+    case 0x3F: {  // read from a handle
+      OpenFile* f = FileByHandle(r.bx);
+      if (f == nullptr) return fail(6);
+      const uint16_t count = U16(r.cx);
+      uint8_t* buffer = ResolveWritable(U16(r.ds), U16(r.dx), count);
+      if (buffer == nullptr) return fail(5);
+      // Only bytes that the file holds are stored; the rest of the buffer stays.
+      const int64_t size = static_cast<int64_t>(f->data.size());
+      const int64_t n =
+          f->position >= 0 && f->position < size ? std::min<int64_t>(count, size - f->position)
+                                                 : 0;
+      if (n > 0) std::memcpy(buffer, f->data.data() + f->position, static_cast<size_t>(n));
+      if (n > 0) f->position += n;
+      return succeed(S16(static_cast<uint32_t>(n)));
+    }
+    case 0x40: {  // write to a handle; a count of 0 cuts the file at the position
+      OpenFile* f = FileByHandle(r.bx);
+      if (f == nullptr) return fail(6);
+      if (f->access != Access::kBinary) return fail(5);
+      const uint16_t count = U16(r.cx);
+      if (count == 0) {
+        if (!Resize(*f, std::max<int64_t>(f->position, 0))) return fail(5);
+        return succeed(0);
+      }
+      const uint8_t* buffer = ResolveFar(U16(r.ds), U16(r.dx), count);
+      if (buffer == nullptr) return fail(5);
+      if (!WriteBlock(*f, buffer, count)) return fail(5);
+      return succeed(S16(count));
+    }
+    case 0x42: {  // move the handle's position
+      OpenFile* f = FileByHandle(r.bx);
+      if (f == nullptr) return fail(6);
+      const uint8_t origin = static_cast<uint8_t>(U16(r.ax));
+      const int64_t offset = static_cast<int32_t>((uint32_t{U16(r.cx)} << 16) | U16(r.dx));
+      int64_t base = 0;
+      if (origin == 1) {
+        base = f->position;
+      } else if (origin == 2) {
+        base = static_cast<int64_t>(f->data.size());
+      } else if (origin != 0) {
+        return fail(1);
+      }
+      const int64_t target = base + offset;
+      if (target < 0 || target > kMaxFileBytes) return fail(25);
+      f->position = target;
+      r.dx = S16(static_cast<uint32_t>(target >> 16));
+      return succeed(S16(static_cast<uint32_t>(target)));
+    }
+    case 0x4C:  // end the program
+      EndProgram();
+    default:
+      break;
+  }
+}
+
+}  // namespace detail
+
+int16_t FreeFile() {
+  const FilesState& s = State();
+  for (int n = 1; n <= kMaxNumber; ++n) {
+    if (!s.files[n].open) return static_cast<int16_t>(n);
+  }
+  Raise(RunError::kTooManyFiles);
+}
+
+void OpenForInput(const std::string& name, int16_t number) {
+  CheckUnused(name, number);
+  fs::path path;
+  if (!FindPath(name, path) || !IsRegularFile(path)) Raise(RunError::kFileNotFound);
+  std::vector<uint8_t> data;
+  if (!ReadFile(path, data)) Raise(RunError::kPathFileAccess);
+  Install(number, Access::kInput, -1, std::move(data));
+}
+
+int16_t InputInteger(int16_t number) {
+  OpenFile& f = OpenedFile(number);
+  if (f.access != Access::kInput) Raise(RunError::kBadFileMode);
+  const int64_t size = static_cast<int64_t>(f.data.size());
+  auto at = [&](int64_t i) -> int {
+    // A Ctrl-Z ends a DOS text file wherever it stands.
+    if (i < 0 || i >= size || f.data[i] == 0x1A) return -1;
+    return f.data[i];
+  };
+  int64_t i = std::max<int64_t>(f.position, 0);
+  while (IsBlank(at(i)) || IsLineBreak(at(i))) ++i;
+  if (at(i) < 0) {
+    f.position = i;
+    Raise(RunError::kInputPastEnd);
+  }
+  std::string item;
+  while (at(i) >= 0 && !IsSeparator(at(i))) item.push_back(static_cast<char>(at(i++)));
+  // The item ends at blanks and at most one comma after them.
+  while (IsBlank(at(i))) ++i;
+  if (at(i) == ',') ++i;
+  f.position = i;
+  bool overflow = false;
+  const int16_t value = ItemValue(item, overflow);
+  if (overflow) Raise(RunError::kOverflow);
+  return value;
+}
+
+void OpenBinary(const std::string& name, int16_t number) {
+  CheckUnused(name, number);
+  fs::path path;
+  if (!FindPath(name, path)) {
+    // A new file goes into the directory as DOS would find it, under the name given.
+    const fs::path given(name);
+    fs::path dir;
+    if (given.has_parent_path() && !FindPath(given.parent_path().string(), dir)) {
+      Raise(RunError::kPathFileAccess);
+    }
+    path = dir / given.filename();
+  }
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) Raise(RunError::kPathFileAccess);
+  struct stat st {};
+  std::vector<uint8_t> data;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !ReadAll(fd, data)) {
+    ::close(fd);
+    Raise(RunError::kPathFileAccess);
+  }
+  Install(number, Access::kBinary, fd, std::move(data));
+}
+
+void OpenBinaryForReading(const std::string& name, int16_t number) {
+  CheckUnused(name, number);
+  fs::path path;
+  std::vector<uint8_t> data;
+  if (FindPath(name, path) && IsRegularFile(path) && !ReadFile(path, data)) {
+    Raise(RunError::kPathFileAccess);
+  }
+  Install(number, Access::kBinaryRead, -1, std::move(data));
+}
+
+bool FileExists(const std::string& name) {
+  fs::path path;
+  return FindPath(name, path) && IsRegularFile(path);
+}
+
+void GetBytes(int16_t number, int32_t position, void* data, uint32_t length) {
+  OpenFile& f = FileForBinary(number);
+  f.position = int64_t{position} - 1;
+  GetBytes(number, data, length);
+}
+
+void GetBytes(int16_t number, void* data, uint32_t length) {
+  OpenFile& f = FileForBinary(number);
+  if (data == nullptr) length = 0;
+  ReadBlock(f, static_cast<uint8_t*>(data), length);
+}
+
+void PutBytes(int16_t number, int32_t position, const void* data, uint32_t length) {
+  OpenFile& f = FileForBinary(number);
+  if (f.access != Access::kBinary) Raise(RunError::kBadFileMode);
+  f.position = int64_t{position} - 1;
+  PutBytes(number, data, length);
+}
+
+void PutBytes(int16_t number, const void* data, uint32_t length) {
+  OpenFile& f = FileForBinary(number);
+  if (f.access != Access::kBinary) Raise(RunError::kBadFileMode);
+  if (data == nullptr) length = 0;
+  if (!WriteBlock(f, static_cast<const uint8_t*>(data), length)) {
+    Raise(RunError::kPathFileAccess);
+  }
+}
+
+void Seek(int16_t number, int32_t position) {
+  OpenedFile(number).position = int64_t{position} - 1;
+}
+
+int32_t FileLength(int16_t number) {
+  return static_cast<int32_t>(std::min<int64_t>(
+      static_cast<int64_t>(OpenedFile(number).data.size()), kMaxFileBytes));
+}
+
+int16_t FileHandle(int16_t number) { return OpenedFile(number).handle; }
+
+void CloseFile(int16_t number) {
+  if (number < 1 || number > kMaxNumber) return;
+  Close(State().files[number]);
+}
+
+void CloseAllFiles() {
+  for (OpenFile& f : State().files) Close(f);
+}
+
+}  // namespace platform

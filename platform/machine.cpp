@@ -1,0 +1,190 @@
+// The machine as a whole: adapter profiles, the reset of every device and module, and
+// the one way the program ends.
+#include <algorithm>
+#include <array>
+
+#include "platform/devices.h"
+#include "platform/files.h"
+#include "platform/host.h"
+#include "platform/machine.h"
+
+namespace platform {
+namespace {
+
+struct MachineState {
+  // The adapter that the devices were last reset with.
+  AdapterProfile profile = SvgaProfile();
+  // Module resets in order of registration, each once.
+  std::vector<void (*)()> module_resets;
+};
+
+// Reached through a function so that modules may register their resets from static
+// initializers in any order.
+MachineState& State() {
+  static MachineState state;
+  return state;
+}
+
+// Bytes per pixel as the adapter stores it.
+uint32_t BytesPerPixel(uint8_t bits) { return (bits + 7u) / 8u; }
+
+// The fourteen resolutions of the program's mode entries.
+constexpr std::array<std::array<uint16_t, 2>, 14> kResolutions = {{{320, 200},
+                                                                   {320, 240},
+                                                                   {320, 400},
+                                                                   {320, 480},
+                                                                   {400, 300},
+                                                                   {512, 384},
+                                                                   {640, 350},
+                                                                   {640, 400},
+                                                                   {640, 480},
+                                                                   {800, 600},
+                                                                   {1024, 768},
+                                                                   {1152, 864},
+                                                                   {1280, 1024},
+                                                                   {1600, 1200}}};
+
+// The numbers that the VESA standard gives to some of these modes.
+struct StandardNumber {
+  uint16_t width, height;
+  uint8_t bits;
+  uint16_t number;
+};
+constexpr StandardNumber kStandardNumbers[] = {
+    {640, 400, 8, 0x100},   {640, 480, 8, 0x101},    {800, 600, 8, 0x103},
+    {1024, 768, 8, 0x105},  {1280, 1024, 8, 0x107},  {320, 200, 15, 0x10D},
+    {320, 200, 16, 0x10E},  {640, 480, 15, 0x110},   {640, 480, 16, 0x111},
+    {800, 600, 15, 0x113},  {800, 600, 16, 0x114},   {1024, 768, 15, 0x116},
+    {1024, 768, 16, 0x117}, {1280, 1024, 15, 0x119}, {1280, 1024, 16, 0x11A}};
+
+ModeEntry MakeMode(uint16_t number, uint16_t width, uint16_t height, uint8_t bits) {
+  ModeEntry m;
+  m.number = number;
+  m.width = width;
+  m.height = height;
+  m.bits_per_pixel = bits;
+  switch (bits) {
+    case 15:
+      m.memory_model = 6;
+      m.red_mask = m.green_mask = m.blue_mask = 5;
+      break;
+    case 16:
+      m.memory_model = 6;
+      m.red_mask = 5;
+      m.green_mask = 6;
+      m.blue_mask = 5;
+      break;
+    case 32:
+      m.memory_model = 6;
+      m.red_mask = m.green_mask = m.blue_mask = 8;
+      break;
+    default:
+      m.memory_model = 4;
+      break;
+  }
+  return m;
+}
+
+void SortByNumber(std::vector<ModeEntry>& modes) {
+  std::sort(modes.begin(), modes.end(),
+            [](const ModeEntry& a, const ModeEntry& b) { return a.number < b.number; });
+}
+
+}  // namespace
+
+AdapterProfile SvgaProfile() {
+  AdapterProfile p;
+  p.name = "svga";
+  p.vbe = true;
+  p.vbe_version = 0x0200;
+  p.memory_bytes = 4u << 20;
+  // Modes without a standard number are numbered from 120h on, in the order of the
+  // resolutions and depths, so 320 x 200 x 8 comes first of them.
+  uint16_t own = 0x120;
+  for (const auto& res : kResolutions) {
+    for (uint8_t bits : {uint8_t{8}, uint8_t{15}, uint8_t{16}, uint8_t{32}}) {
+      const uint64_t page = uint64_t{res[0]} * BytesPerPixel(bits) * res[1];
+      if (page > p.memory_bytes) continue;
+      uint16_t number = 0;
+      for (const StandardNumber& s : kStandardNumbers) {
+        if (s.width == res[0] && s.height == res[1] && s.bits == bits) number = s.number;
+      }
+      if (number == 0) number = own++;
+      p.modes.push_back(MakeMode(number, res[0], res[1], bits));
+    }
+  }
+  SortByNumber(p.modes);
+  return p;
+}
+
+AdapterProfile VgaProfile() {
+  AdapterProfile p;
+  p.name = "vga";
+  p.vbe = true;
+  p.vbe_version = 0x0102;
+  p.memory_bytes = 1u << 20;
+  // An early VBE card: the standard modes that fit in 1 MB, none of them 320 x 200 x 8.
+  p.modes = {MakeMode(0x100, 640, 400, 8),  MakeMode(0x101, 640, 480, 8),
+             MakeMode(0x103, 800, 600, 8),  MakeMode(0x10D, 320, 200, 15),
+             MakeMode(0x10E, 320, 200, 16), MakeMode(0x110, 640, 480, 15),
+             MakeMode(0x111, 640, 480, 16)};
+  return p;
+}
+
+AdapterProfile NoVbeProfile() {
+  AdapterProfile p;
+  p.name = "novbe";
+  p.vbe = false;
+  p.vbe_version = 0;
+  // A plain VGA: 256 KB, BIOS modes only.
+  p.memory_bytes = 256u << 10;
+  return p;
+}
+
+bool ProfileByName(const std::string& name, AdapterProfile& out) {
+  if (name == "svga") {
+    out = SvgaProfile();
+  } else if (name == "vga") {
+    out = VgaProfile();
+  } else if (name == "novbe") {
+    out = NoVbeProfile();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void ResetMachine(const AdapterProfile& profile) {
+  MachineState& s = State();
+  s.profile = profile;
+  // The devices first, in the order a power-on brings them up; the video BIOS last, as
+  // its start-up mode set reaches into the others.
+  detail::ResetNullHost();
+  detail::ResetFiles();
+  detail::ResetKeyboard();
+  detail::ResetMouseDriver();
+  detail::ResetDac();
+  detail::ResetVideoMemory(profile.memory_bytes);
+  detail::ResetConsole();
+  detail::ResetVideoBios();
+  // Then the modules above, in the order they registered. A copy, in case a reset
+  // registers another.
+  const std::vector<void (*)()> resets = s.module_resets;
+  for (void (*reset)() : resets) reset();
+}
+
+void RegisterReset(void (*reset)()) {
+  if (reset == nullptr) return;
+  std::vector<void (*)()>& resets = State().module_resets;
+  if (std::find(resets.begin(), resets.end(), reset) == resets.end()) resets.push_back(reset);
+}
+
+const AdapterProfile& CurrentProfile() { return State().profile; }
+
+void EndProgram() {
+  CloseAllFiles();
+  CurrentHost().ProgramEnding();
+  throw ProgramEnd{0};
+}
+
+}  // namespace platform

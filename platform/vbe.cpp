@@ -1,0 +1,490 @@
+// The video BIOS (INT 10h): BIOS mode sets, the ROM fonts, and the VBE functions 4F00h,
+// 4F01h, 4F02h, 4F03h, 4F05h and 4F07h over the mode table of the adapter profile.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/devices.h"
+#include "platform/host.h"
+#include "platform/machine.h"
+#include "platform/rom_fonts.h"
+#include "platform/video.h"
+
+namespace platform {
+namespace {
+
+using detail::Put16;
+using detail::Put32;
+using detail::S16;
+using detail::U16;
+
+constexpr int16_t kVbeOk = 0x004F;
+constexpr int16_t kVbeFailed = 0x014F;
+
+// Where things lie in the ROM at C000h.
+constexpr uint16_t kRomOemString = 0x0100;
+constexpr uint16_t kRomVendorName = 0x0140;
+constexpr uint16_t kRomProductName = 0x0160;
+constexpr uint16_t kRomProductRevision = 0x0180;
+constexpr uint16_t kRomFont8x8 = 0x1000;
+constexpr uint16_t kRomFont8x14 = 0x1800;
+constexpr uint16_t kRomFont8x16 = 0x2600;
+constexpr uint16_t kRomModeList = 0x4000;
+constexpr uint32_t kRomSize = 0x10000;
+
+// The geometry of what the adapter shows.
+struct Geometry {
+  bool text = true;             // a text mode
+  uint16_t mode = 3;            // BIOS mode or VBE mode number
+  uint16_t width = 0;           // pixels per line shown
+  uint16_t height = 0;          // lines shown
+  uint8_t bits_per_pixel = 0;   // 0 in text modes
+  uint8_t memory_model = 0;     // as in the mode information block
+  uint16_t bytes_per_line = 0;  // distance between lines in video memory
+  uint16_t granularity_kb = 64; // unit of window positions
+};
+
+struct VideoBiosState {
+  // The mode in effect and its geometry.
+  Geometry current;
+  // Window positions in granularity units: [0] window A (at A000h), [1] window B.
+  uint16_t window_position[2] = {0, 0};
+  // Display start as last set by 4F07h: first pixel and first scan line.
+  uint16_t start_pixel = 0, start_line = 0;
+  // Byte of video memory shown at the top left.
+  uint32_t start_offset = 0;
+  // Calls counted for the tests.
+  BiosCounters counters;
+  // The ROM at C000h: OEM strings, the three fonts and the VBE mode list.
+  std::vector<uint8_t> rom;
+};
+
+void BuildRom(VideoBiosState& s);
+
+VideoBiosState& State() {
+  static VideoBiosState state = [] {
+    VideoBiosState s;
+    BuildRom(s);
+    return s;
+  }();
+  return state;
+}
+
+void PutString(std::vector<uint8_t>& rom, uint16_t at, const char* text) {
+  std::memcpy(rom.data() + at, text, std::strlen(text) + 1);
+}
+
+void BuildRom(VideoBiosState& s) {
+  s.rom.assign(kRomSize, 0);
+  PutString(s.rom, kRomOemString, "Kardo emulated SVGA");
+  PutString(s.rom, kRomVendorName, "Kardo");
+  PutString(s.rom, kRomProductName, "Emulated SVGA adapter");
+  PutString(s.rom, kRomProductRevision, "1.0");
+  std::memcpy(s.rom.data() + kRomFont8x8, RomFont8x8(), 256 * 8);
+  std::memcpy(s.rom.data() + kRomFont8x14, RomFont8x14(), 256 * 14);
+  std::memcpy(s.rom.data() + kRomFont8x16, RomFont8x16(), 256 * 16);
+  // The mode list ends with FFFFh; a table too long for the ROM is cut short.
+  const auto& modes = CurrentProfile().modes;
+  const size_t room = (kRomSize - kRomModeList) / 2 - 1;
+  size_t n = 0;
+  for (; n < modes.size() && n < room; ++n) {
+    Put16(s.rom.data() + kRomModeList + 2 * n, modes[n].number);
+  }
+  Put16(s.rom.data() + kRomModeList + 2 * n, 0xFFFF);
+}
+
+uint32_t EntryBytesPerPixelTimesWidth(const ModeEntry& m) {
+  const uint32_t bits = uint32_t{m.width} * m.bits_per_pixel;
+  // A planar mode spreads each pixel over four planes that share one address.
+  if (m.memory_model == 3) return (bits / 4 + 7) / 8;
+  return uint32_t{m.width} * ((m.bits_per_pixel + 7u) / 8u);
+}
+
+uint16_t EntryBytesPerLine(const ModeEntry& m) {
+  if (m.bytes_per_line != 0) return m.bytes_per_line;
+  return static_cast<uint16_t>(std::min<uint32_t>(EntryBytesPerPixelTimesWidth(m), 0xFFFF));
+}
+
+// Whole pages of the mode that fit in video memory.
+uint32_t PagesThatFit(const ModeEntry& m) {
+  const uint64_t page = uint64_t{EntryBytesPerLine(m)} * m.height;
+  if (page == 0) return 0;
+  return static_cast<uint32_t>(CurrentProfile().memory_bytes / page);
+}
+
+const ModeEntry* FindMode(uint16_t number) {
+  for (const ModeEntry& m : CurrentProfile().modes) {
+    if (m.number == number) return &m;
+  }
+  return nullptr;
+}
+
+// Field sizes and positions of a direct-colour pixel: blue lowest, then green, then red,
+// and whatever bits are left over above them reserved.
+void PutColourFields(const ModeEntry& m, uint8_t* b) {
+  if (m.red_mask == 0 && m.green_mask == 0 && m.blue_mask == 0) return;
+  const int used = m.red_mask + m.green_mask + m.blue_mask;
+  b[0x1F] = m.red_mask;
+  b[0x20] = static_cast<uint8_t>(m.blue_mask + m.green_mask);
+  b[0x21] = m.green_mask;
+  b[0x22] = m.blue_mask;
+  b[0x23] = m.blue_mask;
+  b[0x24] = 0;
+  if (m.bits_per_pixel > used) {
+    b[0x25] = static_cast<uint8_t>(m.bits_per_pixel - used);
+    b[0x26] = static_cast<uint8_t>(used);
+  }
+}
+
+void FillModeInfo(const ModeEntry& m, uint8_t* b) {
+  std::memset(b, 0, 256);
+  const uint32_t fit = PagesThatFit(m);
+  // Supported (only when a page fits), optional information present, BIOS teletype
+  // output, colour, graphics. There is no linear frame buffer: bit 7 stays clear.
+  const uint16_t attributes = static_cast<uint16_t>((fit >= 1 ? 0x01 : 0x00) | 0x1E);
+  Put16(b + 0x00, attributes);
+  b[0x02] = 0x07;  // window A: exists, readable, writable
+  b[0x03] = 0x00;  // window B: not present
+  Put16(b + 0x04, m.granularity_kb);
+  Put16(b + 0x06, 64);
+  Put16(b + 0x08, detail::kVideoSegment);
+  Put16(b + 0x0A, 0);
+  Put32(b + 0x0C, 0);  // no far window function: callers use 4F05h
+  Put16(b + 0x10, EntryBytesPerLine(m));
+  Put16(b + 0x12, m.width);
+  Put16(b + 0x14, m.height);
+  b[0x16] = 8;  // the teletype draws 8 x 8 characters
+  b[0x17] = 8;
+  b[0x18] = m.memory_model == 3 ? 4 : 1;
+  b[0x19] = m.bits_per_pixel;
+  b[0x1A] = 1;
+  b[0x1B] = m.memory_model;
+  b[0x1C] = 0;
+  int32_t pages = m.image_pages >= 0 ? m.image_pages : static_cast<int32_t>(fit) - 1;
+  b[0x1D] = static_cast<uint8_t>(std::clamp<int32_t>(pages, 0, 255));
+  b[0x1E] = 1;
+  PutColourFields(m, b);
+}
+
+void Announce() { CurrentHost().DisplayChanged(); }
+
+// What every mode set does after the geometry is known: memory, palette, window and
+// display start back to their power-on state, and the console starts over.
+void FinishModeSet(VideoBiosState& s, bool clear) {
+  if (clear) detail::ClearVideoMemory();
+  detail::LoadDefaultPalette();
+  s.window_position[0] = s.window_position[1] = 0;
+  detail::PlaceWindow(0);
+  s.start_pixel = s.start_line = 0;
+  s.start_offset = 0;
+  detail::ConsoleModeChanged();
+  Announce();
+}
+
+bool SetMode(VideoBiosState& s, uint16_t mode, bool clear) {
+  Geometry g;
+  switch (mode) {
+    case 0x00:
+    case 0x01:
+      g.text = true;
+      g.width = 40;
+      g.height = 25;
+      break;
+    case 0x02:
+    case 0x03:
+      g.text = true;
+      g.width = 80;
+      g.height = 25;
+      break;
+    case 0x12:
+      g.text = false;
+      g.width = 640;
+      g.height = 480;
+      g.bits_per_pixel = 4;
+      g.memory_model = 3;
+      g.bytes_per_line = 80;
+      break;
+    case 0x13:
+      g.text = false;
+      g.width = 320;
+      g.height = 200;
+      g.bits_per_pixel = 8;
+      g.memory_model = 4;
+      g.bytes_per_line = 320;
+      break;
+    default:
+      return false;
+  }
+  g.mode = mode;
+  s.current = g;
+  FinishModeSet(s, clear);
+  return true;
+}
+
+bool SetVbeMode(VideoBiosState& s, const ModeEntry& m, bool clear) {
+  if (PagesThatFit(m) == 0) return false;
+  Geometry g;
+  g.text = false;
+  g.mode = m.number;
+  g.width = m.width;
+  g.height = m.height;
+  g.bits_per_pixel = m.bits_per_pixel;
+  g.memory_model = m.memory_model;
+  g.bytes_per_line = EntryBytesPerLine(m);
+  g.granularity_kb = m.granularity_kb;
+  s.current = g;
+  FinishModeSet(s, clear);
+  return true;
+}
+
+void ControllerInformation(Registers& r) {
+  uint8_t* b = detail::ResolveWritable(U16(r.es), U16(r.di), 256);
+  if (b == nullptr) {
+    r.ax = kVbeFailed;
+    return;
+  }
+  const AdapterProfile& p = CurrentProfile();
+  std::memcpy(b, "VESA", 4);
+  Put16(b + 0x04, p.vbe_version);
+  Put16(b + 0x06, kRomOemString);
+  Put16(b + 0x08, detail::kRomSegment);
+  Put32(b + 0x0A, 0);  // capabilities: a fixed 6-bit DAC
+  Put16(b + 0x0E, kRomModeList);
+  Put16(b + 0x10, detail::kRomSegment);
+  Put16(b + 0x12, static_cast<uint16_t>(std::min<uint32_t>(p.memory_bytes >> 16, 0xFFFF)));
+  if (p.vbe_version >= 0x0200) {
+    Put16(b + 0x14, 0x0100);
+    Put16(b + 0x16, kRomVendorName);
+    Put16(b + 0x18, detail::kRomSegment);
+    Put16(b + 0x1A, kRomProductName);
+    Put16(b + 0x1C, detail::kRomSegment);
+    Put16(b + 0x1E, kRomProductRevision);
+    Put16(b + 0x20, detail::kRomSegment);
+  }
+  r.ax = kVbeOk;
+}
+
+void ModeInformation(Registers& r) {
+  const ModeEntry* m = FindMode(U16(r.cx));
+  uint8_t* b = detail::ResolveWritable(U16(r.es), U16(r.di), 256);
+  // An unknown mode, or a buffer that is not there, leaves memory as it was.
+  if (m == nullptr || b == nullptr) {
+    r.ax = kVbeFailed;
+    return;
+  }
+  FillModeInfo(*m, b);
+  r.ax = kVbeOk;
+}
+
+void SetVbeModeCall(VideoBiosState& s, Registers& r) {
+  const uint16_t bx = U16(r.bx);
+  BiosCounters& c = s.counters;
+  ++c.vbe_mode_sets;
+  std::copy(c.last_vbe_modes + 1, c.last_vbe_modes + 4, c.last_vbe_modes);
+  c.last_vbe_modes[3] = bx;
+  const bool clear = (bx & 0x8000) == 0;
+  const uint16_t number = bx & 0x07FF;
+  bool ok = false;
+  if ((bx & 0x4000) != 0) {
+    ok = false;  // no linear frame buffer on this adapter
+  } else if (number < 0x100) {
+    ok = SetMode(s, number, clear);
+  } else if (const ModeEntry* m = FindMode(number)) {
+    ok = SetVbeMode(s, *m, clear);
+  }
+  r.ax = ok ? kVbeOk : kVbeFailed;
+}
+
+void WindowControl(VideoBiosState& s, Registers& r) {
+  const uint8_t bh = static_cast<uint8_t>(U16(r.bx) >> 8);
+  const uint8_t window = static_cast<uint8_t>(U16(r.bx));
+  if (window > 1 || bh > 1) {
+    r.ax = kVbeFailed;
+    return;
+  }
+  if (bh == 1) {
+    r.dx = S16(s.window_position[window]);
+    r.ax = kVbeOk;
+    return;
+  }
+  ++s.counters.set_window;
+  // Window B is not present on this adapter; the call is answered as failed.
+  if (window == 1) {
+    r.ax = kVbeFailed;
+    return;
+  }
+  const uint16_t position = U16(r.dx);
+  const uint16_t granularity = s.current.granularity_kb;
+  // A mode without a window granularity has a window that does not move.
+  if (granularity == 0 && position != 0) {
+    r.ax = kVbeFailed;
+    return;
+  }
+  s.window_position[0] = position;
+  detail::PlaceWindow(uint64_t{position} * granularity * 1024u);
+  r.ax = kVbeOk;
+}
+
+void DisplayStart(VideoBiosState& s, Registers& r) {
+  ++s.counters.display_start;
+  const uint8_t bl = static_cast<uint8_t>(U16(r.bx));
+  if (bl == 0x01) {
+    r.bx = 0;
+    r.cx = S16(s.start_pixel);
+    r.dx = S16(s.start_line);
+    r.ax = kVbeOk;
+    return;
+  }
+  if (bl != 0x00 && bl != 0x80) {
+    r.ax = kVbeFailed;
+    return;
+  }
+  const Geometry& g = s.current;
+  const uint16_t pixel = U16(r.cx), line = U16(r.dx);
+  const uint64_t pixel_bytes =
+      g.memory_model == 3 ? pixel / 8u : uint64_t{pixel} * ((g.bits_per_pixel + 7u) / 8u);
+  const uint64_t offset = uint64_t{line} * g.bytes_per_line + pixel_bytes;
+  // The whole screen from there on must lie in video memory, or the start stays.
+  const uint64_t shown = uint64_t{g.bytes_per_line} * g.height;
+  if (offset + shown > VideoMemorySize()) {
+    r.ax = kVbeFailed;
+    return;
+  }
+  s.start_pixel = pixel;
+  s.start_line = line;
+  s.start_offset = static_cast<uint32_t>(offset);
+  r.ax = kVbeOk;
+  Announce();
+}
+
+void VbeCall(VideoBiosState& s, Registers& r) {
+  // Without a VBE BIOS the call falls through and nothing changes, not even AX.
+  if (!CurrentProfile().vbe) return;
+  switch (static_cast<uint8_t>(U16(r.ax))) {
+    case 0x00:
+      ControllerInformation(r);
+      break;
+    case 0x01:
+      ModeInformation(r);
+      break;
+    case 0x02:
+      SetVbeModeCall(s, r);
+      break;
+    case 0x03:
+      r.bx = S16(s.current.mode);
+      r.ax = kVbeOk;
+      break;
+    case 0x05:
+      WindowControl(s, r);
+      break;
+    case 0x07:
+      DisplayStart(s, r);
+      break;
+    default:
+      r.ax = kVbeFailed;
+      break;
+  }
+}
+
+void FontInformation(Registers& r) {
+  uint16_t offset = 0, bytes = 0;
+  switch (static_cast<uint8_t>(U16(r.bx) >> 8)) {
+    case 0x00:  // the upper half of the 8 x 8 font, as the INT 1Fh vector gives it
+      offset = kRomFont8x8 + 128 * 8;
+      bytes = 8;
+      break;
+    case 0x01:  // the graphics font in use, as the INT 43h vector gives it
+    case 0x03:
+      offset = kRomFont8x8;
+      bytes = 8;
+      break;
+    case 0x02:
+      offset = kRomFont8x14;
+      bytes = 14;
+      break;
+    case 0x04:
+      offset = kRomFont8x8 + 128 * 8;
+      bytes = 8;
+      break;
+    case 0x06:
+      offset = kRomFont8x16;
+      bytes = 16;
+      break;
+    default:
+      return;  // the 9-pixel alternate tables are not in this ROM
+  }
+  r.es = S16(detail::kRomSegment);
+  r.bp = S16(offset);
+  r.cx = S16(bytes);
+  r.dx = S16((U16(r.dx) & 0xFF00) | 24);  // rows on the screen - 1
+}
+
+}  // namespace
+
+namespace detail {
+
+void ResetVideoBios() {
+  VideoBiosState& s = State();
+  s = VideoBiosState{};
+  BuildRom(s);
+  SetMode(s, 0x03, true);
+}
+
+void SetBiosMode(uint8_t mode, bool clear) { SetMode(State(), mode, clear); }
+
+uint8_t* RomBytes(uint16_t offset, uint32_t length) {
+  VideoBiosState& s = State();
+  if (uint32_t{offset} + length > s.rom.size()) return nullptr;
+  return s.rom.data() + offset;
+}
+
+void VideoInterrupt(Registers& r) {
+  VideoBiosState& s = State();
+  const uint8_t ah = static_cast<uint8_t>(U16(r.ax) >> 8);
+  const uint8_t al = static_cast<uint8_t>(U16(r.ax));
+  switch (ah) {
+    case 0x00:
+      ++s.counters.bios_mode_sets;
+      // Bit 7 of AL keeps video memory as it is.
+      SetMode(s, al & 0x7F, (al & 0x80) == 0);
+      break;
+    case 0x0F:
+      r.ax = S16(((s.current.text ? s.current.width : s.current.width / 8) << 8) |
+                 (s.current.mode & 0xFF));
+      r.bx = S16(U16(r.bx) & 0x00FF);
+      break;
+    case 0x11:
+      if (al == 0x30) FontInformation(r);
+      break;
+    case 0x4F:
+      VbeCall(s, r);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace detail
+
+DisplayInfo Display() {
+  const VideoBiosState& s = State();
+  DisplayInfo d;
+  d.text_mode = s.current.text;
+  d.mode = s.current.mode;
+  if (s.current.text) {
+    d.width = static_cast<uint16_t>(Text().columns);
+    d.height = static_cast<uint16_t>(Text().rows);
+  } else {
+    d.width = s.current.width;
+    d.height = s.current.height;
+  }
+  d.bits_per_pixel = s.current.bits_per_pixel;
+  d.bytes_per_line = s.current.bytes_per_line;
+  d.start_offset = s.start_offset;
+  return d;
+}
+
+const BiosCounters& Counters() { return State().counters; }
+
+}  // namespace platform
