@@ -1,0 +1,207 @@
+#include "host/display_image.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/console.h"
+#include "platform/ports.h"
+#include "platform/rom_fonts.h"
+#include "platform/video.h"
+
+namespace host {
+namespace {
+
+// The sixteen colours of the text screen, as 6-bit DAC values: black, blue, green, cyan,
+// red, magenta, brown, light grey, then their bright forms.
+constexpr uint8_t kTextColours[16][3] = {
+    {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
+    {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+// The colour of text on the text screen (light grey on black, as after a mode set).
+constexpr uint8_t kTextForeground = 7;
+
+void CaptureText(DisplayImage& image) {
+  const platform::TextScreen& text = platform::Text();
+  image.width = 640;
+  image.height = 400;
+  image.bits = 8;
+  for (int i = 0; i < 16; ++i)
+    for (int c = 0; c < 3; ++c) image.palette[i][c] = DacTo8Bit(kTextColours[i][c]);
+  image.pixels.assign(640u * 400u, 0);
+  // A 40-column screen shows its characters twice as wide.
+  const int columns = text.columns == 40 ? 40 : 80;
+  const int cell_width = 640 / columns;
+  const uint8_t* font = platform::RomFont8x16();
+  for (int row = 0; row < 25; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      const uint8_t code = static_cast<uint8_t>(text.cells[row][column]);
+      const uint8_t* glyph = font + code * 16;
+      for (int line = 0; line < 16; ++line) {
+        uint8_t* out = &image.pixels[(row * 16 + line) * 640u + column * cell_width];
+        for (int x = 0; x < cell_width; ++x) {
+          const int bit = x * 8 / cell_width;
+          if (glyph[line] & (0x80 >> bit)) out[x] = kTextForeground;
+        }
+      }
+    }
+  }
+}
+
+void CaptureGraphics(const platform::DisplayInfo& display, DisplayImage& image) {
+  const uint8_t* memory = platform::VideoMemory();
+  const uint64_t size = platform::VideoMemorySize();
+  const int bytes_per_pixel = (display.bits_per_pixel + 7) / 8;
+  const bool palette = display.bits_per_pixel == 8;
+  image.width = display.width;
+  image.height = display.height;
+  image.bits = palette ? 8 : 24;
+  const uint8_t* dac = platform::DacRegisters();
+  for (int i = 0; i < 256; ++i)
+    for (int c = 0; c < 3; ++c) image.palette[i][c] = DacTo8Bit(dac[i * 3 + c] & 63);
+  const size_t out_row = static_cast<size_t>(image.width) * (image.bits / 8);
+  image.pixels.assign(out_row * image.height, 0);
+  std::vector<uint8_t> row(static_cast<size_t>(image.width) * bytes_per_pixel);
+  for (uint32_t y = 0; y < image.height; ++y) {
+    // Copy the row out of video memory first; whatever lies beyond its end reads as 0.
+    const uint64_t start = display.start_offset + static_cast<uint64_t>(y) * display.bytes_per_line;
+    std::fill(row.begin(), row.end(), 0);
+    if (start < size) {
+      const uint64_t available = std::min<uint64_t>(row.size(), size - start);
+      std::memcpy(row.data(), memory + start, available);
+    }
+    uint8_t* out = &image.pixels[y * out_row];
+    switch (bytes_per_pixel) {
+      case 1:
+        std::memcpy(out, row.data(), row.size());
+        break;
+      case 2:
+        for (uint32_t x = 0; x < image.width; ++x) {
+          const uint16_t p = static_cast<uint16_t>(row[2 * x] | row[2 * x + 1] << 8);
+          if (display.bits_per_pixel == 15) {
+            out[3 * x] = static_cast<uint8_t>((p & 0x001f) << 3);
+            out[3 * x + 1] = static_cast<uint8_t>((p & 0x03e0) >> 2);
+            out[3 * x + 2] = static_cast<uint8_t>((p & 0x7c00) >> 7);
+          } else {
+            out[3 * x] = static_cast<uint8_t>((p & 0x001f) << 3);
+            out[3 * x + 1] = static_cast<uint8_t>((p & 0x07e0) >> 3);
+            out[3 * x + 2] = static_cast<uint8_t>((p & 0xf800) >> 8);
+          }
+        }
+        break;
+      default:
+        // 24- and 32-bit pixels hold blue, green, red in their first three bytes.
+        for (uint32_t x = 0; x < image.width; ++x)
+          std::memcpy(out + 3 * x, &row[bytes_per_pixel * x], 3);
+        break;
+    }
+  }
+}
+
+void Put16(std::vector<uint8_t>& out, size_t at, uint16_t value) {
+  out[at] = static_cast<uint8_t>(value);
+  out[at + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+void Put32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+uint8_t DacTo8Bit(uint8_t component) {
+  // The constant is the single-precision 4.05, multiplied in double precision; the
+  // default rounding mode rounds to nearest with ties to even.
+  const double factor = static_cast<double>(4.05f);
+  return static_cast<uint8_t>(std::nearbyint(static_cast<double>(component) * factor));
+}
+
+DisplayImage CaptureDisplay() {
+  DisplayImage image;
+  const platform::DisplayInfo display = platform::Display();
+  if (display.text_mode || display.width == 0 || display.height == 0)
+    CaptureText(image);
+  else
+    CaptureGraphics(display, image);
+  return image;
+}
+
+bool WriteBmp(const std::string& path, const DisplayImage& image, bool exclusive) {
+  const bool palette = image.bits == 8;
+  const uint32_t row_bytes = static_cast<uint32_t>(image.width) * (palette ? 1 : 3);
+  const uint32_t stride = (row_bytes + 3) & ~3u;
+  const uint32_t data_offset = palette ? 54 + 1024 : 54;
+  const uint32_t data_size = stride * image.height;
+  std::vector<uint8_t> file(data_offset + data_size, 0);
+  file[0] = 'B';
+  file[1] = 'M';
+  Put32(file, 2, data_offset + data_size);
+  Put32(file, 10, data_offset);
+  Put32(file, 14, 40);
+  Put32(file, 18, image.width);
+  Put32(file, 22, image.height);  // positive: the bottom row comes first
+  Put16(file, 26, 1);
+  Put16(file, 28, palette ? 8 : 24);
+  Put32(file, 34, data_size);
+  if (palette) {
+    for (int i = 0; i < 256; ++i) {
+      file[54 + 4 * i] = image.palette[i][2];
+      file[54 + 4 * i + 1] = image.palette[i][1];
+      file[54 + 4 * i + 2] = image.palette[i][0];
+    }
+  }
+  for (uint32_t y = 0; y < image.height; ++y) {
+    const uint8_t* row = &image.pixels[static_cast<size_t>(image.height - 1 - y) * row_bytes];
+    std::memcpy(&file[data_offset + static_cast<size_t>(y) * stride], row, row_bytes);
+  }
+  const int flags = O_WRONLY | O_CREAT | (exclusive ? O_EXCL : O_TRUNC);
+  const int fd = ::open(path.c_str(), flags, 0644);
+  if (fd < 0) return false;
+  size_t written = 0;
+  while (written < file.size()) {
+    const ssize_t n = ::write(fd, file.data() + written, file.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<size_t>(n);
+  }
+  const bool closed = ::close(fd) == 0;
+  return written == file.size() && closed;
+}
+
+std::string NextScreenshotName(const std::string& directory) {
+  const std::string prefix = directory.empty() ? std::string() : directory + "/";
+  for (int n = 0; n < 10000; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "kardo%04d.bmp", n);
+    if (!Exists(prefix + name)) return name;
+  }
+  return {};
+}
+
+std::string SaveScreenshot(const std::string& directory) {
+  const DisplayImage image = CaptureDisplay();
+  const std::string prefix = directory.empty() ? std::string() : directory + "/";
+  // Another program may take a name between the look and the write; the exclusive create
+  // then fails and the next name is tried.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = NextScreenshotName(directory);
+    if (name.empty()) return {};
+    if (WriteBmp(prefix + name, image, true)) return name;
+    if (Exists(prefix + name)) continue;
+    return {};
+  }
+  return {};
+}
+
+}  // namespace host

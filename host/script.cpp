@@ -1,0 +1,257 @@
+#include "host/script.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <sstream>
+
+namespace host {
+namespace {
+
+// A named key: the name used in scripts and the bytes the keyboard buffer holds.
+struct NamedKey {
+  const char* name;
+  const char* bytes;
+  uint8_t length;
+};
+
+// Keys with a character of their own that cannot be written as that character, then the
+// keys without a character (0 followed by the PC scan code).
+constexpr NamedKey kNamedKeys[] = {
+    {"space", " ", 1},        {"enter", "\r", 1},       {"esc", "\x1b", 1},
+    {"tab", "\t", 1},         {"backspace", "\x08", 1}, {"hash", "#", 1},
+    {"up", "\0\x48", 2},      {"down", "\0\x50", 2},    {"left", "\0\x4b", 2},
+    {"right", "\0\x4d", 2},   {"home", "\0\x47", 2},    {"end", "\0\x4f", 2},
+    {"pgup", "\0\x49", 2},    {"pgdn", "\0\x51", 2},    {"ins", "\0\x52", 2},
+    {"del", "\0\x53", 2},     {"f1", "\0\x3b", 2},      {"f2", "\0\x3c", 2},
+    {"f3", "\0\x3d", 2},      {"f4", "\0\x3e", 2},      {"f5", "\0\x3f", 2},
+    {"f6", "\0\x40", 2},      {"f7", "\0\x41", 2},      {"f8", "\0\x42", 2},
+    {"f9", "\0\x43", 2},      {"f10", "\0\x44", 2},     {"f11", "\0\x85", 2},
+    {"f12", "\0\x86", 2},
+};
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Splits at blanks and tabs; a word that starts with "#" ends the line.
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  std::string word;
+  for (size_t i = 0; i <= line.size(); ++i) {
+    const char c = i < line.size() ? line[i] : ' ';
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else if (c == '#' && word.empty()) {
+      break;
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
+}
+
+// A decimal number within [low, high]; digits only, with an optional leading minus.
+bool ParseNumber(const std::string& text, int64_t low, int64_t high, int64_t& value) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && text[i] == '-') {
+    negative = true;
+    ++i;
+  }
+  if (i == text.size() || text.size() - i > 10) return false;
+  int64_t v = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    v = v * 10 + (text[i] - '0');
+  }
+  if (negative) v = -v;
+  if (v < low || v > high) return false;
+  value = v;
+  return true;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Reads the key argument of a "key" line into the bytes of the keyboard buffer.
+bool ParseKey(const std::string& word, std::string& key) {
+  if (word.size() == 1) {
+    // A character stands for itself; control characters are written by name or code.
+    if (static_cast<unsigned char>(word[0]) < 0x21) return false;
+    key = word;
+    return true;
+  }
+  const std::string lower = Lower(word);
+  for (const NamedKey& named : kNamedKeys) {
+    if (lower == named.name) {
+      key.assign(named.bytes, named.length);
+      return true;
+    }
+  }
+  if ((lower.size() == 4 || lower.size() == 6) && lower.compare(0, 2, "0x") == 0) {
+    int value = 0;
+    for (size_t i = 2; i < lower.size(); ++i) {
+      const int digit = HexDigit(lower[i]);
+      if (digit < 0) return false;
+      value = value * 16 + digit;
+    }
+    if (lower.size() == 4) {
+      // A single character; 0 alone would read as the start of a two-byte key.
+      if (value == 0) return false;
+      key.assign(1, static_cast<char>(value));
+    } else {
+      if (value > 0xff || value == 0) return false;
+      key.assign(1, '\0');
+      key += static_cast<char>(value);
+    }
+    return true;
+  }
+  return false;
+}
+
+std::string Hex(unsigned value, int digits) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%0*X", digits, value);
+  return text;
+}
+
+}  // namespace
+
+bool operator==(const InputEvent& a, const InputEvent& b) {
+  if (a.tick != b.tick || a.kind != b.kind) return false;
+  switch (a.kind) {
+    case InputEvent::Kind::kKey:
+      return a.key == b.key;
+    case InputEvent::Kind::kMouse:
+      return a.x == b.x && a.y == b.y && a.buttons == b.buttons;
+    case InputEvent::Kind::kClose:
+      return true;
+  }
+  return false;
+}
+
+LineResult ParseScriptLine(const std::string& line, InputEvent& event, std::string& error) {
+  const std::vector<std::string> words = Words(line);
+  if (words.empty()) return LineResult::kBlank;
+  InputEvent parsed;
+  int64_t number = 0;
+  if (!ParseNumber(words[0], 0, UINT32_MAX, number)) {
+    error = "the line does not start with a tick (a number from 0)";
+    return LineResult::kError;
+  }
+  parsed.tick = static_cast<uint32_t>(number);
+  if (words.size() < 2) {
+    error = "the tick is not followed by key, mouse or close";
+    return LineResult::kError;
+  }
+  const std::string what = Lower(words[1]);
+  if (what == "key") {
+    parsed.kind = InputEvent::Kind::kKey;
+    if (words.size() != 3) {
+      error = "key takes one character or key name";
+      return LineResult::kError;
+    }
+    if (!ParseKey(words[2], parsed.key)) {
+      error = "unknown key \"" + words[2] + "\"";
+      return LineResult::kError;
+    }
+  } else if (what == "mouse") {
+    parsed.kind = InputEvent::Kind::kMouse;
+    if (words.size() != 4 && words.size() != 5) {
+      error = "mouse takes X Y and optionally the buttons";
+      return LineResult::kError;
+    }
+    int64_t x = 0, y = 0, buttons = 0;
+    if (!ParseNumber(words[2], INT16_MIN, INT16_MAX, x) ||
+        !ParseNumber(words[3], INT16_MIN, INT16_MAX, y)) {
+      error = "mouse X and Y must be whole numbers from -32768 to 32767";
+      return LineResult::kError;
+    }
+    if (words.size() == 5 && !ParseNumber(words[4], 0, 7, buttons)) {
+      error = "mouse buttons must be a number from 0 to 7";
+      return LineResult::kError;
+    }
+    parsed.x = static_cast<int16_t>(x);
+    parsed.y = static_cast<int16_t>(y);
+    parsed.buttons = static_cast<uint16_t>(buttons);
+  } else if (what == "close") {
+    parsed.kind = InputEvent::Kind::kClose;
+    if (words.size() != 2) {
+      error = "close takes nothing more";
+      return LineResult::kError;
+    }
+  } else {
+    error = "unknown event \"" + words[1] + "\" (key, mouse or close)";
+    return LineResult::kError;
+  }
+  event = parsed;
+  return LineResult::kEvent;
+}
+
+bool ParseScript(const std::string& text, std::vector<InputEvent>& events, std::string& error) {
+  std::vector<InputEvent> parsed;
+  std::istringstream lines(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(lines, line)) {
+    ++number;
+    InputEvent event;
+    std::string reason;
+    switch (ParseScriptLine(line, event, reason)) {
+      case LineResult::kEvent:
+        parsed.push_back(event);
+        break;
+      case LineResult::kBlank:
+        break;
+      case LineResult::kError:
+        error = "line " + std::to_string(number) + ": " + reason;
+        return false;
+    }
+  }
+  // A hand-written script may list events out of order; each is still due at its own tick.
+  std::stable_sort(parsed.begin(), parsed.end(),
+                   [](const InputEvent& a, const InputEvent& b) { return a.tick < b.tick; });
+  events = std::move(parsed);
+  return true;
+}
+
+std::string KeyName(const std::string& key) {
+  for (const NamedKey& named : kNamedKeys) {
+    if (key.size() == named.length && key.compare(0, key.size(), named.bytes, named.length) == 0)
+      return named.name;
+  }
+  if (key.size() == 1) {
+    const unsigned char c = static_cast<unsigned char>(key[0]);
+    if (c > 0x20 && c < 0x7f) return key;
+    return Hex(c, 2);
+  }
+  if (key.size() == 2 && key[0] == '\0') return Hex(static_cast<unsigned char>(key[1]), 4);
+  return Hex(0, 2);  // Never pushed by a host; kept parseable-looking but refused on reading.
+}
+
+std::string FormatEvent(const InputEvent& event) {
+  std::string line = std::to_string(event.tick);
+  switch (event.kind) {
+    case InputEvent::Kind::kKey:
+      line += " key " + KeyName(event.key);
+      break;
+    case InputEvent::Kind::kMouse:
+      line += " mouse " + std::to_string(event.x) + " " + std::to_string(event.y);
+      if (event.buttons != 0) line += " " + std::to_string(event.buttons);
+      break;
+    case InputEvent::Kind::kClose:
+      line += " close";
+      break;
+  }
+  return line;
+}
+
+}  // namespace host

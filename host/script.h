@@ -1,0 +1,49 @@
+// Input scripts and recordings: one input event per line, stamped with the tick (the
+// number of keyboard polls the program had made when the event was delivered).
+//
+//   TICK key C            C is a character ("q", "4", "Q") or a name (space, enter, esc,
+//                         tab, backspace, left, right, up, down, home, end, pgup, pgdn,
+//                         ins, del, f1..f12, hash), or 0xNN for the character with code NN,
+//                         or 0x00NN for the key without a character whose scan code is NN
+//   TICK mouse X Y [B]    the pointer at (X, Y) in the driver's units, buttons B (0..7)
+//   TICK close            the window was closed
+//
+// A "#" at the start of a word starts a comment that runs to the end of the line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct InputEvent {
+  enum class Kind : uint8_t { kKey, kMouse, kClose };
+  uint32_t tick = 0;     // keyboard polls made when the event is due
+  Kind kind = Kind::kKey;
+  std::string key;       // kKey: the key as the keyboard buffer holds it (1 or 2 bytes)
+  int16_t x = 0, y = 0;  // kMouse: the pointer position
+  uint16_t buttons = 0;  // kMouse: bit 0 left, bit 1 right, bit 2 middle
+};
+
+bool operator==(const InputEvent& a, const InputEvent& b);
+
+enum class LineResult : uint8_t { kEvent, kBlank, kError };
+
+// Parses one line. kBlank for an empty or comment-only line; kError sets `error` to a short
+// reason.
+LineResult ParseScriptLine(const std::string& line, InputEvent& event, std::string& error);
+
+// Parses a whole script. On the first bad line returns false with `error` naming the line
+// number. The events are ordered by tick; events with the same tick keep their order in the
+// file.
+bool ParseScript(const std::string& text, std::vector<InputEvent>& events, std::string& error);
+
+// The key argument of a script line for a key press (the inverse of the parser's reading),
+// e.g. "q", "space", "left", "hash", "0x07".
+std::string KeyName(const std::string& key);
+
+// One script line for the event, without the line break.
+std::string FormatEvent(const InputEvent& event);
+
+}  // namespace host

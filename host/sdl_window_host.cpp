@@ -1,0 +1,442 @@
+// The SDL2 window host. The only code of the project that talks to SDL.
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <deque>
+#include <iostream>
+#include <thread>
+
+#include "host/display_image.h"
+#include "host/window_host.h"
+#include "platform/keyboard.h"
+#include "platform/mouse_driver.h"
+#include "platform/video.h"
+
+namespace host {
+namespace {
+
+// Events are looked for at most this often while the program runs, so that a program that
+// polls the keyboard a million times a second does not spend its time in the event queue.
+constexpr uint64_t kPumpIntervalMicros = 2000;
+// When the program never waits (nothing paces it), the window is still brought up to date
+// this often, so that it never freezes.
+constexpr uint64_t kStalePresentMicros = 100000;
+
+// The scan code of a key without a character, or 0.
+uint8_t ScanCode(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_UP: return 0x48;
+    case SDLK_DOWN: return 0x50;
+    case SDLK_LEFT: return 0x4b;
+    case SDLK_RIGHT: return 0x4d;
+    case SDLK_HOME: return 0x47;
+    case SDLK_END: return 0x4f;
+    case SDLK_PAGEUP: return 0x49;
+    case SDLK_PAGEDOWN: return 0x51;
+    case SDLK_INSERT: return 0x52;
+    case SDLK_DELETE: return 0x53;
+    case SDLK_F11: return 0x85;
+    default:
+      if (key >= SDLK_F1 && key <= SDLK_F10) return static_cast<uint8_t>(0x3b + (key - SDLK_F1));
+      return 0;
+  }
+}
+
+// Keys that have a character but produce no text input event.
+char ControlCharacter(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return '\r';
+    case SDLK_ESCAPE: return '\x1b';
+    case SDLK_BACKSPACE: return '\x08';
+    case SDLK_TAB: return '\t';
+    default: return 0;
+  }
+}
+
+class SdlWindowHost : public SessionHost {
+ public:
+  SdlWindowHost(SessionOptions session, const WindowOptions& window)
+      : SessionHost(std::move(session)), options_(window), start_(Clock::now()) {}
+
+  ~SdlWindowHost() override {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    SDL_Quit();
+  }
+
+  bool OpenWindow(std::string& error) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      error = std::string("no display available (") + SDL_GetError() +
+              "); use --headless to run without a window";
+      return false;
+    }
+    const int scale = options_.scale < 1 ? 1 : options_.scale;
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, 320 * scale,
+                               (options_.aspect ? 240 : 200) * scale, flags);
+    if (window_ == nullptr) {
+      error = std::string("no display available (") + SDL_GetError() +
+              "); use --headless to run without a window";
+      return false;
+    }
+    // No vsync: presenting must never hold the program back beyond its own pacing.
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_ == nullptr) {
+      error = std::string("cannot draw in the window (") + SDL_GetError() + ")";
+      return false;
+    }
+    SDL_DisplayMode mode;
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) == 0 && mode.refresh_rate > 0)
+      refresh_micros_ = 1000000 / static_cast<uint64_t>(mode.refresh_rate);
+    if (options_.grab) SDL_SetRelativeMouseMode(SDL_TRUE);
+    SDL_StartTextInput();
+    Present();
+    return true;
+  }
+
+  uint64_t NowMicros() override { return Micros(); }
+
+  void BeforePoll(uint32_t tick) override {
+    const uint64_t now = Micros();
+    if (now - last_pump_ >= kPumpIntervalMicros) {
+      last_pump_ = now;
+      Pump();
+      if (closed_) Close(tick);
+      // A program that never waits would otherwise never be shown.
+      if (now - last_present_ >= kStalePresentMicros) Present();
+    }
+    SessionHost::BeforePoll(tick);
+  }
+
+  void SleepUntilMicros(uint64_t deadline) override {
+    // The frame is complete when the program waits for its pace: the moment to show it.
+    if (Micros() - last_present_ >= refresh_micros_) Present();
+    for (;;) {
+      Pump();
+      if (closed_) Close(platform::PollCount());
+      if (dirty_) Present();
+      const uint64_t now = Micros();
+      if (now >= deadline) break;
+      const uint64_t wait = std::min<uint64_t>(deadline - now, 2000);
+      std::this_thread::sleep_for(std::chrono::microseconds(wait));
+    }
+  }
+
+  void DisplayChanged() override { changed_ = true; }
+
+  void PointerMoved(int16_t x, int16_t y) override {
+    // The program moved the pointer back: follow it with the real one, but only while it is
+    // over our window, so that the player's pointer is never pulled from elsewhere.
+    if (options_.grab || SDL_GetMouseFocus() != window_ || view_.w <= 0 || view_.h <= 0) return;
+    const platform::MouseDriverState& driver = platform::MouseDriver();
+    const double span_x = driver.max_x - driver.min_x + 1;
+    const double span_y = driver.max_y - driver.min_y + 1;
+    const int wx = view_.x + static_cast<int>((x - driver.min_x + 0.5) * view_.w / span_x);
+    const int wy = view_.y + static_cast<int>((y - driver.min_y + 0.5) * view_.h / span_y);
+    SDL_WarpMouseInWindow(window_, wx, wy);
+  }
+
+ protected:
+  void PumpLive(uint32_t tick) override {
+    while (!live_.empty()) {
+      DeliverLive(tick);
+    }
+  }
+
+  bool WaitLive(uint32_t tick) override {
+    Present();
+    for (;;) {
+      // Deliver up to the first key only; what came after it waits for the next poll.
+      while (!live_.empty()) {
+        DeliverLive(tick);
+        if (platform::KeyPending()) return true;
+      }
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, 50)) Handle(event);
+      Pump();
+      if (closed_) Close(tick);
+      if (dirty_ || changed_) Present();
+    }
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  // One piece of live input, waiting for the program's next poll or wait.
+  struct Live {
+    bool relative = false;  // relative pointer motion (a captured pointer)
+    InputEvent event;       // the key or the absolute pointer position
+    int dx = 0, dy = 0;     // relative motion, in driver units
+  };
+
+  uint64_t Micros() const {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start_).count());
+  }
+
+  void DeliverLive(uint32_t tick) {
+    Live live = live_.front();
+    live_.pop_front();
+    if (live.relative)
+      DeliverMotion(live.dx, live.dy, live.event.buttons, tick);
+    else
+      Deliver(live.event, tick);
+  }
+
+  void Pump() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) Handle(event);
+  }
+
+  void QueueKey(const std::string& key) {
+    Live live;
+    live.event.kind = InputEvent::Kind::kKey;
+    live.event.key = key;
+    live_.push_back(live);
+  }
+
+  // The pointer moved or a button changed: queue the pointer position in driver units.
+  // A run of moves with the same buttons becomes one, delivered at the next poll.
+  void QueuePointer(int wx, int wy) {
+    if (view_.w <= 0 || view_.h <= 0) return;
+    const platform::MouseDriverState& driver = platform::MouseDriver();
+    const int span_x = driver.max_x - driver.min_x + 1;
+    const int span_y = driver.max_y - driver.min_y + 1;
+    const int x = driver.min_x + static_cast<int>(std::floor(
+                                     static_cast<double>(wx - view_.x) * span_x / view_.w));
+    const int y = driver.min_y + static_cast<int>(std::floor(
+                                     static_cast<double>(wy - view_.y) * span_y / view_.h));
+    Live live;
+    live.event.kind = InputEvent::Kind::kMouse;
+    live.event.x = static_cast<int16_t>(std::clamp<int>(x, driver.min_x, driver.max_x));
+    live.event.y = static_cast<int16_t>(std::clamp<int>(y, driver.min_y, driver.max_y));
+    live.event.buttons = buttons_;
+    if (!live_.empty() && !live_.back().relative &&
+        live_.back().event.kind == InputEvent::Kind::kMouse &&
+        live_.back().event.buttons == buttons_) {
+      live_.back() = live;
+    } else {
+      live_.push_back(live);
+    }
+  }
+
+  void QueueMotion(int xrel, int yrel) {
+    if (view_.w <= 0 || view_.h <= 0) return;
+    const platform::MouseDriverState& driver = platform::MouseDriver();
+    // Motion in window pixels becomes motion in driver units at the picture's scale; the
+    // fractions are kept so that slow motion still adds up.
+    motion_x_ += static_cast<double>(xrel) * (driver.max_x - driver.min_x + 1) / view_.w;
+    motion_y_ += static_cast<double>(yrel) * (driver.max_y - driver.min_y + 1) / view_.h;
+    const int dx = static_cast<int>(motion_x_);
+    const int dy = static_cast<int>(motion_y_);
+    motion_x_ -= dx;
+    motion_y_ -= dy;
+    if (dx == 0 && dy == 0) return;
+    if (!live_.empty() && live_.back().relative && live_.back().event.buttons == buttons_) {
+      live_.back().dx += dx;
+      live_.back().dy += dy;
+      return;
+    }
+    Live live;
+    live.relative = true;
+    live.event.kind = InputEvent::Kind::kMouse;
+    live.event.buttons = buttons_;
+    live.dx = dx;
+    live.dy = dy;
+    live_.push_back(live);
+  }
+
+  void Handle(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_QUIT:
+        closed_ = true;
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          dirty_ = true;
+        break;
+      case SDL_KEYDOWN:
+        HandleKey(event.key);
+        break;
+      case SDL_TEXTINPUT: {
+        // Characters as the keyboard buffer holds them; what lies outside ASCII has no
+        // place there.
+        for (const char* c = event.text.text; *c != 0; ++c) {
+          const unsigned char code = static_cast<unsigned char>(*c);
+          if (code >= 0x20 && code < 0x7f) QueueKey(std::string(1, *c));
+        }
+        break;
+      }
+      case SDL_MOUSEMOTION:
+        if (options_.grab)
+          QueueMotion(event.motion.xrel, event.motion.yrel);
+        else
+          QueuePointer(event.motion.x, event.motion.y);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        uint16_t bit = 0;
+        if (event.button.button == SDL_BUTTON_LEFT) bit = 1;
+        if (event.button.button == SDL_BUTTON_RIGHT) bit = 2;
+        if (event.button.button == SDL_BUTTON_MIDDLE) bit = 4;
+        if (event.type == SDL_MOUSEBUTTONDOWN)
+          buttons_ |= bit;
+        else
+          buttons_ &= static_cast<uint16_t>(~bit);
+        if (options_.grab)
+          QueueMotionButtons();
+        else
+          QueuePointer(event.button.x, event.button.y);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  // A button change with a captured pointer: a motion of nothing with the new buttons.
+  void QueueMotionButtons() {
+    Live live;
+    live.relative = true;
+    live.event.kind = InputEvent::Kind::kMouse;
+    live.event.buttons = buttons_;
+    live_.push_back(live);
+  }
+
+  void HandleKey(const SDL_KeyboardEvent& key) {
+    const SDL_Keycode sym = key.keysym.sym;
+    const Uint16 mod = key.keysym.mod;
+    // The host keeps Alt+Enter and the screenshot key for itself.
+    if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (mod & KMOD_ALT)) {
+      if (key.repeat == 0) ToggleFullscreen();
+      return;
+    }
+    if (sym == SDLK_F12) {
+      if (key.repeat == 0) Screenshot();
+      return;
+    }
+    if (const char c = ControlCharacter(sym)) {
+      QueueKey(std::string(1, c));
+      return;
+    }
+    if (const uint8_t scan = ScanCode(sym)) {
+      std::string text(1, '\0');
+      text += static_cast<char>(scan);
+      QueueKey(text);
+      return;
+    }
+    // Ctrl with a letter gives its control character, as the BIOS does.
+    if ((mod & KMOD_CTRL) && sym >= SDLK_a && sym <= SDLK_z)
+      QueueKey(std::string(1, static_cast<char>(sym - SDLK_a + 1)));
+  }
+
+  void ToggleFullscreen() {
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    dirty_ = true;
+  }
+
+  void Screenshot() {
+    const std::string name = SaveScreenshot("");
+    if (name.empty())
+      std::cerr << "kardo: could not save a screenshot\n";
+    else
+      std::cerr << "kardo: saved " << name << "\n";
+  }
+
+  // Where a picture of this size goes in the window: as large as fits, centred, 320 x 200
+  // and 640 x 400 stretched to 4:3 unless square pixels were asked for.
+  SDL_Rect Fit(int width, int height) const {
+    int out_w = 0, out_h = 0;
+    SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+    double shown_w = width, shown_h = height;
+    if (options_.aspect && width * 5 == height * 8) shown_h = width * 3.0 / 4.0;
+    const double scale = std::min(out_w / shown_w, out_h / shown_h);
+    SDL_Rect rect;
+    rect.w = static_cast<int>(shown_w * scale);
+    rect.h = static_cast<int>(shown_h * scale);
+    rect.x = (out_w - rect.w) / 2;
+    rect.y = (out_h - rect.h) / 2;
+    return rect;
+  }
+
+  void Present() {
+    last_present_ = Micros();
+    dirty_ = false;
+    changed_ = false;
+    const DisplayImage image = CaptureDisplay();
+    if (image.width == 0 || image.height == 0) return;
+    if (texture_ == nullptr || texture_w_ != image.width || texture_h_ != image.height) {
+      if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                   SDL_TEXTUREACCESS_STREAMING, image.width, image.height);
+      if (texture_ == nullptr) return;
+      SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+      texture_w_ = image.width;
+      texture_h_ = image.height;
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+    uint32_t colours[256];
+    for (int i = 0; i < 256; ++i)
+      colours[i] = 0xff000000u | image.palette[i][0] << 16 | image.palette[i][1] << 8 |
+                   image.palette[i][2];
+    for (int y = 0; y < image.height; ++y) {
+      uint32_t* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+      if (image.bits == 8) {
+        const uint8_t* in = &image.pixels[static_cast<size_t>(y) * image.width];
+        for (int x = 0; x < image.width; ++x) out[x] = colours[in[x]];
+      } else {
+        const uint8_t* in = &image.pixels[static_cast<size_t>(y) * image.width * 3];
+        for (int x = 0; x < image.width; ++x)
+          out[x] = 0xff000000u | in[3 * x + 2] << 16 | in[3 * x + 1] << 8 | in[3 * x];
+      }
+    }
+    SDL_UnlockTexture(texture_);
+    view_ = Fit(image.width, image.height);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &view_);
+    SDL_RenderPresent(renderer_);
+  }
+
+  WindowOptions options_;
+  Clock::time_point start_;              // the host's clock starts with the window
+  SDL_Window* window_ = nullptr;         // the window
+  SDL_Renderer* renderer_ = nullptr;     // draws into it, without vsync
+  SDL_Texture* texture_ = nullptr;       // the picture, at the display's own size
+  int texture_w_ = 0, texture_h_ = 0;    // the texture's size
+  SDL_Rect view_ = {0, 0, 0, 0};         // where the picture was last shown in the window
+  uint64_t refresh_micros_ = 16667;      // the display's refresh interval
+  uint64_t last_present_ = 0;            // when the window was last brought up to date
+  uint64_t last_pump_ = 0;               // when events were last looked for while polling
+  bool dirty_ = true;                    // the window needs drawing again (resize, mode set)
+  bool changed_ = false;                 // the program changed the picture since it was shown
+  bool closed_ = false;                  // the player closed the window
+  uint16_t buttons_ = 0;                 // the mouse buttons held down
+  double motion_x_ = 0, motion_y_ = 0;   // captured motion not yet delivered, in driver units
+  std::deque<Live> live_;                // input waiting for the program's next poll or wait
+};
+
+}  // namespace
+
+std::unique_ptr<SessionHost> CreateWindowHost(SessionOptions session, const WindowOptions& window,
+                                              std::string& error) {
+  auto host = std::make_unique<SdlWindowHost>(std::move(session), window);
+  if (!host->OpenWindow(error)) return nullptr;
+  if (!host->Open(error)) return nullptr;
+  return host;
+}
+
+}  // namespace host

@@ -1,0 +1,81 @@
+// What every host of a run shares: scripted input delivered by tick, the recording of what
+// was delivered, the tick limit, and the dump of the display when the program ends.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/script.h"
+#include "platform/host.h"
+
+namespace host {
+
+struct SessionOptions {
+  std::vector<InputEvent> script;     // scripted input, ordered by tick
+  std::string record_path;            // where to record delivered input; empty for none
+  std::optional<uint32_t> tick_limit; // end the program once it has made this many polls
+  std::string dump_path;              // where to write the display at the end; empty for none
+};
+
+class SessionHost : public platform::Host {
+ public:
+  explicit SessionHost(SessionOptions options);
+  ~SessionHost() override;
+  SessionHost(const SessionHost&) = delete;
+  SessionHost& operator=(const SessionHost&) = delete;
+
+  // Opens the recording; false with a message when it cannot be created.
+  bool Open(std::string& error);
+
+  void BeforePoll(uint32_t tick) override;
+  bool AwaitInput(uint32_t tick) override;
+  void ConsoleLine(const std::string& line) override;
+  void ProgramEnding() override;
+
+  // Writes the dump and closes the recording, once; later calls do nothing. Also called by
+  // the programs after the end, whatever way the program ended.
+  void Finish();
+  // False when the dump was asked for and could not be written.
+  bool DumpWritten() const { return dump_ok_; }
+
+ protected:
+  // Live input (a window): delivers the input that arrived since the last call.
+  virtual void PumpLive(uint32_t /*tick*/) {}
+  // Waits for live input until a key is pending; false when no input can come.
+  virtual bool WaitLive(uint32_t /*tick*/) { return false; }
+
+  // Applies one event to the emulated PC (a close ends the program) and records it with
+  // the tick of delivery.
+  void Deliver(InputEvent event, uint32_t tick);
+  // Relative pointer motion (a captured pointer); recorded as the position it leads to.
+  void DeliverMotion(int dx, int dy, uint16_t buttons, uint32_t tick);
+  // Ends the program as a closed window does, recording the close.
+  [[noreturn]] void Close(uint32_t tick);
+
+ private:
+  void Record(const InputEvent& event);
+
+  SessionOptions options_;
+  size_t next_ = 0;               // the next scripted event to deliver
+  std::FILE* record_ = nullptr;   // the open recording, or none
+  bool finished_ = false;         // Finish has run
+  bool dump_ok_ = true;           // the dump, if asked for, was written
+};
+
+// No window and no real time: input only from the script, the clock moves only by sleeping.
+class HeadlessHost : public SessionHost {
+ public:
+  using SessionHost::SessionHost;
+  uint64_t NowMicros() override { return clock_; }
+  void SleepUntilMicros(uint64_t deadline) override {
+    if (deadline > clock_) clock_ = deadline;
+  }
+
+ private:
+  uint64_t clock_ = 0;  // virtual microseconds since the start
+};
+
+}  // namespace host

@@ -1,0 +1,164 @@
+#include "host/script.h"
+
+#include <gtest/gtest.h>
+
+namespace host {
+namespace {
+
+InputEvent Key(uint32_t tick, std::string key) {
+  InputEvent event;
+  event.tick = tick;
+  event.kind = InputEvent::Kind::kKey;
+  event.key = std::move(key);
+  return event;
+}
+
+InputEvent Mouse(uint32_t tick, int16_t x, int16_t y, uint16_t buttons = 0) {
+  InputEvent event;
+  event.tick = tick;
+  event.kind = InputEvent::Kind::kMouse;
+  event.x = x;
+  event.y = y;
+  event.buttons = buttons;
+  return event;
+}
+
+InputEvent Close(uint32_t tick) {
+  InputEvent event;
+  event.tick = tick;
+  event.kind = InputEvent::Kind::kClose;
+  return event;
+}
+
+struct GoodLine {
+  const char* line;
+  InputEvent expected;
+};
+
+TEST(ScriptLine, ReadsEveryFormOfEvent) {
+  const GoodLine cases[] = {
+      {"0 key q", Key(0, "q")},
+      {"7 key Q", Key(7, "Q")},
+      {"3 key 4", Key(3, "4")},
+      {"3 key 0", Key(3, "0")},
+      {"12 key space", Key(12, " ")},
+      {"12 key SPACE", Key(12, " ")},
+      {"1 key enter", Key(1, "\r")},
+      {"1 key esc", Key(1, "\x1b")},
+      {"1 key left", Key(1, std::string("\0\x4b", 2))},
+      {"1 key right", Key(1, std::string("\0\x4d", 2))},
+      {"1 key up", Key(1, std::string("\0\x48", 2))},
+      {"1 key down", Key(1, std::string("\0\x50", 2))},
+      {"1 key f1", Key(1, std::string("\0\x3b", 2))},
+      {"1 key F10", Key(1, std::string("\0\x44", 2))},
+      {"1 key f11", Key(1, std::string("\0\x85", 2))},
+      {"1 key f12", Key(1, std::string("\0\x86", 2))},
+      {"1 key hash", Key(1, "#")},
+      {"1 key 0x07", Key(1, "\x07")},
+      {"1 key 0x0047", Key(1, std::string("\0\x47", 2))},
+      {"4294967295 key a", Key(4294967295u, "a")},
+      {"5 mouse 160 100", Mouse(5, 160, 100)},
+      {"5 mouse -3 400 2", Mouse(5, -3, 400, 2)},
+      {"5 mouse 32767 -32768 7", Mouse(5, 32767, -32768, 7)},
+      {"9 close", Close(9)},
+      {"  9\tclose  ", Close(9)},
+      {"9 close # the player gave up", Close(9)},
+      {"2 key a\r", Key(2, "a")},
+  };
+  for (const GoodLine& c : cases) {
+    InputEvent event;
+    std::string error;
+    ASSERT_EQ(ParseScriptLine(c.line, event, error), LineResult::kEvent) << c.line << ": " << error;
+    EXPECT_TRUE(event == c.expected) << c.line;
+  }
+}
+
+TEST(ScriptLine, BlankAndCommentLinesHoldNoEvent) {
+  for (const char* line : {"", "   ", "# a comment", "   # indented comment", "\r"}) {
+    InputEvent event;
+    std::string error;
+    EXPECT_EQ(ParseScriptLine(line, event, error), LineResult::kBlank) << line;
+  }
+}
+
+TEST(ScriptLine, RefusesBadLinesWithAReason) {
+  const char* cases[] = {
+      "key q",               // no tick
+      "-1 key q",            // negative tick
+      "4294967296 key q",    // tick beyond 32 bits
+      "1x key q",            // tick not a number
+      "5",                   // nothing after the tick
+      "5 press q",           // unknown event
+      "5 key",               // no key
+      "5 key q w",           // two keys
+      "5 key qq",            // neither a character nor a name
+      "5 key f13",           // no such function key
+      "5 key #",             // "#" starts a comment, so the key is missing
+      "5 key 0x00",          // a lone zero byte is no key
+      "5 key 0x0100",        // scan codes are one byte
+      "5 key 0xZZ",          // not hexadecimal
+      "5 mouse 10",          // no y
+      "5 mouse 10 20 1 2",   // too many values
+      "5 mouse a 20",        // x not a number
+      "5 mouse 40000 20",    // x outside 16 bits
+      "5 mouse 10 20 8",     // no such buttons
+      "5 mouse 10 20 -1",    // negative buttons
+      "5 close now",         // close takes nothing
+  };
+  for (const char* line : cases) {
+    InputEvent event;
+    std::string error;
+    EXPECT_EQ(ParseScriptLine(line, event, error), LineResult::kError) << line;
+    EXPECT_FALSE(error.empty()) << line;
+  }
+}
+
+TEST(Script, OrdersByTickAndKeepsTheFileOrderWithinATick) {
+  std::vector<InputEvent> events;
+  std::string error;
+  ASSERT_TRUE(ParseScript("# demo\n5 key b\n1 key a\n5 key c\n\n0 mouse 1 2\n", events, error))
+      << error;
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_TRUE(events[0] == Mouse(0, 1, 2));
+  EXPECT_TRUE(events[1] == Key(1, "a"));
+  EXPECT_TRUE(events[2] == Key(5, "b"));
+  EXPECT_TRUE(events[3] == Key(5, "c"));
+}
+
+TEST(Script, NamesTheFirstBadLine) {
+  std::vector<InputEvent> events;
+  std::string error;
+  EXPECT_FALSE(ParseScript("0 key a\n# fine\n2 kye b\n3 key c\n", events, error));
+  EXPECT_NE(error.find("line 3"), std::string::npos) << error;
+}
+
+TEST(Script, EveryKeyAHostDeliversSurvivesFormattingAndReading) {
+  // The recording writes what the window delivered; reading it back must give the same key.
+  std::vector<std::string> keys;
+  for (int c = 1; c < 256; ++c) keys.emplace_back(1, static_cast<char>(c));
+  for (int scan = 1; scan < 256; ++scan) {
+    std::string key(1, '\0');
+    key += static_cast<char>(scan);
+    keys.push_back(key);
+  }
+  for (const std::string& key : keys) {
+    const InputEvent event = Key(42, key);
+    const std::string line = FormatEvent(event);
+    InputEvent back;
+    std::string error;
+    ASSERT_EQ(ParseScriptLine(line, back, error), LineResult::kEvent) << line << ": " << error;
+    EXPECT_TRUE(back == event) << line;
+  }
+}
+
+TEST(Script, FormatsEventsInTheScriptForm) {
+  EXPECT_EQ(FormatEvent(Key(3, " ")), "3 key space");
+  EXPECT_EQ(FormatEvent(Key(3, "q")), "3 key q");
+  EXPECT_EQ(FormatEvent(Key(3, std::string("\0\x4b", 2))), "3 key left");
+  EXPECT_EQ(FormatEvent(Mouse(0, 160, 100)), "0 mouse 160 100");
+  EXPECT_EQ(FormatEvent(Mouse(0, 160, 100, 1)), "0 mouse 160 100 1");
+  EXPECT_EQ(FormatEvent(Close(60)), "60 close");
+}
+
+}  // namespace
+}  // namespace host

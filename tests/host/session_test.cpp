@@ -1,0 +1,192 @@
+// Delivery of scripted input by tick, the wait rule, the tick limit and the recording, on
+// the real emulated keyboard and mouse driver.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "host/session_host.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/mouse_driver.h"
+
+namespace host {
+namespace {
+
+std::vector<InputEvent> Parse(const std::string& text) {
+  std::vector<InputEvent> events;
+  std::string error;
+  EXPECT_TRUE(ParseScript(text, events, error)) << error;
+  return events;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+class SessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::ResetMachine(platform::SvgaProfile());
+    dir_ = std::filesystem::temp_directory_path() /
+           ("kardo-session-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override {
+    platform::SetHost(nullptr);
+    std::filesystem::remove_all(dir_);
+  }
+
+  // Installs a headless host that plays `script`.
+  HeadlessHost& Start(const std::string& script, std::optional<uint32_t> limit = std::nullopt,
+                      bool record = false) {
+    SessionOptions options;
+    options.script = Parse(script);
+    options.tick_limit = limit;
+    if (record) options.record_path = RecordPath();
+    host_ = std::make_unique<HeadlessHost>(std::move(options));
+    std::string error;
+    EXPECT_TRUE(host_->Open(error)) << error;
+    platform::SetHost(host_.get());
+    return *host_;
+  }
+
+  // What each poll returns, until the program ends or `polls` polls were made.
+  std::vector<std::string> Polls(int polls) {
+    std::vector<std::string> keys;
+    try {
+      for (int i = 0; i < polls; ++i) keys.push_back(platform::PollKey());
+    } catch (const platform::ProgramEnd&) {
+      keys.push_back("<end>");
+    }
+    return keys;
+  }
+
+  std::string RecordPath() const { return (dir_ / "record.txt").string(); }
+
+  std::filesystem::path dir_;
+  std::unique_ptr<HeadlessHost> host_;
+};
+
+TEST_F(SessionTest, AnEventStampedTArrivesWithPollTPlusOne) {
+  Start("0 key a\n2 key b\n2 key c\n5 key d\n");
+  const std::vector<std::string> expected = {"a", "", "b", "c", "", "d", ""};
+  EXPECT_EQ(Polls(7), expected);
+}
+
+TEST_F(SessionTest, EventsLaterInTheFileButEarlierInTimeComeFirst) {
+  Start("3 key z\n1 key x\n");
+  const std::vector<std::string> expected = {"", "x", "", "z"};
+  EXPECT_EQ(Polls(4), expected);
+}
+
+TEST_F(SessionTest, MouseEventsReachTheDriverAtTheirTick) {
+  Start("1 mouse 100 50 1\n3 mouse 20 30\n");
+  platform::PollKey();  // tick 0: nothing due
+  EXPECT_EQ(platform::MouseDriver().x, 0);
+  platform::PollKey();  // tick 1
+  EXPECT_EQ(platform::MouseDriver().x, 100);
+  EXPECT_EQ(platform::MouseDriver().y, 50);
+  EXPECT_EQ(platform::MouseDriver().buttons, 1);
+  platform::PollKey();
+  platform::PollKey();  // tick 3
+  EXPECT_EQ(platform::MouseDriver().x, 20);
+  EXPECT_EQ(platform::MouseDriver().buttons, 0);
+}
+
+TEST_F(SessionTest, MousePositionsAreClampedByTheDriver) {
+  Start("0 mouse -50 5000\n");
+  platform::PollKey();
+  const platform::MouseDriverState& driver = platform::MouseDriver();
+  EXPECT_EQ(driver.x, driver.min_x);
+  EXPECT_EQ(driver.y, driver.max_y);
+}
+
+TEST_F(SessionTest, AWaitTakesTheNextEventsAtOnce) {
+  // The program waits at tick 1; the mouse move and the key due at tick 100 come at once,
+  // but the key due later still waits for its own tick.
+  Start("0 key a\n100 mouse 7 8\n100 key b\n100 key c\n");
+  EXPECT_EQ(platform::PollKey(), "a");
+  platform::WaitKey();
+  EXPECT_EQ(platform::MouseDriver().x, 7);
+  EXPECT_TRUE(platform::KeyPending());
+  EXPECT_EQ(platform::PollKey(), "b");
+  EXPECT_EQ(platform::PollKey(), "");
+}
+
+TEST_F(SessionTest, AWaitWithNoEventsLeftEndsTheProgram) {
+  Start("0 key a\n");
+  EXPECT_EQ(platform::PollKey(), "a");
+  EXPECT_THROW(platform::WaitKey(), platform::ProgramEnd);
+}
+
+TEST_F(SessionTest, ACloseEventEndsTheProgramAtItsTick) {
+  Start("2 close\n5 key a\n");
+  const std::vector<std::string> expected = {"", "", "<end>"};
+  EXPECT_EQ(Polls(10), expected);
+}
+
+TEST_F(SessionTest, TheTickLimitEndsTheProgramAfterThatManyPolls) {
+  Start("0 key a\n", 3u);
+  const std::vector<std::string> expected = {"a", "", "", "<end>"};
+  EXPECT_EQ(Polls(10), expected);
+  EXPECT_EQ(platform::PollCount(), 3u);
+}
+
+TEST_F(SessionTest, TheTickLimitAlsoEndsAWait) {
+  Start("", 2u);
+  Polls(2);
+  EXPECT_THROW(platform::WaitKey(), platform::ProgramEnd);
+}
+
+TEST_F(SessionTest, TheRecordingHoldsWhatWasDeliveredWithTheTickOfDelivery) {
+  Start("0 key a\n2 mouse 5 6 2\n50 key 6\n", 4u, true);
+  platform::PollKey();  // tick 0: a
+  platform::PollKey();
+  platform::WaitKey();  // tick 2: the mouse event is due now; the key comes at once
+  platform::PollKey();
+  Polls(10);            // the limit ends the program
+  host_->Finish();
+  EXPECT_EQ(ReadFile(RecordPath()),
+            "# input delivered to the program: tick, event\n"
+            "0 key a\n"
+            "2 mouse 5 6 2\n"
+            "2 key 6\n"
+            "4 close\n");
+}
+
+TEST_F(SessionTest, ARecordingReplaysToTheSameKeysAndPointer) {
+  // A run that polls, waits and moves the mouse; its recording must drive a second run
+  // through exactly the same keys, polls and pointer positions.
+  const std::string script = "0 mouse 10 10\n1 key s\n9 mouse 40 40\n9 key q\n12 key x\n";
+  auto run = [this](const std::string& text, std::optional<uint32_t> limit, bool record) {
+    platform::ResetMachine(platform::SvgaProfile());
+    Start(text, limit, record);
+    std::vector<std::string> log;
+    try {
+      for (int i = 0; i < 20; ++i) {
+        const std::string key = platform::PollKey();
+        log.push_back(key + "@" + std::to_string(platform::MouseDriver().x));
+        if (key == "s") platform::WaitKey();
+      }
+    } catch (const platform::ProgramEnd&) {
+      log.push_back("<end>");
+    }
+    host_->Finish();
+    return log;
+  };
+  const std::vector<std::string> first = run(script, 15u, true);
+  const std::string recording = ReadFile(RecordPath());
+  const std::vector<std::string> second = run(recording, std::nullopt, false);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(first.back(), "<end>");
+}
+
+}  // namespace
+}  // namespace host
