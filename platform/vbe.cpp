@@ -120,8 +120,7 @@ const ModeEntry* FindMode(uint16_t number) {
   return nullptr;
 }
 
-// Field sizes and positions of a direct-colour pixel: blue lowest, then green, then red,
-// and whatever bits are left over above them reserved.
+// Field sizes and positions of a direct-colour pixel: blue lowest, then green, then red.
 void PutColourFields(const ModeEntry& m, uint8_t* b) {
   if (m.red_mask == 0 && m.green_mask == 0 && m.blue_mask == 0) return;
   const int used = m.red_mask + m.green_mask + m.blue_mask;
@@ -131,8 +130,11 @@ void PutColourFields(const ModeEntry& m, uint8_t* b) {
   b[0x22] = m.blue_mask;
   b[0x23] = m.blue_mask;
   b[0x24] = 0;
-  if (m.bits_per_pixel > used) {
-    b[0x25] = static_cast<uint8_t>(m.bits_per_pixel - used);
+  // The pixel takes whole bytes; the bits above the colours are reserved (the top bit
+  // of a 15-bit pixel, the top byte of a 32-bit one).
+  const int stored = (m.bits_per_pixel + 7) / 8 * 8;
+  if (stored > used) {
+    b[0x25] = static_cast<uint8_t>(stored - used);
     b[0x26] = static_cast<uint8_t>(used);
   }
 }

@@ -1,0 +1,326 @@
+// Numbered files: lookup without regard to case, text input of numbers, binary access at
+// 1-based positions, and the DOS reads and writes through the handles.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/interrupts.h"
+#include "platform_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform;
+using platform_test::Call;
+using platform_test::Regs;
+using platform_test::ScopedHost;
+using platform_test::U16;
+
+// Each test runs in a fresh directory of its own, which becomes the current directory.
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = fs::current_path();
+    dir_ = fs::temp_directory_path() /
+           ("kardo-files-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    CloseAllFiles();
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+  }
+  static void Write(const std::string& name, const std::string& content) {
+    std::ofstream(name, std::ios::binary) << content;
+  }
+  static std::string Read(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static RunError ErrorOf(const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const RunErrorRaised& e) {
+      return e.error;
+    }
+    ADD_FAILURE() << "no run-time error";
+    return RunError::kOverflow;
+  }
+
+  ScopedHost machine;
+  fs::path old_, dir_;
+};
+
+TEST_F(FilesTest, FreeFileIsTheLowestNumberNotInUse) {
+  Write("a", "");
+  EXPECT_EQ(FreeFile(), 1);
+  OpenForInput("a", 1);
+  OpenBinary("b", 2);
+  EXPECT_EQ(FreeFile(), 3);
+  CloseFile(1);
+  EXPECT_EQ(FreeFile(), 1);
+  CloseAllFiles();
+  EXPECT_EQ(FreeFile(), 1);
+}
+
+TEST_F(FilesTest, NamesAreFoundWithoutRegardToCase) {
+  Write("LV1.TXT", "7");
+  fs::create_directory("Art");
+  Write("Art/bALL.bmp", "B");
+  EXPECT_TRUE(FileExists("lv1.txt"));
+  EXPECT_TRUE(FileExists("art/BALL.BMP"));
+  EXPECT_FALSE(FileExists("lv2.txt"));
+  EXPECT_FALSE(FileExists("Art"));  // a directory is no file
+  OpenForInput("Lv1.txt", 1);
+  EXPECT_EQ(InputInteger(1), 7);
+  OpenBinary("ART/ball.BMP", 2);
+  EXPECT_EQ(FileLength(2), 1);
+  // A new file is made in the directory found, under the name given.
+  OpenBinary("art/New.bin", 3);
+  EXPECT_TRUE(fs::exists("Art/New.bin"));
+}
+
+TEST_F(FilesTest, OpenErrors) {
+  Write("x", "1");
+  struct Case {
+    const char* name;
+    std::function<void()> call;
+    RunError error;
+  } cases[] = {
+      {"missing text file", [] { OpenForInput("missing.txt", 1); }, RunError::kFileNotFound},
+      {"directory as text", [] { OpenForInput(".", 1); }, RunError::kFileNotFound},
+      {"number 0", [] { OpenForInput("x", 0); }, RunError::kBadFileNumber},
+      {"number 256", [] { OpenBinary("x", 256); }, RunError::kBadFileNumber},
+      {"empty name", [] { OpenBinary("", 1); }, RunError::kBadFileName},
+      {"missing directory", [] { OpenBinary("nodir/x", 1); }, RunError::kPathFileAccess},
+      {"number in use",
+       [] {
+         OpenBinary("x", 4);
+         OpenForInput("x", 4);
+       },
+       RunError::kFileAlreadyOpen},
+      {"input from binary", [] { InputInteger(4); }, RunError::kBadFileMode},
+      {"closed number", [] { FileLength(9); }, RunError::kBadFileNumber},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.call), c.error) << c.name;
+}
+
+// The numbers of a text file, as a BASIC INPUT # reads them.
+TEST_F(FilesTest, InputIntegerReadsItemsAsBasicDoes) {
+  struct Case {
+    const char* text;
+    std::vector<int16_t> values;
+    RunError end;  // what the read after the last value raises
+  } cases[] = {
+      {"1,2 3\n4", {1, 2, 3, 4}, RunError::kInputPastEnd},
+      {"  -5\r\n\t+6 ,  7,\r\n8\n\n", {-5, 6, 7, 8}, RunError::kInputPastEnd},
+      {"-32768 32767", {-32768, 32767}, RunError::kInputPastEnd},
+      {"1,,2", {1, 0, 2}, RunError::kInputPastEnd},
+      {",5", {0, 5}, RunError::kInputPastEnd},
+      {"1.5 2.5 -2.5 0.49999 3.5000001", {2, 2, -2, 0, 4}, RunError::kInputPastEnd},
+      {".5 .51 1e2 -1.5E+1 25e-1 1e", {0, 1, 100, -15, 2, 1}, RunError::kInputPastEnd},
+      {"12abc x9 - .", {12, 0, 0, 0}, RunError::kInputPastEnd},
+      {"32767.4 -32768.5 0000000000000000000012", {32767, -32768, 12}, RunError::kInputPastEnd},
+      {"3\x1A" "4", {3}, RunError::kInputPastEnd},
+      {"1 32768", {1}, RunError::kOverflow},
+      {"32767.5", {}, RunError::kOverflow},
+      {"-32769", {}, RunError::kOverflow},
+      {"1e5", {}, RunError::kOverflow},
+      {"99999999999999999999999999999999999999999999999999", {}, RunError::kOverflow},
+      {"1e999999999999999999999", {}, RunError::kOverflow},
+      {"1e-999999999999999999999 0.000000000000000000000000000000009", {0, 0},
+       RunError::kInputPastEnd},
+      {"", {}, RunError::kInputPastEnd},
+      {" \r\n ", {}, RunError::kInputPastEnd},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.text)));
+    Write("n.txt", c.text);
+    OpenForInput("n.txt", 1);
+    for (int16_t v : c.values) EXPECT_EQ(InputInteger(1), v);
+    EXPECT_EQ(ErrorOf([] { InputInteger(1); }), c.end);
+    CloseFile(1);
+  }
+}
+
+TEST_F(FilesTest, BinaryReadsPastTheEndGiveZeros) {
+  Write("d.bin", "ABCDEF");
+  OpenBinary("d.bin", 1);
+  EXPECT_EQ(FileLength(1), 6);
+  std::array<char, 8> buf;
+  buf.fill('?');
+  GetBytes(1, 5, buf.data(), 4);  // 1-based: bytes 5 and 6, then two past the end
+  EXPECT_EQ(std::string(buf.data(), 4), std::string("EF\0\0", 4));
+  // The position lies behind the bytes read.
+  GetBytes(1, buf.data(), 2);
+  EXPECT_EQ(std::string(buf.data(), 2), std::string("\0\0", 2));
+  GetBytes(1, 1, buf.data(), 3);
+  GetBytes(1, buf.data(), 3);
+  EXPECT_EQ(std::string(buf.data(), 3), "DEF");
+  // Positions before the file read as zeros too.
+  buf.fill('?');
+  GetBytes(1, -1, buf.data(), 4);
+  EXPECT_EQ(std::string(buf.data(), 4), std::string("\0\0AB", 4));
+}
+
+TEST_F(FilesTest, BinaryWritesStoreAndExtend) {
+  Write("w.bin", "hello");
+  OpenBinary("w.bin", 1);  // an existing file is not cut
+  EXPECT_EQ(FileLength(1), 5);
+  PutBytes(1, 2, "EL", 2);
+  PutBytes(1, "LO!", 3);
+  PutBytes(1, 10, "x", 1);
+  EXPECT_EQ(FileLength(1), 10);
+  char buf[10];
+  GetBytes(1, 1, buf, 10);
+  const std::string expected("hELLO!\0\0\0x", 10);
+  EXPECT_EQ(std::string(buf, 10), expected);
+  CloseFile(1);
+  EXPECT_EQ(Read("w.bin"), expected);
+}
+
+TEST_F(FilesTest, OpenBinaryCreatesAMissingFileButReadingOnlyDoesNot) {
+  OpenBinaryForReading("ghost.bmp", 1);
+  EXPECT_EQ(FileLength(1), 0);
+  char buf[4] = {1, 2, 3, 4};
+  GetBytes(1, 1, buf, 4);
+  EXPECT_EQ(std::string(buf, 4), std::string(4, '\0'));
+  EXPECT_EQ(ErrorOf([] { PutBytes(1, 1, "x", 1); }), RunError::kBadFileMode);
+  CloseFile(1);
+  EXPECT_FALSE(fs::exists("ghost.bmp"));
+  OpenBinary("made.bmp", 1);
+  CloseFile(1);
+  EXPECT_TRUE(fs::exists("made.bmp"));
+  EXPECT_EQ(fs::file_size("made.bmp"), 0u);
+}
+
+TEST_F(FilesTest, HandlesStartAtFive) {
+  Write("a", "");
+  OpenBinary("a", 3);
+  OpenBinary("b", 1);
+  EXPECT_EQ(FileHandle(3), 5);
+  EXPECT_EQ(FileHandle(1), 6);
+  CloseFile(3);
+  OpenBinary("c", 2);
+  EXPECT_EQ(FileHandle(2), 5);
+}
+
+Registers DosCall(uint16_t ax, int16_t handle, uint16_t count, void* buffer, uint32_t size) {
+  PinnedBuffer pin(buffer, size);
+  Registers in = Regs(ax, U16(handle), count, 0);
+  in.ds = pin.segment();
+  in.dx = pin.offset();
+  return Call(0x21, in);
+}
+
+TEST_F(FilesTest, DosReadStartsAtTheSeekAndLeavesThePastEndAlone) {
+  Write("r.bin", "0123456789");
+  OpenBinaryForReading("r.bin", 1);
+  const int16_t h = FileHandle(1);
+  char buf[8];
+  std::memset(buf, '.', sizeof buf);
+  Seek(1, 8);
+  Registers r = DosCall(0x3F00, h, 8, buf, sizeof buf);
+  EXPECT_EQ(r.ax, 3);
+  EXPECT_EQ(r.flags & 1, 0);
+  EXPECT_EQ(std::string(buf, 8), "789.....");
+  // The read moved the position that the numbered file sees, too.
+  r = DosCall(0x3F00, h, 8, buf, sizeof buf);
+  EXPECT_EQ(r.ax, 0);
+  Seek(1, 1);
+  DosCall(0x3F00, h, 2, buf, sizeof buf);
+  GetBytes(1, buf + 2, 2);
+  EXPECT_EQ(std::string(buf, 4), "0123");
+}
+
+TEST_F(FilesTest, DosReadNeverWritesOutsideItsBuffer) {
+  Write("r.bin", std::string(100, 'z'));
+  OpenBinary("r.bin", 1);
+  const int16_t h = FileHandle(1);
+  char buf[16];
+  std::memset(buf, '.', sizeof buf);
+  struct Case {
+    const char* name;
+    uint16_t count;
+    uint32_t pinned;
+  } cases[] = {{"count above the pinned size", 17, 16}, {"whole segment", 0xFFFF, 16}};
+  for (const Case& c : cases) {
+    const Registers r = DosCall(0x3F00, h, c.count, buf, c.pinned);
+    EXPECT_NE(r.flags & 1, 0) << c.name;
+    EXPECT_EQ(std::string(buf, 16), std::string(16, '.')) << c.name;
+  }
+  // An address that nobody pinned.
+  Registers in = Regs(0x3F00, U16(h), 4, 0);
+  in.ds = 0x1234;
+  EXPECT_NE(Call(0x21, in).flags & 1, 0);
+  // A handle that is not open.
+  EXPECT_EQ(DosCall(0x3F00, 99, 4, buf, 16).ax, 6);
+}
+
+TEST_F(FilesTest, DosWriteStoresAndAZeroLengthWriteCuts) {
+  Write("s.bmp", std::string(50, 'o'));  // a longer earlier file of the same name
+  OpenBinary("s.bmp", 1);
+  const int16_t h = FileHandle(1);
+  char header[] = "HEAD";
+  PutBytes(1, 1, header, 4);
+  char row[] = "rowrow";
+  Registers r = DosCall(0x4000, h, 6, row, 6);
+  EXPECT_EQ(r.ax, 6);
+  EXPECT_EQ(FileLength(1), 50);
+  r = DosCall(0x4000, h, 0, row, 6);
+  EXPECT_EQ(r.ax, 0);
+  EXPECT_EQ(r.flags & 1, 0);
+  EXPECT_EQ(FileLength(1), 10);
+  CloseFile(1);
+  EXPECT_EQ(Read("s.bmp"), "HEADrowrow");
+}
+
+TEST_F(FilesTest, DosWriteToAReadOnlyFileIsRefused) {
+  Write("ro", "abc");
+  OpenBinaryForReading("ro", 1);
+  OpenForInput("ro", 2);
+  char data[] = "x";
+  for (int16_t n : {1, 2}) {
+    const Registers r = DosCall(0x4000, FileHandle(n), 0, data, 1);
+    EXPECT_NE(r.flags & 1, 0);
+    EXPECT_EQ(r.ax, 5);
+  }
+  CloseAllFiles();
+  EXPECT_EQ(Read("ro"), "abc");
+}
+
+TEST_F(FilesTest, DosSeekMovesTheHandle) {
+  Write("k", "abcdef");
+  OpenBinary("k", 1);
+  char c = 0;
+  // CX:DX = FFFF:0000 from the end is 65,536 bytes before it: before the start, refused.
+  Registers r = DosCall(0x4202, FileHandle(1), 0xFFFF, &c, 1);
+  EXPECT_NE(r.flags & 1, 0);
+  Registers in = Regs(0x4200, U16(FileHandle(1)), 0, 3);
+  r = Call(0x21, in);
+  EXPECT_EQ(r.ax, 3);
+  GetBytes(1, &c, 1);
+  EXPECT_EQ(c, 'd');
+}
+
+TEST_F(FilesTest, EndProgramClosesEverything) {
+  OpenBinary("e", 1);
+  PutBytes(1, 1, "z", 1);
+  EXPECT_THROW(EndProgram(), ProgramEnd);
+  EXPECT_EQ(machine.host.ending_calls, 1);
+  EXPECT_EQ(FreeFile(), 1);
+  EXPECT_EQ(Read("e"), "z");
+}
+
+}  // namespace
