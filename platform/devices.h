@@ -56,7 +56,7 @@ MouseHandler HandlerAt(uint16_t segment, uint16_t offset);
 // The built-in null host (null_host.cpp): its virtual clock starts over.
 void ResetNullHost();
 
-// Flags register bit for errors of DOS and the mouse driver.
+// The carry bit of FLAGS, set by DOS on an error.
 constexpr int16_t kCarryFlag = 0x0001;
 
 // Little-endian stores and loads into interrupt buffers.

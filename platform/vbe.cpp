@@ -94,7 +94,7 @@ void BuildRom(VideoBiosState& s) {
   Put16(s.rom.data() + kRomModeList + 2 * n, 0xFFFF);
 }
 
-uint32_t EntryBytesPerPixelTimesWidth(const ModeEntry& m) {
+uint32_t PackedLineBytes(const ModeEntry& m) {
   const uint32_t bits = uint32_t{m.width} * m.bits_per_pixel;
   // A planar mode spreads each pixel over four planes that share one address.
   if (m.memory_model == 3) return (bits / 4 + 7) / 8;
@@ -103,7 +103,7 @@ uint32_t EntryBytesPerPixelTimesWidth(const ModeEntry& m) {
 
 uint16_t EntryBytesPerLine(const ModeEntry& m) {
   if (m.bytes_per_line != 0) return m.bytes_per_line;
-  return static_cast<uint16_t>(std::min<uint32_t>(EntryBytesPerPixelTimesWidth(m), 0xFFFF));
+  return static_cast<uint16_t>(std::min<uint32_t>(PackedLineBytes(m), 0xFFFF));
 }
 
 // Whole pages of the mode that fit in video memory.

@@ -91,6 +91,16 @@ TEST_F(FilesTest, NamesAreFoundWithoutRegardToCase) {
   EXPECT_TRUE(fs::exists("Art/New.bin"));
 }
 
+TEST_F(FilesTest, OfSeveralNamesDifferingInCaseTheChoiceIsFixed) {
+  Write("lv1.TXT", "2");
+  Write("LV1.txt", "1");
+  OpenForInput("Lv1.Txt", 1);
+  EXPECT_EQ(InputInteger(1), 1);  // "LV1.txt" sorts before "lv1.TXT"
+  CloseFile(1);
+  OpenForInput("lv1.TXT", 1);  // an exact name is taken as it is
+  EXPECT_EQ(InputInteger(1), 2);
+}
+
 TEST_F(FilesTest, OpenErrors) {
   Write("x", "1");
   struct Case {
@@ -312,6 +322,12 @@ TEST_F(FilesTest, DosSeekMovesTheHandle) {
   EXPECT_EQ(r.ax, 3);
   GetBytes(1, &c, 1);
   EXPECT_EQ(c, 'd');
+}
+
+TEST_F(FilesTest, DosEndOfProgramEndsIt) {
+  OpenBinary("e", 1);
+  EXPECT_THROW(Call(0x21, Regs(0x4C00)), ProgramEnd);
+  EXPECT_EQ(FreeFile(), 1);
 }
 
 TEST_F(FilesTest, EndProgramClosesEverything) {

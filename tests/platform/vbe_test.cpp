@@ -429,6 +429,16 @@ TEST(DisplayStart, SetsAndReportsTheStart) {
   EXPECT_EQ(Display().start_offset, 0u);
 }
 
+TEST(DisplayStart, TheHostHearsOfModeSetsAndStarts) {
+  ScopedHost machine;
+  const int before = machine.host.display_changes;
+  SetVbeMode(0x101);
+  EXPECT_GT(machine.host.display_changes, before);
+  const int after_mode = machine.host.display_changes;
+  Call(0x10, Regs(0x4F07, 0, 0, 480));
+  EXPECT_GT(machine.host.display_changes, after_mode);
+}
+
 TEST(FontInformation, HandsOutTheRomTables) {
   ScopedHost machine;
   struct Case {
