@@ -26,11 +26,11 @@ struct ConsoleState {
 void ClearGrid(ConsoleState& s);
 
 ConsoleState& State() {
-  static ConsoleState state = [] {
+  static ConsoleState& state = *new ConsoleState([] {
     ConsoleState s;
     ClearGrid(s);
     return s;
-  }();
+  }());
   return state;
 }
 

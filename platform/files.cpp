@@ -50,7 +50,7 @@ struct FilesState {
 };
 
 FilesState& State() {
-  static FilesState state;
+  static FilesState& state = *new FilesState();
   return state;
 }
 

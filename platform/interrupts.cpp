@@ -34,7 +34,7 @@ struct InterruptState {
 };
 
 InterruptState& State() {
-  static InterruptState state;
+  static InterruptState& state = *new InterruptState();
   return state;
 }
 

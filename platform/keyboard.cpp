@@ -21,7 +21,7 @@ struct KeyboardState {
 };
 
 KeyboardState& State() {
-  static KeyboardState state;
+  static KeyboardState& state = *new KeyboardState();
   return state;
 }
 

@@ -21,7 +21,7 @@ struct MachineState {
 // Reached through a function so that modules may register their resets from static
 // initializers in any order.
 MachineState& State() {
-  static MachineState state;
+  static MachineState& state = *new MachineState();
   return state;
 }
 

@@ -25,7 +25,7 @@ struct MouseState {
 };
 
 MouseState& State() {
-  static MouseState state;
+  static MouseState& state = *new MouseState();
   return state;
 }
 

@@ -36,7 +36,7 @@ struct HostState {
 };
 
 HostState& State() {
-  static HostState state;
+  static HostState& state = *new HostState();
   return state;
 }
 

@@ -63,11 +63,11 @@ struct VideoBiosState {
 void BuildRom(VideoBiosState& s);
 
 VideoBiosState& State() {
-  static VideoBiosState state = [] {
+  static VideoBiosState& state = *new VideoBiosState([] {
     VideoBiosState s;
     BuildRom(s);
     return s;
-  }();
+  }());
   return state;
 }
 

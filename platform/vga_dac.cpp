@@ -29,11 +29,11 @@ void FillDefaultPalette(DacState& s);
 
 // The DAC holds the default palette from power-on.
 DacState& State() {
-  static DacState state = [] {
+  static DacState& state = *new DacState([] {
     DacState s;
     FillDefaultPalette(s);
     return s;
-  }();
+  }());
   return state;
 }
 

@@ -22,12 +22,12 @@ struct VideoMemoryState {
 };
 
 VideoMemoryState& State() {
-  static VideoMemoryState state = [] {
+  static VideoMemoryState& state = *new VideoMemoryState([] {
     VideoMemoryState s;
     s.size = CurrentProfile().memory_bytes;
     s.bytes.assign(static_cast<size_t>(s.size) + kWindowBytes, 0);
     return s;
-  }();
+  }());
   return state;
 }
 
