@@ -148,6 +148,7 @@ void BuildArrow() {
 }
 
 // The steps added to the core's mode set.
+// CursorVisible is left as it was: a cursor drawn before the mode set still counts as drawn.
 void BeforeModeSet() { m.s.CursorRebuild = 1; }
 
 void AfterModeSet() {
@@ -270,7 +271,8 @@ void MouseSetCursorImage(uint16_t offset, uint16_t segment) {
   if (source == nullptr) return;
   MouseHide();
   std::memcpy(m.s.CursorImage + kRecordHeader, source, length);
-  // The caller's picture stays until the next mode set asks for the arrow again.
+  // The caller's picture stays until the next mode set asks for the arrow again. The
+  // cursor is shown afterwards even when it was hidden before.
   m.s.CursorRebuild = 0;
   MouseShow();
 }

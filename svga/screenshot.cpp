@@ -128,6 +128,8 @@ void SaveScreenBmp(std::string& name) {
     core::GetRow(static_cast<int16_t>(y), 0, last_column, screen_row.data());
     const uint8_t* in = screen_row.data();
     uint8_t* out = file_row.data();
+    // Each 5- or 6-bit component moves to the top of its byte; the low bits stay zero, so
+    // white is F8h, FCh, F8h rather than FFh.
     switch (kind) {
       case 1:
         for (uint32_t x = 0; x < width; ++x, in += 2, out += 3) {

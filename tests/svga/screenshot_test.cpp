@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "import/imaging.h"
 #include "platform/ports.h"
 #include "platform/video.h"
 #include "svga/svga.h"
@@ -236,12 +237,9 @@ constexpr const char* kPillowScript =
     "        for x in range(w):\n"
     "            out.write('%d %d %d\\n' % im.getpixel((x, y)))\n";
 
-TEST_P(ReadBack, PillowSeesTheScreen) {
-  const ReadBackCase& c = GetParam();
-  SetOnly(c.mode, c.depth);
+// A picture with every palette entry and many colours in it.
+void DrawTestPicture(int16_t width, int16_t height) {
   const int16_t kind = svga::GetPixelKind();
-  const int16_t width = static_cast<int16_t>(c.mode.width);
-  const int16_t height = static_cast<int16_t>(c.mode.height);
   if (kind == 0) {
     for (int i = 0; i < 256; ++i) {
       SetDac(static_cast<uint8_t>(i), i & 63, (i * 5) & 63, (i * 11 + 7) & 63);
@@ -255,6 +253,15 @@ TEST_P(ReadBack, PillowSeesTheScreen) {
       core::PutPixel(x, y, colour);
     }
   }
+}
+
+TEST_P(ReadBack, PillowSeesTheScreen) {
+  const ReadBackCase& c = GetParam();
+  SetOnly(c.mode, c.depth);
+  const int16_t kind = svga::GetPixelKind();
+  const int16_t width = static_cast<int16_t>(c.mode.width);
+  const int16_t height = static_cast<int16_t>(c.mode.height);
+  DrawTestPicture(width, height);
   std::string name = "odd.bmp";
   svga::SaveScreenBmp(name);
   std::ofstream("readback.py") << kPillowScript;
@@ -275,6 +282,39 @@ TEST_P(ReadBack, PillowSeesTheScreen) {
         ASSERT_NEAR(seen[k], want[k], kind == 0 ? 1 : 0) << "x " << x << " y " << y << " k " << k;
       }
     }
+  }
+}
+
+// Our own reader draws the same picture back. It widens 24-bit pixels with a blank in the
+// fourth byte of 32-bit pixels, and in palette modes it loads the palette into the DAC
+// with the top 5 bits of each byte, so there the indexes come back exactly and the colours
+// within one DAC step.
+TEST_P(ReadBack, LoadBmpDrawsTheSamePicture) {
+  const ReadBackCase& c = GetParam();
+  SetOnly(c.mode, c.depth);
+  const int16_t kind = svga::GetPixelKind();
+  const int16_t width = static_cast<int16_t>(c.mode.width);
+  const int16_t height = static_cast<int16_t>(c.mode.height);
+  DrawTestPicture(width, height);
+  std::vector<int32_t> before;
+  for (int16_t y = 0; y < height; ++y) {
+    for (int16_t x = 0; x < width; ++x) before.push_back(core::GetPixel(x, y));
+  }
+  const std::vector<uint8_t> dac(platform::DacRegisters(), platform::DacRegisters() + 768);
+  std::string name = "trip";
+  svga::SaveScreenBmp(name);
+  core::ClearScreen(0);
+  const int16_t x0 = 0, y0 = 0;
+  imaging::LoadBmp(name, x0, y0);
+  const int32_t mask = kind == 3 ? 0x00FFFFFF : -1;
+  size_t i = 0;
+  for (int16_t y = 0; y < height; ++y) {
+    for (int16_t x = 0; x < width; ++x, ++i) {
+      ASSERT_EQ(core::GetPixel(x, y) & mask, before[i] & mask) << "x " << x << " y " << y;
+    }
+  }
+  if (kind == 0) {
+    for (int k = 0; k < 768; ++k) ASSERT_NEAR(platform::DacRegisters()[k], dac[k], 1) << k;
   }
 }
 
