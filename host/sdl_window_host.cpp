@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <deque>
 #include <iostream>
@@ -69,9 +70,23 @@ class SdlWindowHost : public SessionHost {
   }
 
   bool OpenWindow(std::string& error) {
+    // With no X11 or Wayland display named, only the Linux console's own display can
+    // serve; asking SDL for it alone keeps other drivers from printing their complaints.
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    const bool chosen = requested != nullptr && *requested != 0;
+    const bool console_only = !chosen && std::getenv("DISPLAY") == nullptr &&
+                              std::getenv("WAYLAND_DISPLAY") == nullptr;
+    if (console_only) SDL_SetHint(SDL_HINT_VIDEODRIVER, "KMSDRM");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      error = std::string("no display available (") + SDL_GetError() +
-              "); use --headless to run without a window";
+      const std::string reason = console_only ? "DISPLAY is not set" : SDL_GetError();
+      error = "no display available (" + reason + "); use --headless to run without a window";
+      return false;
+    }
+    // SDL falls back to drawing into memory when nothing else works; nobody would see
+    // that window, so it counts as no display unless it was asked for.
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    if (!chosen && (driver == "offscreen" || driver == "dummy")) {
+      error = "no display available (DISPLAY is not set); use --headless to run without a window";
       return false;
     }
     const int scale = options_.scale < 1 ? 1 : options_.scale;

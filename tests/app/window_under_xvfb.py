@@ -1,0 +1,287 @@
+#!/usr/bin/env python3
+"""The real kardo window on a virtual X server.
+
+Starts Xvfb on a free display, runs kardo in a copy of the game's files, and checks what
+the window shows: the pause screen (field, paddle, prompt) as the headless dump of the same
+state shows it, then, after a space typed into the window, a ball that moves. Closing the
+window must end the program with exit code 0, and so must "q".
+
+Exit codes: 0 passed, 1 failed, 77 skipped (Xvfb is not installed).
+"""
+import argparse
+import ctypes
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+IMPORT = "/usr/bin/import"  # ImageMagick, by its full path: another "import" may come first
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def start_xvfb(xvfb):
+    """Starts Xvfb on the first free display from :90; returns (process, display)."""
+    for number in range(90, 190):
+        if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
+            continue
+        process = subprocess.Popen(
+            [xvfb, f":{number}", "-nolisten", "tcp", "-screen", "0", "1024x768x24"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.time() + 10
+        while time.time() < deadline and process.poll() is None:
+            if os.path.exists(f"/tmp/.X11-unix/X{number}"):
+                time.sleep(0.2)
+                return process, f":{number}"
+            time.sleep(0.05)
+        if process.poll() is None:
+            process.kill()
+        process.wait()
+    raise Failure("no free display for Xvfb between :90 and :189")
+
+
+def read_bmp(path):
+    """An 8-bit BMP as (width, height, rows of RGB tuples from the top)."""
+    data = open(path, "rb").read()
+    check(data[:2] == b"BM", f"{path} is not a BMP")
+    offset, = struct.unpack_from("<I", data, 10)
+    width, height, _, bits = struct.unpack_from("<iiHH", data, 18)
+    check(bits == 8, f"{path} has {bits} bits per pixel, not 8")
+    palette = [(data[54 + 4 * i + 2], data[54 + 4 * i + 1], data[54 + 4 * i]) for i in range(256)]
+    stride = (width + 3) & ~3
+    rows = []
+    for y in range(height):
+        start = offset + (height - 1 - y) * stride
+        rows.append([palette[i] for i in data[start:start + width]])
+    return width, height, rows
+
+
+def grab_root(env):
+    """The whole screen as (width, height, bytes of RGB)."""
+    ppm = subprocess.run([IMPORT, "-window", "root", "-depth", "8", "ppm:-"], env=env, check=True,
+                         stdout=subprocess.PIPE, timeout=20).stdout
+    # P6, width, height, maximum, then the pixels; no comments in ImageMagick's output.
+    fields = ppm.split(maxsplit=4)
+    check(fields[0] == b"P6", "the screen picture is not a PPM")
+    width, height = int(fields[1]), int(fields[2])
+    check(fields[3] == b"255", "the screen picture does not have 8 bits per component")
+    pixels = fields[4]
+    check(len(pixels) >= width * height * 3, "the screen picture is short")
+    return width, height, pixels
+
+
+class WindowPicture:
+    """The game's 320 x 200 picture read back from the screen, one sample per game pixel."""
+
+    def __init__(self, screen, geometry):
+        width, _, self.pixels = screen
+        self.stride = width * 3
+        x, y, w, h = geometry
+        # The host fits 320 x 200 shown at 4:3 into the window and centres it.
+        scale = min(w / 320, h / 240)
+        self.vw, self.vh = int(320 * scale), int(240 * scale)
+        self.vx, self.vy = x + (w - self.vw) // 2, y + (h - self.vh) // 2
+
+    def at(self, gx, gy):
+        sx = self.vx + int((gx + 0.5) * self.vw / 320)
+        sy = self.vy + int((gy + 0.5) * self.vh / 200)
+        i = sy * self.stride + sx * 3
+        return tuple(self.pixels[i:i + 3])
+
+    def lit(self, x1, y1, x2, y2):
+        """Non-black game pixels in the rectangle, corners included."""
+        return sum(1 for gy in range(y1, y2 + 1) for gx in range(x1, x2 + 1)
+                   if self.at(gx, gy) != (0, 0, 0))
+
+    def ball(self):
+        """The ball's centre: its white middle with its four grey neighbours."""
+        white, edge = (251, 251, 251), (211, 211, 227)
+        for gy in range(1, 179):
+            for gx in range(1, 311):
+                if self.at(gx, gy) == white and all(
+                        self.at(gx + dx, gy + dy) == edge
+                        for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1))):
+                    return gx, gy
+        return None
+
+
+def geometry(window, env):
+    out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], env=env,
+                         check=True, stdout=subprocess.PIPE, text=True, timeout=10).stdout
+    values = dict(line.split("=", 1) for line in out.split())
+    return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+
+def find_window(env):
+    out = subprocess.run(["xdotool", "search", "--sync", "--name", "^Kardo$"], env=env,
+                         stdout=subprocess.PIPE, text=True, timeout=20).stdout.split()
+    check(out, "the kardo window did not appear")
+    return out[0]
+
+
+def close_window(display, window):
+    """Asks the window to close, as a window manager's close button does."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                    ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                    ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(Event)]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    connection = x11.XOpenDisplay(display.encode())
+    check(connection, "cannot connect to the virtual display")
+    event = Event()
+    event.xclient.type = 33  # ClientMessage
+    event.xclient.window = int(window)
+    event.xclient.message_type = x11.XInternAtom(connection, b"WM_PROTOCOLS", 0)
+    event.xclient.format = 32
+    event.xclient.data[0] = x11.XInternAtom(connection, b"WM_DELETE_WINDOW", 0)
+    x11.XSendEvent(connection, int(window), 0, 0, ctypes.byref(event))
+    x11.XFlush(connection)
+    x11.XCloseDisplay(connection)
+
+
+def wait_exit(process, seconds):
+    try:
+        return process.wait(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        raise Failure(f"kardo did not end within {seconds} s")
+
+
+def run(args, display):
+    env = {k: v for k, v in os.environ.items() if k not in ("SDL_VIDEODRIVER", "WAYLAND_DISPLAY")}
+    env["DISPLAY"] = display
+    work = tempfile.mkdtemp(prefix="kardo-xvfb-")
+    try:
+        for name in os.listdir(args.assets):
+            source = os.path.join(args.assets, name)
+            if os.path.isfile(source):
+                shutil.copy(source, work)
+
+        # The pause screen as the headless run shows it (the prompt comes after the poll
+        # at which the run ends, so the dump has none).
+        subprocess.run([args.kardo, "--headless", "--ticks", "3", "--dump", "reference.bmp"],
+                       cwd=work, env=env, check=True, timeout=30, stdout=subprocess.DEVNULL)
+        _, _, reference = read_bmp(os.path.join(work, "reference.bmp"))
+
+        game = subprocess.Popen([args.kardo, "--scale", "2", "--dump", "end.bmp"], cwd=work,
+                                env=env, stdout=subprocess.DEVNULL)
+        try:
+            window = find_window(env)
+            place = geometry(window, env)
+            # The pause screen: the prompt shows once its frame is presented.
+            deadline = time.time() + 10
+            while True:
+                picture = WindowPicture(grab_root(env), place)
+                if picture.lit(70, 170, 253, 177) >= 150 or time.time() > deadline:
+                    break
+                time.sleep(0.1)
+            check(picture.lit(70, 170, 253, 177) >= 150, "the pause prompt is not shown")
+            check(picture.lit(0, 180, 311, 184) >= 100, "the paddle is not shown")
+            check(picture.lit(0, 8, 311, 120) >= 5000, "the brick field is not shown")
+            check(picture.ball() is None, "a ball is shown on the pause screen")
+            # The field, the speed line and the status bar match the headless picture; the
+            # paddle follows the pointer, which the two runs do not share.
+            rows = list(range(0, 170)) + list(range(186, 200))
+            differ = sum(1 for gy in rows for gx in range(320)
+                         if picture.at(gx, gy) != reference[gy][gx])
+            check(differ <= len(rows) * 320 // 100,
+                  f"{differ} pixels of the window differ from the headless dump")
+            print(f"pause screen: {differ} of {len(rows) * 320} pixels differ from the dump")
+
+            subprocess.run(["xdotool", "windowfocus", window], env=env, check=True, timeout=10)
+            subprocess.run(["xdotool", "key", "space"], env=env, check=True, timeout=10)
+            places = []
+            deadline = time.time() + 10
+            while len(set(places)) < 2 and time.time() < deadline:
+                ball = WindowPicture(grab_root(env), place).ball()
+                if ball is not None:
+                    places.append(ball)
+            check(len(set(places)) >= 2, f"the ball does not move in the window: {places}")
+            print(f"ball seen at {places}")
+
+            close_window(display, window)
+            code = wait_exit(game, 15)
+            check(code == 0, f"closing the window ended kardo with exit code {code}")
+            width, height, _ = read_bmp(os.path.join(work, "end.bmp"))
+            check((width, height) == (320, 200), "the dump at the close is not 320 x 200")
+        finally:
+            if game.poll() is None:
+                game.kill()
+                game.wait()
+
+        # "q" ends the game from the pause screen, with exit code 0 as well.
+        game = subprocess.Popen([args.kardo, "--scale", "1"], cwd=work, env=env,
+                                stdout=subprocess.DEVNULL)
+        try:
+            window = find_window(env)
+            time.sleep(0.5)
+            subprocess.run(["xdotool", "windowfocus", window], env=env, check=True, timeout=10)
+            subprocess.run(["xdotool", "key", "q"], env=env, check=True, timeout=10)
+            code = wait_exit(game, 15)
+            check(code == 0, f"q ended kardo with exit code {code}")
+        finally:
+            if game.poll() is None:
+                game.kill()
+                game.wait()
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--kardo", required=True)
+    parser.add_argument("--assets", required=True)
+    args = parser.parse_args()
+    xvfb = shutil.which("Xvfb")
+    if xvfb is None:
+        print("SKIP: Xvfb is not installed")
+        return SKIP
+    for tool in ("xdotool", IMPORT):
+        if shutil.which(tool) is None:
+            print(f"FAIL: {tool} is not installed")
+            return 1
+    server, display = start_xvfb(xvfb)
+    try:
+        run(args, display)
+    except (Failure, subprocess.SubprocessError) as failure:
+        print(f"FAIL: {failure}")
+        return 1
+    finally:
+        server.terminate()
+        try:
+            server.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            server.kill()
+            server.wait()
+    print("window test passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
