@@ -40,8 +40,8 @@ struct MouseModule {
   int16_t flip_drawn;            // whether the cursor was drawn when the page flip began
   int32_t flip_key;              // the TransparentKey at that moment
   int16_t flip_old_visible_line; // first scan line of the page that stops being shown
-  int16_t flip_drawn_x;          // where the cursor stood on that page
-  int16_t flip_drawn_y;
+  int16_t flip_drawn_x;          // x of where the cursor stood on that page
+  int16_t flip_drawn_y;          // and its y
   platform::Registers regs_in;   // input record of the driver calls
   platform::Registers regs_out;  // output record of the driver calls
 };

@@ -196,19 +196,19 @@ TEST_P(Arrow, IsBuiltAtTheModesPixelSize) {
   EXPECT_EQ(pixel(2, 0), c.outside);
   EXPECT_EQ(pixel(1, 12), c.outline);  // 30FFh, 0600h: col 1 is outline
   EXPECT_EQ(pixel(5, 12), c.white);
-  EXPECT_EQ(pixel(6, 14), c.white);    // F87Fh, 0300h: col 6 is white
+  EXPECT_EQ(pixel(6, 14), c.white);  // F87Fh, 0300h: col 6 is white
   EXPECT_EQ(pixel(15, 15), c.outside);
   EXPECT_EQ(pixel(14, 15), c.outside);
   ExpectArrowAt(0, 40, 30, c.white, under);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, Arrow,
-    ::testing::Values(ArrowCase{"Bytes1", k8, 0x00, 0x0F, 0xFF},
-                      ArrowCase{"Bytes2At15Bits", k15, 0x0000, 0xFFFF, 0x00FF},
-                      ArrowCase{"Bytes2At16Bits", k16, 0x0000, 0xFFFF, 0x00FF},
-                      ArrowCase{"Bytes4", k32, 0x00000000, 0x00FFFFFF, 0x000000FF}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, Arrow,
+                         ::testing::Values(ArrowCase{"Bytes1", k8, 0x00, 0x0F, 0xFF},
+                                           ArrowCase{"Bytes2At15Bits", k15, 0x0000, 0xFFFF, 0x00FF},
+                                           ArrowCase{"Bytes2At16Bits", k16, 0x0000, 0xFFFF, 0x00FF},
+                                           ArrowCase{"Bytes4", k32, 0x00000000, 0x00FFFFFF,
+                                                     0x000000FF}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MouseTest, EveryModeSetRebuildsTheArrowForTheNewSize) {
   for (const Kind& kind : {k8, k32, k16, k8}) {

@@ -47,9 +47,9 @@ TEST_P(PrintAtColours, DrawsTheGlyphCellsInTheGivenColours) {
     for (int row = 0; row < 8; ++row) {
       for (int col = 0; col < 8; ++col) {
         const bool set = (glyph[row] >> (7 - col)) & 1;
-        ASSERT_EQ(core::GetPixel(static_cast<int16_t>(x + 8 * ch + col),
-                                 static_cast<int16_t>(y + row)),
-                  set ? c.set_pixel : c.clear_pixel)
+        ASSERT_EQ(
+            core::GetPixel(static_cast<int16_t>(x + 8 * ch + col), static_cast<int16_t>(y + row)),
+            set ? c.set_pixel : c.clear_pixel)
             << "char " << ch << " row " << row << " col " << col;
       }
     }
@@ -90,8 +90,8 @@ TEST_F(Drawing, CaptureSpriteOrdersSwappedCorners) {
     records.push_back(record);
   }
   for (const auto& record : records) EXPECT_EQ(record, records[0]);
-  EXPECT_EQ(records[0][0], 7);   // width - 1
-  EXPECT_EQ(records[0][2], 9);   // height - 1
+  EXPECT_EQ(records[0][0], 7);  // width - 1
+  EXPECT_EQ(records[0][2], 9);  // height - 1
   EXPECT_EQ(records[0][4], (2 * 7 + 3 * 3) & 0xFF);
   EXPECT_EQ(records[0].back(), (9 * 7 + 12 * 3) & 0xFF);
 
@@ -106,7 +106,8 @@ TEST_F(Drawing, CaptureSpriteOrdersSwappedCorners) {
 
 void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
   std::ofstream(name, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 // Row r of the glyph for code c in the test font: no two codes share a glyph.

@@ -34,7 +34,8 @@ RunResult RunModes(const std::string& arguments, const std::string& input) {
   const std::string command = std::string("'") + KARDO_MODES_BIN + "' " + arguments +
                               " < modes.in > modes.out 2> modes.err";
   const int status = std::system(command.c_str());
-  RunResult run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp("modes.out"), Slurp("modes.err")};
+  RunResult run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp("modes.out"),
+                Slurp("modes.err")};
   return run;
 }
 

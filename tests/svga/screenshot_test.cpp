@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,7 +29,9 @@ std::vector<uint8_t> ReadAll(const std::string& name) {
 }
 
 uint32_t Le16(const std::vector<uint8_t>& b, size_t at) { return b.at(at) | (b.at(at + 1) << 8); }
-uint32_t Le32(const std::vector<uint8_t>& b, size_t at) { return Le16(b, at) | (Le16(b, at + 2) << 16); }
+uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
+  return Le16(b, at) | (Le16(b, at + 2) << 16);
+}
 
 class Screenshot : public svga_test::SvgaTest {
  protected:
@@ -80,10 +82,11 @@ TEST_P(Headers, DescribeThePicture) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, Headers,
-    ::testing::Values(HeaderCase{"M320x200x8", Mode(0x100, 320, 200, 8), 8, 8, 1078, 320 * 200},
-                      HeaderCase{"M640x480x15", Mode(0x110, 640, 480, 15), 15, 24, 54, 3 * 640 * 480},
-                      HeaderCase{"M640x480x16", Mode(0x111, 640, 480, 16), 16, 24, 54, 3 * 640 * 480},
-                      HeaderCase{"M800x600x32", Mode(0x115, 800, 600, 32), 32, 24, 54, 3 * 800 * 600}),
+    ::testing::Values(
+        HeaderCase{"M320x200x8", Mode(0x100, 320, 200, 8), 8, 8, 1078, 320 * 200},
+        HeaderCase{"M640x480x15", Mode(0x110, 640, 480, 15), 15, 24, 54, 3 * 640 * 480},
+        HeaderCase{"M640x480x16", Mode(0x111, 640, 480, 16), 16, 24, 54, 3 * 640 * 480},
+        HeaderCase{"M800x600x32", Mode(0x115, 800, 600, 32), 32, 24, 54, 3 * 800 * 600}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct PixelCase {
@@ -112,15 +115,29 @@ TEST_P(Pixels, ConvertToBlueGreenRedWithTheBottomRowFirst) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, Pixels,
-    ::testing::Values(PixelCase{"White16", Mode(0x111, 640, 480, 16), 16, (31 << 16) | (63 << 8) | 31,
-                                (1 << 16) | (2 << 8) | 3, {0xF8, 0xFC, 0xF8}, {3 * 8, 2 * 4, 1 * 8}},
-                      PixelCase{"White15", Mode(0x110, 640, 480, 15), 15, (31 << 16) | (31 << 8) | 31,
-                                (1 << 16) | (2 << 8) | 3, {0xF8, 0xF8, 0xF8}, {3 * 8, 2 * 8, 1 * 8}},
-                      PixelCase{"Bytes32", Mode(0x115, 800, 600, 32), 32, 0x00FFFFFF, 0x00123456,
-                                {0xFF, 0xFF, 0xFF}, {0x56, 0x34, 0x12}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, Pixels,
+                         ::testing::Values(PixelCase{"White16",
+                                                     Mode(0x111, 640, 480, 16),
+                                                     16,
+                                                     (31 << 16) | (63 << 8) | 31,
+                                                     (1 << 16) | (2 << 8) | 3,
+                                                     {0xF8, 0xFC, 0xF8},
+                                                     {3 * 8, 2 * 4, 1 * 8}},
+                                           PixelCase{"White15",
+                                                     Mode(0x110, 640, 480, 15),
+                                                     15,
+                                                     (31 << 16) | (31 << 8) | 31,
+                                                     (1 << 16) | (2 << 8) | 3,
+                                                     {0xF8, 0xF8, 0xF8},
+                                                     {3 * 8, 2 * 8, 1 * 8}},
+                                           PixelCase{"Bytes32",
+                                                     Mode(0x115, 800, 600, 32),
+                                                     32,
+                                                     0x00FFFFFF,
+                                                     0x00123456,
+                                                     {0xFF, 0xFF, 0xFF},
+                                                     {0x56, 0x34, 0x12}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 void SetDac(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
   platform::OutPort(0x3C8, index);
@@ -141,7 +158,8 @@ TEST_F(Screenshot, PaletteIsTheDacTimes405) {
   const std::vector<uint8_t> file = Save("pal.bmp");
   ASSERT_EQ(file.size(), 1078u + 320 * 200);
   for (int i = 0; i < 6; ++i) {
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(file[54 + 4 * (100 + i) + k], cases[i].byte) << int(cases[i].dac);
+    for (int k = 0; k < 3; ++k)
+      EXPECT_EQ(file[54 + 4 * (100 + i) + k], cases[i].byte) << int(cases[i].dac);
     EXPECT_EQ(file[54 + 4 * (100 + i) + 3], 0);
   }
   // Blue, green, red, 0.
@@ -173,13 +191,14 @@ TEST_P(Names, FollowTheExtensionRule) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, Names,
-                         ::testing::Values(NameCase{"shot", "shot.bmp"}, NameCase{"shot  ", "shot.bmp"},
-                                           NameCase{"a.b", "a.b"}));
+                         ::testing::Values(NameCase{"shot", "shot.bmp"},
+                                           NameCase{"shot  ", "shot.bmp"}, NameCase{"a.b", "a.b"}));
 
 TEST_F(Screenshot, EmptyNameWritesNothing) {
   SetOnly(Mode(0x100, 320, 200, 8), 8);
   const auto count = [] {
-    return std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator());
+    return std::distance(std::filesystem::directory_iterator("."),
+                         std::filesystem::directory_iterator());
   };
   const auto before = count();
   std::string name;

@@ -46,11 +46,18 @@ inline platform::ModeEntry Mode(uint16_t number, uint16_t width, uint16_t height
   m.memory_model = memory_model;
   m.bytes_per_line = bytes_per_line;
   switch (bits) {
-    case 15: m.red_mask = 5, m.green_mask = 5, m.blue_mask = 5, m.memory_model = 6; break;
-    case 16: m.red_mask = 5, m.green_mask = 6, m.blue_mask = 5, m.memory_model = 6; break;
+    case 15:
+      m.red_mask = 5, m.green_mask = 5, m.blue_mask = 5, m.memory_model = 6;
+      break;
+    case 16:
+      m.red_mask = 5, m.green_mask = 6, m.blue_mask = 5, m.memory_model = 6;
+      break;
     case 24:
-    case 32: m.red_mask = 8, m.green_mask = 8, m.blue_mask = 8, m.memory_model = 6; break;
-    default: break;
+    case 32:
+      m.red_mask = 8, m.green_mask = 8, m.blue_mask = 8, m.memory_model = 6;
+      break;
+    default:
+      break;
   }
   return m;
 }
