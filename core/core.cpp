@@ -80,7 +80,8 @@ uint16_t Word(const uint8_t* block, int offset) {
   return static_cast<uint16_t>(block[offset] | (block[offset + 1] << 8));
 }
 
-void ProgramWindows(int32_t position) {
+// Rare next to the pixel work: kept out of line so the per-pixel paths stay small.
+[[gnu::cold, gnu::noinline]] void ProgramWindows(int32_t position) {
   state.video.WindowPosition = position;
   // Both windows are set so that reads and writes reach the same memory whichever
   // window the adapter uses for which.
@@ -158,10 +159,10 @@ inline bool Inside(int32_t x, int32_t y) {
 
 // A pixel can only straddle the end of the window when a scan line is not a whole number
 // of pixels long; its bytes then go to both banks, as they lie in video memory.
-void StoreSplit(uint32_t linear, uint32_t pixel, int bytes) {
+[[gnu::cold, gnu::noinline]] void StoreSplit(uint32_t linear, uint32_t pixel, int bytes) {
   for (int i = 0; i < bytes; ++i) *Locate(linear + i) = static_cast<uint8_t>(pixel >> (8 * i));
 }
-uint32_t LoadSplit(uint32_t linear, int bytes) {
+[[gnu::cold, gnu::noinline]] uint32_t LoadSplit(uint32_t linear, int bytes) {
   uint32_t pixel = 0;
   for (int i = 0; i < bytes; ++i) pixel |= uint32_t{*Locate(linear + i)} << (8 * i);
   return pixel;
