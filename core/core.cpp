@@ -418,6 +418,7 @@ void SetActivePage(int16_t page) {
 
 void ShowPage(int16_t page) {
   VideoState& v = state.video;
+  // Unlike SetActivePage, a page out of range is ignored, not clamped.
   if (page > v.LastPage || page < 0 || page == v.VisiblePage) return;
   v.VisiblePage = page;
   RunMouseStep<&MouseSteps::after_visible_page>();
@@ -461,6 +462,7 @@ void PutPixel(int16_t x, int16_t y, int32_t colour) {
 
 int32_t GetPixel(int16_t x, int16_t y) {
   const VideoState& v = state.video;
+  // -1 off the clip rectangle: the game's probes take that as an obstacle on purpose.
   if (!Inside(x, y)) return -1;
   switch (v.BitsPerPixel) {
     case 8: return static_cast<int32_t>(LoadAt(Linear(x, y), 1));
@@ -624,6 +626,8 @@ void ColorToRgb(int32_t colour, int16_t& r, int16_t& g, int16_t& b) {
 // ---------------------------------------------------------------------------------------
 // Sprites.
 
+// All bits of the packed colour are kept: -1 in a 15- or 16-bit mode gives 1FFFFFh, which
+// no pixel equals, so nothing is transparent, as with an 8-bit key of 256 or more.
 void SetTransparentColor(int32_t colour) {
   state.video.TransparentKey = static_cast<int32_t>(Converted(colour));
 }
