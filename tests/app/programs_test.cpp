@@ -1,0 +1,338 @@
+// The programs as a user runs them: kardo and kardo-view headless in temporary folders.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  std::ofstream file(path, std::ios::binary);
+  file << text;
+}
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// A BMP file as written, read back field by field.
+struct Bmp {
+  std::string bytes;
+  uint32_t U32(size_t at) const {
+    auto b = [this](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])); };
+    return b(at) | b(at + 1) << 8 | b(at + 2) << 16 | b(at + 3) << 24;
+  }
+  int Width() const { return static_cast<int32_t>(U32(18)); }
+  int Height() const { return static_cast<int32_t>(U32(22)); }
+  int Bits() const { return static_cast<uint8_t>(bytes[28]); }
+  bool Valid() const { return bytes.size() >= 54 && bytes[0] == 'B' && bytes[1] == 'M'; }
+  // The palette index of an 8-bit pixel, y from the top.
+  int Index(int x, int y) const {
+    const size_t stride = (static_cast<size_t>(Width()) + 3) & ~size_t{3};
+    return static_cast<uint8_t>(bytes[U32(10) + (Height() - 1 - y) * stride + x]);
+  }
+  // Red, green, blue of a palette entry.
+  int Red(int i) const { return static_cast<uint8_t>(bytes[54 + 4 * i + 2]); }
+  int Green(int i) const { return static_cast<uint8_t>(bytes[54 + 4 * i + 1]); }
+  int Blue(int i) const { return static_cast<uint8_t>(bytes[54 + 4 * i]); }
+};
+
+// An 8-bit BMP of width x height with palette entry i = (i * 3, 255 - i, i / 2) and the
+// pixel at (x, y) = 1 + (x + 2 * y) % 7.
+std::string PictureBmp(int width, int height) {
+  const int stride = (width + 3) & ~3;
+  std::string file(1078 + stride * height, '\0');
+  auto put32 = [&file](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  file[0] = 'B';
+  file[1] = 'M';
+  put32(2, static_cast<uint32_t>(file.size()));
+  put32(10, 1078);
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(width));
+  put32(22, static_cast<uint32_t>(height));
+  file[26] = 1;
+  file[28] = 8;
+  for (int i = 0; i < 256; ++i) {
+    file[54 + 4 * i] = static_cast<char>(i / 2);
+    file[54 + 4 * i + 1] = static_cast<char>(255 - i);
+    file[54 + 4 * i + 2] = static_cast<char>(i * 3);
+  }
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      file[1078 + (height - 1 - y) * stride + x] = static_cast<char>(1 + (x + 2 * y) % 7);
+  return file;
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("kardo-programs-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Copies the game's files into the test folder; false when they are not in the tree.
+  bool CopyAssets() {
+    const fs::path assets = fs::path(KARDO_SOURCE_DIR) / "assets";
+    if (!fs::exists(assets / "lv1.txt")) return false;
+    for (const auto& entry : fs::directory_iterator(assets))
+      if (entry.is_regular_file()) fs::copy_file(entry.path(), dir_ / entry.path().filename());
+    return true;
+  }
+
+  // Runs a program in the test folder; returns its exit code. Standard output and error
+  // are kept in out_ and err_.
+  int Run(const std::string& program, const std::string& arguments,
+          const std::string& environment = "") {
+    const std::string command = "cd " + Quote(dir_.string()) + " && " + environment + " " +
+                                Quote(program) + " " + arguments + " </dev/null >" +
+                                Quote((dir_ / "out.txt").string()) + " 2>" +
+                                Quote((dir_ / "err.txt").string());
+    const int status = std::system(command.c_str());
+    out_ = ReadFile(dir_ / "out.txt");
+    err_ = ReadFile(dir_ / "err.txt");
+    fs::remove(dir_ / "out.txt");
+    fs::remove(dir_ / "err.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  int Kardo(const std::string& arguments) { return Run(KARDO_BIN, arguments); }
+  int View(const std::string& arguments) { return Run(KARDO_VIEW_BIN, arguments); }
+
+  Bmp ReadBmp(const std::string& name) { return Bmp{ReadFile(dir_ / name)}; }
+
+  fs::path dir_;
+  std::string out_, err_;
+};
+
+TEST_F(ProgramTest, BadCommandLinesGiveTheUsageAndExitCode2) {
+  const char* kardo_cases[] = {
+      "--bogus", "--ticks", "--ticks abc", "--ticks -1", "--adapter ega", "--scale 0",
+      "--scale x", "--dir", "stray", "--at 1 2", "--mode 640x480x8",
+  };
+  for (const char* arguments : kardo_cases) {
+    EXPECT_EQ(Kardo(arguments), 2) << arguments;
+    EXPECT_NE(err_.find("usage: kardo"), std::string::npos) << arguments;
+  }
+  WriteFile(dir_ / "a.bmp", PictureBmp(4, 4));
+  const char* view_cases[] = {
+      "", "a.bmp --bogus", "a.txt", "a.bmp --mode 640x480", "a.bmp --mode 640by480by8",
+      "a.bmp --at 1", "a.bmp --at 1 x", "a.bmp --at 40000 0", "a.bmp --save", "--script s.txt a.bmp",
+      "a.bmp --adapter cga",
+  };
+  for (const char* arguments : view_cases) {
+    EXPECT_EQ(View(arguments), 2) << arguments;
+    EXPECT_NE(err_.find("usage: kardo-view"), std::string::npos) << arguments;
+  }
+}
+
+TEST_F(ProgramTest, AScriptWithABadLineIsRefusedWithItsLineNumber) {
+  WriteFile(dir_ / "s.txt", "0 key a\n1 key space\n2 jump\n");
+  EXPECT_EQ(Kardo("--headless --script s.txt"), 2);
+  EXPECT_NE(err_.find("line 3"), std::string::npos) << err_;
+  EXPECT_EQ(Kardo("--headless --script missing.txt"), 2);
+}
+
+TEST_F(ProgramTest, WithoutADisplayKardoSaysSoOnOneLineAndExits1) {
+  EXPECT_EQ(Run(KARDO_BIN, "", "env -u DISPLAY -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY"), 1);
+  EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
+  EXPECT_NE(err_.find("display"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("--headless"), std::string::npos) << err_;
+}
+
+TEST_F(ProgramTest, TheTickLimitEndsTheGameWithItsTraceAndDump) {
+  if (!CopyAssets()) GTEST_SKIP() << "the game's files are not in the tree yet";
+  WriteFile(dir_ / "s.txt", "0 mouse 100 100\n4 key space\n");
+  ASSERT_EQ(Kardo("--headless --script s.txt --ticks 40 --trace t.csv --dump d.bmp"), 0) << err_;
+  std::istringstream trace(ReadFile(dir_ / "t.csv"));
+  std::string line;
+  std::getline(trace, line);
+  EXPECT_EQ(line, "tick,t_us,page,ball_x,ball_y,ball_dir,balls_left,paddle_size,speed,capsules");
+  int frames = 0;
+  uint32_t last_tick = 0;
+  while (std::getline(trace, line)) {
+    ++frames;
+    last_tick = static_cast<uint32_t>(std::stoul(line.substr(0, line.find(','))));
+    // The ball starts at the pointer; the speed is the starting speed.
+    if (frames == 1) {
+      EXPECT_NE(line.find(",101,178,3,200,2,40000,0"), std::string::npos) << line;
+    }
+  }
+  EXPECT_GT(frames, 30);
+  EXPECT_LE(last_tick, 40u);
+  const Bmp dump = ReadBmp("d.bmp");
+  ASSERT_TRUE(dump.Valid());
+  EXPECT_EQ(dump.Width(), 320);
+  EXPECT_EQ(dump.Height(), 200);
+  EXPECT_EQ(dump.Bits(), 8);
+}
+
+TEST_F(ProgramTest, ARecordingReplaysToTheSameGame) {
+  if (!CopyAssets()) GTEST_SKIP() << "the game's files are not in the tree yet";
+  // Mouse moves, speed keys, the "s" halt (a wait, which takes the next event at once),
+  // keys without a character, lost balls and spaces to play on.
+  WriteFile(dir_ / "s.txt",
+            "0 mouse 150 100\n3 key space\n20 key 6\n25 mouse 40 100\n40 key s\n"
+            "60 key left\n70 mouse 300 120 1\n90 key f12\n200 key space\n400 key space\n"
+            "500 key 4\n600 key space\n");
+  ASSERT_EQ(Kardo("--headless --script s.txt --ticks 700 --trace first.csv --record r.txt"), 0)
+      << err_;
+  ASSERT_EQ(Kardo("--headless --script r.txt --trace second.csv"), 0) << err_;
+  const std::string first = ReadFile(dir_ / "first.csv");
+  EXPECT_GT(std::count(first.begin(), first.end(), '\n'), 300);
+  EXPECT_EQ(first, ReadFile(dir_ / "second.csv"));
+  const std::string recording = ReadFile(dir_ / "r.txt");
+  EXPECT_NE(recording.find("\n40 key s\n41 key left\n"), std::string::npos) << recording;
+  EXPECT_NE(recording.find("\n90 key f12\n"), std::string::npos) << recording;
+  EXPECT_NE(recording.find("\n700 close\n"), std::string::npos) << recording;
+}
+
+TEST_F(ProgramTest, QuittingLeavesTheTextScreenInTheDump) {
+  if (!CopyAssets()) GTEST_SKIP() << "the game's files are not in the tree yet";
+  WriteFile(dir_ / "s.txt", "2 key q\n");
+  ASSERT_EQ(Kardo("--headless --script s.txt --dump d.bmp"), 0) << err_;
+  const Bmp dump = ReadBmp("d.bmp");
+  ASSERT_TRUE(dump.Valid());
+  EXPECT_EQ(dump.Width(), 640);
+  EXPECT_EQ(dump.Height(), 400);
+  EXPECT_EQ(dump.Bits(), 8);
+}
+
+TEST_F(ProgramTest, DirSetsTheGamesFolderAndKeepsOutputWhereTheUserIs) {
+  const fs::path game = dir_ / "game";
+  fs::create_directories(game);
+  if (!CopyAssets()) GTEST_SKIP() << "the game's files are not in the tree yet";
+  for (const auto& entry : fs::directory_iterator(dir_))
+    if (entry.is_regular_file()) fs::rename(entry.path(), game / entry.path().filename());
+  WriteFile(dir_ / "s.txt", "4 key space\n");
+  ASSERT_EQ(Kardo("--dir game --headless --script s.txt --ticks 20 --trace t.csv --dump d.bmp"),
+            0)
+      << err_;
+  EXPECT_TRUE(fs::exists(dir_ / "t.csv"));
+  EXPECT_TRUE(ReadBmp("d.bmp").Valid());
+  EXPECT_FALSE(fs::exists(game / "t.csv"));
+  EXPECT_EQ(Kardo("--dir nowhere --headless --ticks 1"), 2);
+}
+
+TEST_F(ProgramTest, TheAdaptersReachTheGame) {
+  if (!CopyAssets()) GTEST_SKIP() << "the game's files are not in the tree yet";
+  // Mode 13h on the plain VGA adapter: the same 320 x 200 picture.
+  ASSERT_EQ(Kardo("--adapter vga --headless --ticks 10 --dump vga.bmp"), 0) << err_;
+  EXPECT_EQ(ReadBmp("vga.bmp").Width(), 320);
+  // No VBE BIOS: the message, then a key wait that no input ends.
+  ASSERT_EQ(Kardo("--adapter novbe --headless --dump novbe.bmp"), 0) << err_;
+  EXPECT_NE(out_.find("VESA not supported"), std::string::npos) << out_;
+  EXPECT_EQ(ReadBmp("novbe.bmp").Width(), 640);
+}
+
+TEST_F(ProgramTest, ViewDrawsAPictureWhereAskedAndDumpsAndSavesIt) {
+  WriteFile(dir_ / "pic.BMP", PictureBmp(5, 3));
+  ASSERT_EQ(View("pic.BMP --headless --at 10 20 --dump d.bmp --save s.bmp"), 0) << err_;
+  const Bmp dump = ReadBmp("d.bmp");
+  ASSERT_TRUE(dump.Valid());
+  EXPECT_EQ(dump.Width(), 320);
+  EXPECT_EQ(dump.Height(), 200);
+  EXPECT_EQ(dump.Bits(), 8);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x)
+      EXPECT_EQ(dump.Index(10 + x, 20 + y), 1 + (x + 2 * y) % 7) << x << "," << y;
+  EXPECT_EQ(dump.Index(9, 20), 0);
+  EXPECT_EQ(dump.Index(10, 23), 0);
+  // The palette went through the DAC's 6 bits and back: close to the file's colours.
+  for (int i = 1; i <= 7; ++i) {
+    EXPECT_NEAR(dump.Red(i), i * 3, 8) << i;
+    EXPECT_NEAR(dump.Green(i), 255 - i, 8) << i;
+    EXPECT_NEAR(dump.Blue(i), i / 2, 8) << i;
+  }
+  // The headless view ends at its key wait, still in graphics; the save came before it.
+  const Bmp saved = ReadBmp("s.bmp");
+  ASSERT_TRUE(saved.Valid());
+  EXPECT_EQ(saved.Width(), 320);
+  EXPECT_EQ(saved.Bits(), 8);
+  EXPECT_EQ(saved.Index(12, 21), dump.Index(12, 21));
+}
+
+TEST_F(ProgramTest, ViewInA16BitModeDumps24Bits) {
+  WriteFile(dir_ / "pic.bmp", PictureBmp(5, 3));
+  ASSERT_EQ(View("pic.bmp --headless --mode 640x480x16 --dump d.bmp"), 0) << err_;
+  const Bmp dump = ReadBmp("d.bmp");
+  ASSERT_TRUE(dump.Valid());
+  EXPECT_EQ(dump.Width(), 640);
+  EXPECT_EQ(dump.Height(), 480);
+  EXPECT_EQ(dump.Bits(), 24);
+}
+
+TEST_F(ProgramTest, ViewReadsGifAndPcxByTheirExtension) {
+  const fs::path gif = fs::path(KARDO_CORPUS_DIR) / "gif-suite" / "gif87a.gif";
+  if (fs::exists(gif)) {
+    fs::copy_file(gif, dir_ / "pic.GIF");
+    ASSERT_EQ(View("pic.GIF --headless --dump g.bmp"), 0) << err_;
+    const Bmp dump = ReadBmp("g.bmp");
+    ASSERT_TRUE(dump.Valid());
+    int drawn = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x) drawn += dump.Index(x, y) != 0;
+    EXPECT_GT(drawn, 0);
+  }
+  // A 4 x 2 PCX: a run of four pixels of colour 9, then four literal pixels.
+  std::string pcx(128, '\0');
+  pcx[0] = 10;
+  pcx[1] = 5;
+  pcx[2] = 1;
+  pcx[3] = 8;
+  pcx[8] = 3;   // x-max
+  pcx[10] = 1;  // y-max
+  pcx[65] = 1;
+  pcx[66] = 4;  // bytes per line
+  pcx += std::string("\xC4\x09\x01\x02\x03\x04", 6);
+  pcx += '\x0c';
+  std::string palette(768, '\0');
+  for (int i = 0; i < 768; ++i) palette[i] = static_cast<char>(i % 251);
+  pcx += palette;
+  WriteFile(dir_ / "pic.pcx", pcx);
+  ASSERT_EQ(View("pic.pcx --headless --at 3 5 --dump p.bmp"), 0) << err_;
+  const Bmp dump = ReadBmp("p.bmp");
+  ASSERT_TRUE(dump.Valid());
+  for (int x = 0; x < 4; ++x) {
+    EXPECT_EQ(dump.Index(3 + x, 5), 9) << x;
+    EXPECT_EQ(dump.Index(3 + x, 6), 1 + x) << x;
+  }
+}
+
+TEST_F(ProgramTest, ViewingAMissingFileCreatesNothing) {
+  EXPECT_EQ(View("missing.bmp --headless --dump d.bmp"), 1);
+  EXPECT_NE(err_.find("missing.bmp"), std::string::npos) << err_;
+  EXPECT_EQ(View("missing.pcx --headless"), 1);
+  EXPECT_FALSE(fs::exists(dir_ / "missing.bmp"));
+  EXPECT_FALSE(fs::exists(dir_ / "missing.pcx"));
+  EXPECT_FALSE(fs::exists(dir_ / "d.bmp"));
+}
+
+TEST_F(ProgramTest, AHeadlessViewOfSeveralFilesEndsAtTheFirstKeyWait) {
+  WriteFile(dir_ / "a.bmp", PictureBmp(2, 2));
+  WriteFile(dir_ / "b.bmp", PictureBmp(6, 6));
+  ASSERT_EQ(View("a.bmp b.bmp --headless --dump d.bmp"), 0) << err_;
+  const Bmp dump = ReadBmp("d.bmp");
+  EXPECT_EQ(dump.Index(1, 1), 1 + (1 + 2) % 7);
+  EXPECT_EQ(dump.Index(4, 4), 0);  // b.bmp was never drawn
+}
+
+}  // namespace
