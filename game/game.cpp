@@ -369,6 +369,7 @@ void LoseBall(const int16_t& NewDir) {
     PauseScreen();
   } while (s.ContinueFlag != 1);
   s.ContinueFlag = 0;
+  // The pause screen leaves page 4 active; the frame goes on drawing there, as it did.
   mouse::MouseUpdate();
   s.BallX = mouse::MouseX();
   s.BallY = kBallStartY;
