@@ -284,7 +284,9 @@ void LoadArtwork() {
 }
 
 // A level error is not handled: it ends the program with the run-time error report, one
-// address for the open and one for the read.
+// address for the open and one for the read. An item that is not a whole decimal number
+// counts by the number it starts with, rounded to the nearest integer (halves to even),
+// and an item with no number at all reads as 0: "2.5" gives 2, "7x" gives 7, "abc" 0.
 void LoadLevel() {
   GameState& s = kardo.state;
   const int16_t file = platform::FreeFile();
