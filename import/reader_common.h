@@ -59,7 +59,7 @@ class RowBuffer {
   void ReadFrom(int16_t handle, uint32_t count);
 
  private:
-  std::vector<uint8_t> bytes_;                                // the row's raw bytes
+  std::vector<uint8_t> bytes_;                                 // the row's raw bytes
   std::vector<std::unique_ptr<platform::PinnedBuffer>> pins_;  // one pin per piece
 };
 
