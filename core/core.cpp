@@ -30,8 +30,8 @@ constexpr uint32_t kFontFileBytes = sizeof(VideoState::FontBuffer);
 constexpr uint32_t kFontGlyphBytes = kFontFileBytes - 4;
 
 // Offsets of the fields of the VBE answers that the core reads.
-constexpr int kTotalMemory = 0x12;        // controller information: 64 KB blocks
-constexpr int kWinGranularity = 0x04;     // mode information, from here on
+constexpr int kTotalMemory = 0x12;     // controller information: 64 KB blocks
+constexpr int kWinGranularity = 0x04;  // mode information, from here on
 constexpr int kBytesPerScanLine = 0x10;
 constexpr int kXResolution = 0x12;
 constexpr int kYResolution = 0x14;
@@ -39,10 +39,10 @@ constexpr int kBitsPerPixel = 0x19;
 constexpr int kNumberOfImagePages = 0x1D;
 
 struct CoreState {
-  VideoState video;          // what every core routine shares; handed out read-only
-  uint8_t* window;           // host memory behind A000h at video.WindowPosition
-  uint32_t font_bytes;       // glyph bytes readable from video.FontTable
-  const MouseSteps* mouse;   // the mouse interface's added steps; survives resets
+  VideoState video;         // what every core routine shares; handed out read-only
+  uint8_t* window;          // host memory behind A000h at video.WindowPosition
+  uint32_t font_bytes;      // glyph bytes readable from video.FontTable
+  const MouseSteps* mouse;  // the mouse interface's added steps; survives resets
 };
 
 VideoState InitialVideoState() {
@@ -132,8 +132,7 @@ void RunMouseStep() {
 // Addresses and bank switching.
 
 inline void Bank(uint32_t bank) {
-  const int32_t position =
-      static_cast<int32_t>((bank & 0xFFFF) << state.video.GranularityShift);
+  const int32_t position = static_cast<int32_t>((bank & 0xFFFF) << state.video.GranularityShift);
   if (position != state.video.WindowPosition) ProgramWindows(position);
 }
 
@@ -287,8 +286,7 @@ void FillRows(int32_t y1, int32_t y2, int32_t x1, int32_t x2, uint32_t pixel) {
   const uint32_t first_line = static_cast<uint16_t>(top + v.ActiveFirstLine);
   const uint32_t rows = static_cast<uint32_t>(bottom - top + 1);
   const uint64_t end = (uint64_t{first_line} + rows) * line_bytes;
-  if (left == 0 && row_bytes == line_bytes && first_line + rows <= 65536 &&
-      end <= 0xFFFFFFFFull) {
+  if (left == 0 && row_bytes == line_bytes && first_line + rows <= 65536 && end <= 0xFFFFFFFFull) {
     FillRun(Linear(0, top), rows * line_bytes, pixel::Pattern(pixel, v.BytesPerPixel));
     return;
   }
@@ -452,11 +450,20 @@ void PutPixel(int16_t x, int16_t y, int32_t colour) {
   const uint32_t value = static_cast<uint32_t>(colour);
   // The store width follows the colour depth of the mode.
   switch (v.BitsPerPixel) {
-    case 8: StoreAt(Linear(x, y), value, 1); break;
-    case 15: StoreAt(Linear(x, y), pixel::Pack15(value), 2); break;
-    case 16: StoreAt(Linear(x, y), pixel::Pack16(value), 2); break;
-    case 32: StoreAt(Linear(x, y), value, 4); break;
-    default: break;
+    case 8:
+      StoreAt(Linear(x, y), value, 1);
+      break;
+    case 15:
+      StoreAt(Linear(x, y), pixel::Pack15(value), 2);
+      break;
+    case 16:
+      StoreAt(Linear(x, y), pixel::Pack16(value), 2);
+      break;
+    case 32:
+      StoreAt(Linear(x, y), value, 4);
+      break;
+    default:
+      break;
   }
 }
 
@@ -465,12 +472,17 @@ int32_t GetPixel(int16_t x, int16_t y) {
   // -1 off the clip rectangle: the game's probes take that as an obstacle on purpose.
   if (!Inside(x, y)) return -1;
   switch (v.BitsPerPixel) {
-    case 8: return static_cast<int32_t>(LoadAt(Linear(x, y), 1));
-    case 15: return static_cast<int32_t>(pixel::Unpack15(static_cast<uint16_t>(LoadAt(Linear(x, y), 2))));
-    case 16: return static_cast<int32_t>(pixel::Unpack16(static_cast<uint16_t>(LoadAt(Linear(x, y), 2))));
-    case 32: return static_cast<int32_t>(LoadAt(Linear(x, y), 4));
+    case 8:
+      return static_cast<int32_t>(LoadAt(Linear(x, y), 1));
+    case 15:
+      return static_cast<int32_t>(pixel::Unpack15(static_cast<uint16_t>(LoadAt(Linear(x, y), 2))));
+    case 16:
+      return static_cast<int32_t>(pixel::Unpack16(static_cast<uint16_t>(LoadAt(Linear(x, y), 2))));
+    case 32:
+      return static_cast<int32_t>(LoadAt(Linear(x, y), 4));
     // A depth the core never selects: the raw pixel, as wide as the pixel form.
-    default: return static_cast<int32_t>(LoadAt(Linear(x, y), v.BytesPerPixel));
+    default:
+      return static_cast<int32_t>(LoadAt(Linear(x, y), v.BytesPerPixel));
   }
 }
 
@@ -599,9 +611,18 @@ void SetClipRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 int32_t RgbToColor(int16_t r, int16_t g, int16_t b) {
   uint32_t red = r & 0xFF, green = g & 0xFF, blue = b & 0xFF;
   switch (state.video.BitsPerPixel) {
-    case 15: red >>= 3; green >>= 3; blue >>= 3; break;
-    case 16: red >>= 3; green >>= 2; blue >>= 3; break;
-    default: break;
+    case 15:
+      red >>= 3;
+      green >>= 3;
+      blue >>= 3;
+      break;
+    case 16:
+      red >>= 3;
+      green >>= 2;
+      blue >>= 3;
+      break;
+    default:
+      break;
   }
   return static_cast<int32_t>((red << 16) + (green << 8) + blue);
 }
@@ -610,9 +631,18 @@ void ColorToRgb(int32_t colour, int16_t& r, int16_t& g, int16_t& b) {
   const uint32_t value = static_cast<uint32_t>(colour);
   uint32_t blue = value & 0xFF, green = (value >> 8) & 0xFF, red = (value >> 16) & 0xFF;
   switch (state.video.BitsPerPixel) {
-    case 15: red <<= 3; green <<= 3; blue <<= 3; break;
-    case 16: red <<= 3; green <<= 2; blue <<= 3; break;
-    default: break;
+    case 15:
+      red <<= 3;
+      green <<= 3;
+      blue <<= 3;
+      break;
+    case 16:
+      red <<= 3;
+      green <<= 2;
+      blue <<= 3;
+      break;
+    default:
+      break;
   }
   // Only the low byte of each variable receives the component.
   const auto put = [](int16_t& target, uint32_t component) {

@@ -33,9 +33,12 @@ constexpr uint32_t Unpack16(uint16_t w) {
 // value itself otherwise. Used for fills, lines, the transparent key and text colours.
 constexpr uint32_t Convert(uint32_t value, int16_t bits_per_pixel) {
   switch (bits_per_pixel) {
-    case 15: return Pack15(value);
-    case 16: return Pack16(value);
-    default: return value;
+    case 15:
+      return Pack15(value);
+    case 16:
+      return Pack16(value);
+    default:
+      return value;
   }
 }
 
@@ -43,25 +46,45 @@ constexpr uint32_t Convert(uint32_t value, int16_t bits_per_pixel) {
 // the value.
 constexpr uint32_t Pattern(uint32_t pixel, int16_t bytes_per_pixel) {
   switch (bytes_per_pixel) {
-    case 1: return (pixel & 0xFF) * 0x01010101u;
-    case 2: return (pixel & 0xFFFF) * 0x00010001u;
-    default: return pixel;
+    case 1:
+      return (pixel & 0xFF) * 0x01010101u;
+    case 2:
+      return (pixel & 0xFFFF) * 0x00010001u;
+    default:
+      return pixel;
   }
 }
 
 // Loads and stores of one pixel at any alignment.
 inline uint32_t Load(const uint8_t* p, int bytes) {
   switch (bytes) {
-    case 1: return *p;
-    case 2: { uint16_t w; std::memcpy(&w, p, 2); return w; }
-    default: { uint32_t d; std::memcpy(&d, p, 4); return d; }
+    case 1:
+      return *p;
+    case 2: {
+      uint16_t w;
+      std::memcpy(&w, p, 2);
+      return w;
+    }
+    default: {
+      uint32_t d;
+      std::memcpy(&d, p, 4);
+      return d;
+    }
   }
 }
 inline void Store(uint8_t* p, uint32_t pixel, int bytes) {
   switch (bytes) {
-    case 1: *p = static_cast<uint8_t>(pixel); break;
-    case 2: { const uint16_t w = static_cast<uint16_t>(pixel); std::memcpy(p, &w, 2); break; }
-    default: std::memcpy(p, &pixel, 4); break;
+    case 1:
+      *p = static_cast<uint8_t>(pixel);
+      break;
+    case 2: {
+      const uint16_t w = static_cast<uint16_t>(pixel);
+      std::memcpy(p, &w, 2);
+      break;
+    }
+    default:
+      std::memcpy(p, &pixel, 4);
+      break;
   }
 }
 
@@ -84,9 +107,9 @@ template <typename T>
 inline void KeyedCopy(uint8_t* dst, const uint8_t* src, uint32_t count, T key) {
   constexpr unsigned kBits = sizeof(T) * 8;
   constexpr uint64_t kLaneOnes = kBits == 64 ? ~0ull : (1ull << kBits) - 1;
-  constexpr uint64_t kRepeat = ~0ull / kLaneOnes;             // 1 in each lane
-  constexpr uint64_t kLow = kRepeat * (kLaneOnes >> 1);       // all but each lane's top bit
-  constexpr uint64_t kHigh = ~kLow;                            // each lane's top bit
+  constexpr uint64_t kRepeat = ~0ull / kLaneOnes;        // 1 in each lane
+  constexpr uint64_t kLow = kRepeat * (kLaneOnes >> 1);  // all but each lane's top bit
+  constexpr uint64_t kHigh = ~kLow;                      // each lane's top bit
   const uint64_t keys = kRepeat * key;
   uint32_t i = 0;
   constexpr uint32_t kPerWord = 8 / sizeof(T);

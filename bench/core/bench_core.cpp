@@ -116,8 +116,10 @@ BENCHMARK(PutSpriteOpaque);
 
 // SDL2's blit of the same bricks between 8-bit surfaces sharing one palette.
 void SdlBlit(benchmark::State& state, bool rle) {
-  SDL_Surface* screen = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 8, SDL_PIXELFORMAT_INDEX8);
-  SDL_Surface* brick = SDL_CreateRGBSurfaceWithFormat(0, kBrickW, kBrickH, 8, SDL_PIXELFORMAT_INDEX8);
+  SDL_Surface* screen =
+      SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 8, SDL_PIXELFORMAT_INDEX8);
+  SDL_Surface* brick =
+      SDL_CreateRGBSurfaceWithFormat(0, kBrickW, kBrickH, 8, SDL_PIXELFORMAT_INDEX8);
   if (screen == nullptr || brick == nullptr) {
     state.SkipWithError(SDL_GetError());
     return;
@@ -274,10 +276,10 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\nRatios (time of the core / time of the peer, same run):\n");
-  reporter.PrintRatio("ClearScreen page 1 / memset 64,000 bytes", "ClearScreen/1",
-                      "Memset64000", "goal: at most 2; two window moves included");
-  reporter.PrintRatio("ClearScreen page 0 / memset 64,000 bytes", "ClearScreen/0",
-                      "Memset64000", "goal: at most 2; no window move");
+  reporter.PrintRatio("ClearScreen page 1 / memset 64,000 bytes", "ClearScreen/1", "Memset64000",
+                      "goal: at most 2; two window moves included");
+  reporter.PrintRatio("ClearScreen page 0 / memset 64,000 bytes", "ClearScreen/0", "Memset64000",
+                      "goal: at most 2; no window move");
   reporter.PrintRatio("one window move / memset 64,000 bytes", "WindowMove", "Memset64000",
                       "the emulated BIOS");
   reporter.PrintRatio("195 keyed PutSprite page 1 / SDL RLE blit", "PutSpriteKeyed/1",

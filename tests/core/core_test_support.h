@@ -21,16 +21,16 @@ namespace core_test {
 constexpr uint8_t kUntouchedByte = 0xEE;
 
 // Mode numbers of the test adapter.
-constexpr uint16_t k8Packed = 0x150;    // 320 x 200 x 8, 320-byte lines
-constexpr uint16_t k8Wide = 0x151;      // 320 x 200 x 8, 640-byte lines (half is gap)
-constexpr uint16_t k15 = 0x152;         // 320 x 200 x 15, 640-byte lines
-constexpr uint16_t k16 = 0x153;         // 320 x 200 x 16, 640-byte lines, pages 0..4
-constexpr uint16_t k32 = 0x154;         // 320 x 200 x 32, 1280-byte lines
-constexpr uint16_t k16Twin = 0x155;     // the same geometry as k16
-constexpr uint16_t kGran3 = 0x156;      // 320 x 200 x 8, granularity 3 KB
-constexpr uint16_t kGran0 = 0x157;      // granularity 0 (no window)
-constexpr uint16_t kGran128 = 0x158;    // granularity 128 KB
-constexpr uint16_t kOdd16 = 0x159;      // 320 x 200 x 16 with 643-byte lines
+constexpr uint16_t k8Packed = 0x150;  // 320 x 200 x 8, 320-byte lines
+constexpr uint16_t k8Wide = 0x151;    // 320 x 200 x 8, 640-byte lines (half is gap)
+constexpr uint16_t k15 = 0x152;       // 320 x 200 x 15, 640-byte lines
+constexpr uint16_t k16 = 0x153;       // 320 x 200 x 16, 640-byte lines, pages 0..4
+constexpr uint16_t k32 = 0x154;       // 320 x 200 x 32, 1280-byte lines
+constexpr uint16_t k16Twin = 0x155;   // the same geometry as k16
+constexpr uint16_t kGran3 = 0x156;    // 320 x 200 x 8, granularity 3 KB
+constexpr uint16_t kGran0 = 0x157;    // granularity 0 (no window)
+constexpr uint16_t kGran128 = 0x158;  // granularity 128 KB
+constexpr uint16_t kOdd16 = 0x159;    // 320 x 200 x 16 with 643-byte lines
 
 inline platform::ModeEntry Mode(uint16_t number, uint8_t bits, uint16_t bytes_per_line,
                                 uint16_t granularity, int16_t pages = -1) {
@@ -52,21 +52,30 @@ inline platform::AdapterProfile TestProfile(uint16_t granularity_kb) {
   p.name = "core-test-" + std::to_string(granularity_kb);
   p.vbe = true;
   p.memory_bytes = 1u << 20;
-  p.modes = {Mode(k8Packed, 8, 320, granularity_kb), Mode(k8Wide, 8, 640, granularity_kb),
-             Mode(k15, 15, 640, granularity_kb),     Mode(k16, 16, 640, granularity_kb, 4),
-             Mode(k32, 32, 1280, granularity_kb),    Mode(k16Twin, 16, 640, granularity_kb, 4),
-             Mode(kGran3, 8, 320, 3),                Mode(kGran0, 8, 320, 0),
-             Mode(kGran128, 8, 320, 128),            Mode(kOdd16, 16, 643, granularity_kb)};
+  p.modes = {Mode(k8Packed, 8, 320, granularity_kb),
+             Mode(k8Wide, 8, 640, granularity_kb),
+             Mode(k15, 15, 640, granularity_kb),
+             Mode(k16, 16, 640, granularity_kb, 4),
+             Mode(k32, 32, 1280, granularity_kb),
+             Mode(k16Twin, 16, 640, granularity_kb, 4),
+             Mode(kGran3, 8, 320, 3),
+             Mode(kGran0, 8, 320, 0),
+             Mode(kGran128, 8, 320, 128),
+             Mode(kOdd16, 16, 643, granularity_kb)};
   return p;
 }
 
 // The pixel kind that the mode-setting layer passes for a depth.
 inline int16_t KindFor(int bits) {
   switch (bits) {
-    case 15: return 1;
-    case 16: return 2;
-    case 32: return 3;
-    default: return 0;
+    case 15:
+      return 1;
+    case 16:
+      return 2;
+    case 32:
+      return 3;
+    default:
+      return 0;
   }
 }
 
@@ -145,9 +154,8 @@ inline testing::AssertionResult MatchesMachine(const Model& model) {
     if (real[i] != model.memory[i]) {
       const auto& v = core::GetVideoState();
       return testing::AssertionFailure()
-             << "byte " << i << " (line " << i / v.BytesPerLine << ", byte "
-             << i % v.BytesPerLine << " of it) is " << int(real[i]) << ", expected "
-             << int(model.memory[i]);
+             << "byte " << i << " (line " << i / v.BytesPerLine << ", byte " << i % v.BytesPerLine
+             << " of it) is " << int(real[i]) << ", expected " << int(model.memory[i]);
     }
   }
   return testing::AssertionSuccess();
@@ -158,9 +166,12 @@ inline uint32_t Noise(uint32_t& seed) {
   seed = seed * 1664525u + 1013904223u;
   const uint32_t v = seed >> 8;
   switch (core::GetVideoState().BytesPerPixel) {
-    case 1: return v & 0xFF;
-    case 2: return v & 0xFFFF;
-    default: return v ^ (seed << 24);
+    case 1:
+      return v & 0xFF;
+    case 2:
+      return v & 0xFFFF;
+    default:
+      return v ^ (seed << 24);
   }
 }
 

@@ -22,7 +22,8 @@ std::vector<Routine> Routines() {
   return {
       {"DrawHLine", -1, [](int16_t y, int16_t c, auto&) { core::DrawHLine(y, c - 4, c + 4, 3); }},
       {"FillBox", -1, [](int16_t y, int16_t c, auto&) { core::FillBox(c + 4, y, c - 4, y, 3); }},
-      {"DrawLine", -1, [](int16_t y, int16_t c, auto&) { core::DrawLine(c - 4, y, c + 4, y, 3, -1); }},
+      {"DrawLine", -1,
+       [](int16_t y, int16_t c, auto&) { core::DrawLine(c - 4, y, c + 4, y, 3, -1); }},
       {"PutSprite opaque", -1,
        [](int16_t y, int16_t c, auto& b) { core::PutSprite(c - 4, y, b.data()); }},
       {"PutSprite keyed", 0,

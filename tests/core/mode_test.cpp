@@ -26,7 +26,7 @@ TEST(SetPixelFormat, TakesTheLowByteAndIgnoresOtherKinds) {
     int16_t kind;
     int16_t shift, bytes;  // expected afterwards, starting from kind 3
   };
-  const Case cases[] = {{0, 0, 1}, {1, 1, 2}, {2, 1, 2}, {3, 2, 4},
+  const Case cases[] = {{0, 0, 1}, {1, 1, 2},  {2, 1, 2},      {3, 2, 4},
                         {4, 2, 4}, {-1, 2, 4}, {0x0100, 0, 1}, {0x0201, 1, 2}};
   for (const Case& c : cases) {
     platform::ResetMachine(TestProfile(64));
@@ -154,12 +154,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(GranularityCase{"Kb64", 64, k8Packed, 0},
                     GranularityCase{"Kb32", 32, k8Packed, 1},
                     GranularityCase{"Kb16", 16, k8Packed, 2},
-                    GranularityCase{"Kb8", 8, k8Packed, 3},
-                    GranularityCase{"Kb4", 4, k8Packed, 4},
-                    GranularityCase{"Kb2", 2, k8Packed, 5},
-                    GranularityCase{"Kb1", 1, k8Packed, 6},
-                    GranularityCase{"Kb3", 64, kGran3, 0},
-                    GranularityCase{"Kb0", 64, kGran0, 0},
+                    GranularityCase{"Kb8", 8, k8Packed, 3}, GranularityCase{"Kb4", 4, k8Packed, 4},
+                    GranularityCase{"Kb2", 2, k8Packed, 5}, GranularityCase{"Kb1", 1, k8Packed, 6},
+                    GranularityCase{"Kb3", 64, kGran3, 0}, GranularityCase{"Kb0", 64, kGran0, 0},
                     GranularityCase{"Kb128", 64, kGran128, 0}),
     [](const testing::TestParamInfo<GranularityCase>& i) { return std::string(i.param.name); });
 

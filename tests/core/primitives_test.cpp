@@ -62,8 +62,8 @@ TEST(ColourValues, RgbToColorReducesToTheModesPrecision) {
     int32_t colour;
   };
   const Case cases[] = {
-      {k15, 15, 255, 255, 255, 0x1F1F1F}, {k16, 16, 255, 255, 255, 0x1F3F1F},
-      {k32, 32, 255, 128, 1, 0xFF8001},   {k8Packed, 8, 1, 2, 3, 0x010203},
+      {k15, 15, 255, 255, 255, 0x1F1F1F},      {k16, 16, 255, 255, 255, 0x1F3F1F},
+      {k32, 32, 255, 128, 1, 0xFF8001},        {k8Packed, 8, 1, 2, 3, 0x010203},
       {k16, 16, 0x1FF, 0x104, 0x7F, 0x1F010F},  // only the low byte of each counts
   };
   for (const Case& c : cases) {
@@ -166,10 +166,14 @@ class Runs : public testing::TestWithParam<ModeCase> {
   void SetUp() override { Enter(GetParam().granularity_kb, GetParam().mode, GetParam().bits); }
   uint32_t Pixel(int32_t colour) {
     switch (GetParam().bits) {
-      case 15: return ((colour >> 16 & 0x7FF) << 10) | ((colour >> 8 & 31) << 5) | (colour & 31);
-      case 16: return ((colour >> 16 & 0x3FF) << 11) | ((colour >> 8 & 63) << 5) | (colour & 31);
-      case 8: return colour & 0xFF;
-      default: return uint32_t(colour);
+      case 15:
+        return ((colour >> 16 & 0x7FF) << 10) | ((colour >> 8 & 31) << 5) | (colour & 31);
+      case 16:
+        return ((colour >> 16 & 0x3FF) << 11) | ((colour >> 8 & 63) << 5) | (colour & 31);
+      case 8:
+        return colour & 0xFF;
+      default:
+        return uint32_t(colour);
     }
   }
 };
@@ -245,9 +249,9 @@ TEST(SetClipRect, KeepsToThePageAndNeverReorders) {
     int16_t left, top, right, bottom;
   };
   const Case cases[] = {
-      {-5, -5, 999, 999, 0, 0, 320, 200},   {10, 20, 100, 150, 10, 20, 100, 150},
-      {10, 20, -1, -7, 10, 20, 320, 200},   {50, 60, 10, 10, 50, 60, 10, 10},
-      {0, 0, 320, 200, 0, 0, 320, 200},     {0, 0, 319, 199, 0, 0, 319, 199},
+      {-5, -5, 999, 999, 0, 0, 320, 200}, {10, 20, 100, 150, 10, 20, 100, 150},
+      {10, 20, -1, -7, 10, 20, 320, 200}, {50, 60, 10, 10, 50, 60, 10, 10},
+      {0, 0, 320, 200, 0, 0, 320, 200},   {0, 0, 319, 199, 0, 0, 319, 199},
   };
   Enter(64, k8Packed, 8);
   for (const Case& c : cases) {
@@ -310,8 +314,8 @@ TEST(DrawLine, VisitsTheBresenhamPointsWithTheDashPattern) {
     Enter(64, k8Packed, 8);
     // Drawn away from the edges, except the case that tests clipping.
     const int ox = c.x1 < 0 ? 0 : 100, oy = c.x1 < 0 ? 0 : 100;
-    core::DrawLine(int16_t(c.x1 + ox), int16_t(c.y1 + oy), int16_t(c.x2 + ox),
-                   int16_t(c.y2 + oy), 1, c.style);
+    core::DrawLine(int16_t(c.x1 + ox), int16_t(c.y1 + oy), int16_t(c.x2 + ox), int16_t(c.y2 + oy),
+                   1, c.style);
     EXPECT_EQ(Drawn(ox, oy), c.points) << c.name;
   }
 }
@@ -333,8 +337,8 @@ TEST(DrawLine, StoresThePixelFormOfEachMode) {
 TEST(DrawBox, DrawsTheOutlineOnly) {
   Enter(64, k8Packed, 8);
   core::DrawBox(13, 12, 10, 10, 1);
-  const Points expected = {{10, 10}, {11, 10}, {12, 10}, {13, 10}, {10, 11}, {13, 11},
-                           {10, 12}, {11, 12}, {12, 12}, {13, 12}};
+  const Points expected = {{10, 10}, {11, 10}, {12, 10}, {13, 10}, {10, 11},
+                           {13, 11}, {10, 12}, {11, 12}, {12, 12}, {13, 12}};
   EXPECT_EQ(Drawn(), expected);
   core::ClearScreen(0);
   core::DrawBox(-1, -1, 1, 1, 1);
@@ -350,8 +354,22 @@ TEST(DrawCircle, PlotsTheMidpointOutline) {
       {-1, {}},
       {0, {{0, 0}}},
       {3,
-       {{-1, -3}, {0, -3}, {1, -3}, {-2, -2}, {2, -2}, {-3, -1}, {3, -1}, {-3, 0},
-        {3, 0},   {-3, 1}, {3, 1},  {-2, 2},  {2, 2},  {-1, 3},  {0, 3},  {1, 3}}},
+       {{-1, -3},
+        {0, -3},
+        {1, -3},
+        {-2, -2},
+        {2, -2},
+        {-3, -1},
+        {3, -1},
+        {-3, 0},
+        {3, 0},
+        {-3, 1},
+        {3, 1},
+        {-2, 2},
+        {2, 2},
+        {-1, 3},
+        {0, 3},
+        {1, 3}}},
   };
   for (const Case& c : cases) {
     Enter(64, k8Packed, 8);

@@ -68,8 +68,10 @@ TEST(GetSprite, RectanglesOffThePage) {
     bool header;  // is the header written at all
   };
   const Case cases[] = {
-      {"both x negative", -10, 0, -1, 5, false}, {"both y negative", 0, -9, 5, -2, false},
-      {"x1 beyond the width", 320, 0, 330, 5, true}, {"y1 beyond the height", 0, 200, 5, 210, true},
+      {"both x negative", -10, 0, -1, 5, false},
+      {"both y negative", 0, -9, 5, -2, false},
+      {"x1 beyond the width", 320, 0, 330, 5, true},
+      {"y1 beyond the height", 0, 200, 5, 210, true},
   };
   for (const Case& c : cases) {
     Enter(64, k8Packed, 8);
@@ -164,8 +166,8 @@ TEST_P(Sprites, ClippedOnAllFourSides) {
     int16_t x, y;
   };
   // Corners, edges, just outside and far outside.
-  const Place places[] = {{-3, -3},  {315, -3},  {-3, 195},  {315, 195}, {150, -8},
-                          {150, 197}, {-20, 100}, {310, 100}, {-24, 50}, {320, 50},
+  const Place places[] = {{-3, -3},   {315, -3},  {-3, 195},   {315, 195},    {150, -8},
+                          {150, 197}, {-20, 100}, {310, 100},  {-24, 50},     {320, 50},
                           {100, -10}, {100, 200}, {-32000, 0}, {32000, 32000}};
   for (int32_t key : {-1, 0}) {
     Enter(GetParam().granularity_kb, GetParam().mode, GetParam().bits);
@@ -194,7 +196,8 @@ TEST_P(Sprites, AClipRectangleCutsTheBlit) {
   const std::vector<uint8_t> record = MakeRecord(24, 10, 6, 0);
   core::PutSprite(5, 8, record.data());
   for (int row = 0; row < 10; ++row) {
-    for (int col = 0; col < 24; ++col) model.Put(5 + col, 8 + row, RecordPixel(record, 24, col, row));
+    for (int col = 0; col < 24; ++col)
+      model.Put(5 + col, 8 + row, RecordPixel(record, 24, col, row));
   }
   EXPECT_TRUE(MatchesMachine(model));
 }
@@ -222,8 +225,8 @@ TEST(TransparentKey, ConvertedPerPixelFormWithAllBitsKept) {
     int bits;
     int32_t colour;
     int32_t key;
-    uint32_t hidden;   // a record pixel the key hides (or kNone)
-    uint32_t shown;    // a record pixel it does not hide
+    uint32_t hidden;  // a record pixel the key hides (or kNone)
+    uint32_t shown;   // a record pixel it does not hide
   };
   constexpr uint32_t kNone = 0xFFFFFFFF;
   const Case cases[] = {

@@ -232,8 +232,8 @@ TEST_F(FontFile, AShortFileLeavesNoTraceOfTheFontBefore) {
   Model model;
   core::DrawText(0, 0, "\x01\x02\x03", 7, 1);
   ExpectCell(model, 0, 0, Glyph(f, 1, 8), 8, 8, 7, 1);
-  const uint8_t half[8] = {Glyph(f, 2, 8)[0], Glyph(f, 2, 8)[1], Glyph(f, 2, 8)[2],
-                           Glyph(f, 2, 8)[3], 0, 0, 0, 0};
+  const uint8_t half[8] = {
+      Glyph(f, 2, 8)[0], Glyph(f, 2, 8)[1], Glyph(f, 2, 8)[2], Glyph(f, 2, 8)[3], 0, 0, 0, 0};
   ExpectCell(model, 8, 0, half, 8, 8, 7, 1);
   const uint8_t blank[8] = {};
   ExpectCell(model, 16, 0, blank, 8, 8, 7, 1);
@@ -368,8 +368,8 @@ TEST(RotateWord, RotatesLeftByTheLowByteModulo16) {
   struct Case {
     uint16_t value, count, result;
   };
-  const Case cases[] = {{0x1234, 8, 0x3412}, {0x8001, 1, 0x0003}, {0xBEEF, 16, 0xBEEF},
-                        {0xBEEF, 0, 0xBEEF}, {0x0001, 15, 0x8000}, {0x0001, 0x0101, 0x0002},
+  const Case cases[] = {{0x1234, 8, 0x3412},  {0x8001, 1, 0x0003},   {0xBEEF, 16, 0xBEEF},
+                        {0xBEEF, 0, 0xBEEF},  {0x0001, 15, 0x8000},  {0x0001, 0x0101, 0x0002},
                         {0x1234, 24, 0x3412}, {0x8000, 0xFF, 0x4000}};
   for (const Case& c : cases) {
     EXPECT_EQ(core::RotateWord(c.value, c.count), c.result)
