@@ -116,6 +116,30 @@ class WindowPicture:
         return None
 
 
+def follow_pointer(env, place, target, settle=None):
+    """Moves the real pointer over game column `target`; the picture once the paddle stands
+    at `settle` (by default the target itself)."""
+    settle = target if settle is None else settle
+    picture = WindowPicture(grab_root(env), place)
+    x = picture.vx + int((target + 0.5) * picture.vw / 321)  # the driver's range is 0..320
+    y = picture.vy + picture.vh // 2
+    subprocess.run(["xdotool", "mousemove", str(x), str(y)], env=env, check=True, timeout=10)
+    deadline = time.time() + 5
+    while True:
+        picture = WindowPicture(grab_root(env), place)
+        if picture.lit(settle - 17, 180, settle + 16, 184) >= 150 or time.time() > deadline:
+            return picture
+        time.sleep(0.05)
+
+
+def pointer_column(env, picture):
+    """The game column under the real pointer."""
+    out = subprocess.run(["xdotool", "getmouselocation", "--shell"], env=env, check=True,
+                         stdout=subprocess.PIPE, text=True, timeout=10).stdout
+    values = dict(line.split("=", 1) for line in out.split())
+    return int((int(values["X"]) - picture.vx) * 321 / picture.vw)
+
+
 def geometry(window, env):
     out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], env=env,
                          check=True, stdout=subprocess.PIPE, text=True, timeout=10).stdout
@@ -213,6 +237,22 @@ def run(args, display):
             check(differ <= len(rows) * 320 // 100,
                   f"{differ} pixels of the window differ from the headless dump")
             print(f"pause screen: {differ} of {len(rows) * 320} pixels differ from the dump")
+
+            # The paddle follows the pointer over the window.
+            for target in (100, 250):
+                picture = follow_pointer(env, place, target)
+                near = picture.lit(target - 17, 180, target + 16, 184)
+                far = picture.lit(0, 180, 311, 184) - picture.lit(target - 21, 180, target + 20, 184)
+                check(near >= 150 and far == 0,
+                      f"the paddle does not follow the pointer to x = {target}")
+
+            # Left of the paddle's span the game moves the pointer back to x = 20, and the
+            # real pointer follows it.
+            follow_pointer(env, place, 3, settle=20)
+            picture = WindowPicture(grab_root(env), place)
+            pointer_x = pointer_column(env, picture)
+            check(abs(pointer_x - 20) <= 1,
+                  f"the real pointer stands at game x = {pointer_x}, not at the paddle's limit 20")
 
             subprocess.run(["xdotool", "windowfocus", window], env=env, check=True, timeout=10)
             subprocess.run(["xdotool", "key", "space"], env=env, check=True, timeout=10)
