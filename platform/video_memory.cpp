@@ -53,11 +53,12 @@ void ClearVideoMemory() {
 
 void PlaceWindow(uint64_t byte_offset) {
   VideoMemoryState& s = State();
+  // Only a window that reached past the end can have written into the scratch. Whatever
+  // it wrote there is dropped now, so reads there give 0 again. Windows wholly inside
+  // video memory (every bank change of an ordinary mode) move without this cost.
+  if (static_cast<uint64_t>(s.window_offset) + kWindowBytes > s.size) ClearScratch(s);
   // A window that starts beyond the end shows nothing but scratch.
   s.window_offset = byte_offset < s.size ? static_cast<uint32_t>(byte_offset) : s.size;
-  // Whatever was written past the end through the previous window is dropped now, so
-  // reads there give 0 again.
-  ClearScratch(s);
 }
 
 uint8_t* VideoBytes(uint64_t offset, uint64_t length) {
