@@ -200,6 +200,9 @@ class RowWriter {
     done_ = pass_ >= 3 && y_ >= p_.limit_y;
   }
 
+  // Rows of a non-interlaced image are drawn whatever their y: the limit only ends the
+  // decoding, so a first row at or below it is drawn, as is the rest of the string that
+  // reached it.
   void Flush(int32_t decoded) {
     const int32_t count = std::min(decoded, drawn_);
     if (count <= 0 || y_ > INT16_MAX) return;

@@ -179,6 +179,8 @@ void Decode(FileBytes& in, const PcxPlacement& p, int32_t drawable, Sink& sink) 
       sink.EndRow(r);
       c = 0;
       ++r;
+      // The screen height bounds the picture's own row count, whatever y is: a picture
+      // placed above the screen loses its lower rows, as the original's did.
       if (r > p.screen_rows || r > p.last_row) return;
     }
   }

@@ -1,0 +1,27 @@
+// Fuzzes the PCX reader: any file, in every pixel kind, at several positions.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "import/imaging.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  fuzz::EnterScratchDirectory();
+  const fuzz::Choice choice = fuzz::ChooseFrom(data[0], 0x0A);
+  std::vector<uint8_t> file(data, data + size);
+  file[0] = 0x0A;
+  fuzz::WriteInput("input.pcx", file.data(), file.size());
+  fuzz::SetUpMachine(choice.kind);
+  // The corner, a little above and left of the page, near its far corner, and the most
+  // negative position.
+  static const int16_t places[4][2] = {{0, 0}, {-7, -5}, {300, 190}, {-32768, -32768}};
+  const int16_t x = places[choice.placement][0];
+  const int16_t y = places[choice.placement][1];
+  fuzz::RunProgram([&] {
+    std::string name = "input.pcx";
+    imaging::LoadPcx(name, x, y);
+  });
+  return 0;
+}
