@@ -118,6 +118,24 @@ bool IsRegularFile(const fs::path& path) {
 // Reads the whole of an open file descriptor.
 bool ReadAll(int fd, std::vector<uint8_t>& data) {
   data.clear();
+  // Read straight into a buffer of the file's size; growing it piece by piece costs more
+  // than the read itself for large pictures.
+  struct stat st {};
+  size_t expected = 0;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    if (st.st_size > kMaxFileBytes) return false;
+    expected = static_cast<size_t>(st.st_size);
+  }
+  data.resize(expected);
+  size_t filled = 0;
+  while (filled < data.size()) {
+    const ssize_t n = ::read(fd, data.data() + filled, data.size() - filled);
+    if (n < 0) return false;
+    if (n == 0) break;
+    filled += static_cast<size_t>(n);
+  }
+  data.resize(filled);
+  // A file that grew since fstat (or that fstat could not size) is read on in pieces.
   uint8_t chunk[65536];
   for (;;) {
     const ssize_t n = ::read(fd, chunk, sizeof chunk);
