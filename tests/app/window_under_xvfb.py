@@ -6,7 +6,7 @@ the window shows: the pause screen (field, paddle, prompt) as the headless dump 
 state shows it, then, after a space typed into the window, a ball that moves. Closing the
 window must end the program with exit code 0, and so must "q".
 
-Exit codes: 0 passed, 1 failed, 77 skipped (Xvfb is not installed).
+Exit codes: 0 passed, 1 failed, 77 skipped (Xvfb is not installed, outside CI).
 """
 import argparse
 import ctypes
@@ -300,6 +300,10 @@ def main():
     args = parser.parse_args()
     xvfb = shutil.which("Xvfb")
     if xvfb is None:
+        # In CI the window must be tested; elsewhere a machine without Xvfb skips it.
+        if os.environ.get("CI", "").lower() in ("1", "true", "yes"):
+            print("FAIL: Xvfb is not installed, and CI must run the window test")
+            return 1
         print("SKIP: Xvfb is not installed")
         return SKIP
     for tool in ("xdotool", IMPORT):
