@@ -188,5 +188,50 @@ TEST_F(SessionTest, ARecordingReplaysToTheSameKeysAndPointer) {
   EXPECT_EQ(first.back(), "<end>");
 }
 
+// A captured pointer moves by relative steps; the recording holds where they led, so that a
+// replay with absolute positions puts the pointer in the same places.
+class MotionHost : public HeadlessHost {
+ public:
+  using HeadlessHost::HeadlessHost;
+  void BeforePoll(uint32_t tick) override {
+    SessionHost::BeforePoll(tick);
+    if (tick == 1) DeliverMotion(30, 12, 0, tick);
+    if (tick == 2) DeliverMotion(-100, 500, 1, tick);
+  }
+};
+
+TEST_F(SessionTest, RelativeMotionIsRecordedAsThePositionItLeadsTo) {
+  SessionOptions options;
+  options.record_path = RecordPath();
+  options.tick_limit = 4;
+  MotionHost motion(std::move(options));
+  std::string error;
+  ASSERT_TRUE(motion.Open(error)) << error;
+  platform::SetHost(&motion);
+  std::vector<std::pair<int, int>> seen;
+  try {
+    for (int i = 0; i < 10; ++i) {
+      platform::PollKey();
+      seen.emplace_back(platform::MouseDriver().x, platform::MouseDriver().y);
+    }
+  } catch (const platform::ProgramEnd&) {
+  }
+  motion.Finish();
+  EXPECT_NE(seen[1], seen[0]);
+  EXPECT_NE(seen[2], seen[1]);
+
+  platform::ResetMachine(platform::SvgaProfile());
+  Start(ReadFile(RecordPath()));
+  std::vector<std::pair<int, int>> replayed;
+  try {
+    for (int i = 0; i < 10; ++i) {
+      platform::PollKey();
+      replayed.emplace_back(platform::MouseDriver().x, platform::MouseDriver().y);
+    }
+  } catch (const platform::ProgramEnd&) {
+  }
+  EXPECT_EQ(seen, replayed);
+}
+
 }  // namespace
 }  // namespace host
