@@ -101,33 +101,42 @@ inline void FillBytes(uint8_t* p, uint32_t n, uint32_t pattern) {
 }
 
 // Copies count pixels of type T from src to dst, leaving dst where the source pixel equals
-// the key. Eight bytes are compared at a time: a lane equal to the key gives an all-ones
-// mask lane, and the word is stored whole, blended, or skipped.
+// the key. Sixteen bytes are compared at a time and blended without branches (the
+// transparent pixels of a sprite follow no pattern a branch predictor could learn); the
+// bytes left over are done eight at a time with the same blend in a 64-bit word, then one
+// pixel at a time.
 template <typename T>
 inline void KeyedCopy(uint8_t* dst, const uint8_t* src, uint32_t count, T key) {
+  typedef T Vector __attribute__((vector_size(16)));
+  constexpr uint32_t kLanes = 16 / sizeof(T);
+  const Vector keys = Vector{} + key;
+  uint32_t i = 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    Vector s, d;
+    std::memcpy(&s, src + i * sizeof(T), 16);
+    std::memcpy(&d, dst + i * sizeof(T), 16);
+    const Vector keep = reinterpret_cast<Vector>(s == keys);  // all ones where transparent
+    const Vector r = (s & ~keep) | (d & keep);
+    std::memcpy(dst + i * sizeof(T), &r, 16);
+  }
   constexpr unsigned kBits = sizeof(T) * 8;
   constexpr uint64_t kLaneOnes = kBits == 64 ? ~0ull : (1ull << kBits) - 1;
   constexpr uint64_t kRepeat = ~0ull / kLaneOnes;        // 1 in each lane
   constexpr uint64_t kLow = kRepeat * (kLaneOnes >> 1);  // all but each lane's top bit
   constexpr uint64_t kHigh = ~kLow;                      // each lane's top bit
-  const uint64_t keys = kRepeat * key;
-  uint32_t i = 0;
   constexpr uint32_t kPerWord = 8 / sizeof(T);
-  for (; i + kPerWord <= count; i += kPerWord) {
-    uint64_t s;
+  if (i + kPerWord <= count) {
+    const uint64_t wide_keys = kRepeat * key;
+    uint64_t s, d;
     std::memcpy(&s, src + i * sizeof(T), 8);
-    const uint64_t x = s ^ keys;
+    std::memcpy(&d, dst + i * sizeof(T), 8);
+    const uint64_t x = s ^ wide_keys;
     // A lane is zero exactly when neither its low bits nor its top bit are set.
     const uint64_t equal = ~(((x & kLow) + kLow) | x) & kHigh;
-    if (equal == 0) {
-      std::memcpy(dst + i * sizeof(T), &s, 8);
-    } else if (equal != kHigh) {
-      const uint64_t mask = (equal >> (kBits - 1)) * kLaneOnes;
-      uint64_t d;
-      std::memcpy(&d, dst + i * sizeof(T), 8);
-      d = (s & ~mask) | (d & mask);
-      std::memcpy(dst + i * sizeof(T), &d, 8);
-    }
+    const uint64_t mask = (equal >> (kBits - 1)) * kLaneOnes;
+    d = (s & ~mask) | (d & mask);
+    std::memcpy(dst + i * sizeof(T), &d, 8);
+    i += kPerWord;
   }
   for (; i < count; ++i) {
     T s;
