@@ -241,11 +241,20 @@ std::string FormatEvent(const InputEvent& event) {
   std::string line = std::to_string(event.tick);
   switch (event.kind) {
     case InputEvent::Kind::kKey:
-      line += " key " + KeyName(event.key);
+      // Appended piece by piece: GCC 12 at -O3 warns falsely (restrict) on the
+      // literal + string form.
+      line += " key ";
+      line += KeyName(event.key);
       break;
     case InputEvent::Kind::kMouse:
-      line += " mouse " + std::to_string(event.x) + " " + std::to_string(event.y);
-      if (event.buttons != 0) line += " " + std::to_string(event.buttons);
+      line += " mouse ";
+      line += std::to_string(event.x);
+      line += ' ';
+      line += std::to_string(event.y);
+      if (event.buttons != 0) {
+        line += ' ';
+        line += std::to_string(event.buttons);
+      }
       break;
     case InputEvent::Kind::kClose:
       line += " close";
