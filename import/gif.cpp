@@ -344,7 +344,9 @@ void Decode(FileBytes& file, const ImagePlacement& placement, int minimum_code_s
     }
     if (fresh) {
       // A string that does not start at a root would lead into entries of the table that
-      // no longer belong to it: the data is broken and decoding stops here.
+      // no longer belong to it: the data is broken and decoding stops here. With this rule
+      // every entry's prefix is a root or an older entry made since the last clear, so
+      // every prefix chain reaches a root within 4095 steps.
       if (code >= clear) break;
       old_code = first_pixel = code;
       fresh = false;

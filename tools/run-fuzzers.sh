@@ -3,6 +3,8 @@
 # project's own fixtures and the shared picture corpus. A crash or a hang fails the run.
 set -eu
 build=${1:?build dir}; seconds=${2:?seconds}
+# Each fuzzer runs inside its work folder, so the build folder is made absolute first.
+build=$(cd "$build" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
 shopt -s nullglob
 fuzzers=("$build"/fuzz/fuzz_*)
