@@ -257,6 +257,27 @@ void BlitRun(uint32_t linear, const uint8_t* source, uint32_t count) {
   }
 }
 
+// Draws `rows` record rows of `count` pixels of type T (opaque: `count` bytes), one scan
+// line apart from `linear` on. A row inside one window position is moved in place after
+// the bank selection; a row that crosses a bank boundary goes through BlitRun.
+template <typename T, bool kKeyed>
+void BlitRows(uint32_t linear, uint32_t line_bytes, const uint8_t* row, size_t row_bytes,
+              uint32_t rows, uint32_t count, T key) {
+  const uint32_t run_bytes = kKeyed ? count * uint32_t{sizeof(T)} : count;
+  for (uint32_t r = 0; r < rows; ++r, linear += line_bytes, row += row_bytes) {
+    if ((linear & 0xFFFF) + run_bytes <= kWindowSize) {
+      uint8_t* p = Locate(linear);
+      if constexpr (kKeyed) {
+        pixel::KeyedCopy<T>(p, row, count, key);
+      } else {
+        std::memcpy(p, row, run_bytes);
+      }
+    } else {
+      BlitRun(linear, row, run_bytes / state.video.BytesPerPixel);
+    }
+  }
+}
+
 // One clipped horizontal run of a converted pixel; coordinates are 32-bit so that
 // callers computing ends beyond the 16-bit range are clipped, not wrapped.
 void HLine(int32_t y, int32_t x1, int32_t x2, uint32_t pixel) {
@@ -290,7 +311,21 @@ void FillRows(int32_t y1, int32_t y2, int32_t x1, int32_t x2, uint32_t pixel) {
     FillRun(Linear(0, top), rows * line_bytes, pixel::Pattern(pixel, v.BytesPerPixel));
     return;
   }
-  for (int32_t y = top; y <= bottom; ++y) HLine(y, left, right, pixel);
+  // Row by row: the rows are clipped once, and each row that lies inside one window
+  // position is filled in place after the same bank selection HLine would make.
+  const uint32_t pattern = pixel::Pattern(pixel, v.BytesPerPixel);
+  if (first_line + rows > 65536) {
+    for (int32_t y = top; y <= bottom; ++y) HLine(y, left, right, pixel);
+    return;
+  }
+  uint32_t linear = Linear(left, top);
+  for (uint32_t r = 0; r < rows; ++r, linear += line_bytes) {
+    if ((linear & 0xFFFF) + row_bytes <= kWindowSize) {
+      pixel::FillBytes(Locate(linear), row_bytes, pattern);
+    } else {
+      FillRun(linear, row_bytes, pattern);
+    }
+  }
 }
 
 inline uint32_t Converted(int32_t colour) {
@@ -715,8 +750,31 @@ void PutSprite(int16_t x, int16_t y, const void* record) {
   if (bottom >= v.ClipBottom) bottom = v.ClipBottom - 1;
   const uint32_t count = static_cast<uint32_t>(right - left + 1);
   const uint8_t* row = in + 4 + size_t(skip_y) * row_bytes + size_t(skip_x) * v.BytesPerPixel;
-  for (int32_t line = top; line <= bottom; ++line, row += row_bytes) {
-    BlitRun(Linear(left, line), row, count);
+  const uint32_t rows = static_cast<uint32_t>(bottom - top + 1);
+  const uint32_t first_line = static_cast<uint16_t>(top + v.ActiveFirstLine);
+  if (first_line + rows > 65536) {
+    // Scan line numbers wrap at 16 bits: every row computes its own address.
+    for (int32_t line = top; line <= bottom; ++line, row += row_bytes) {
+      BlitRun(Linear(left, line), row, count);
+    }
+    return;
+  }
+  // The key and the pixel form are the same for every row: choose the row loop once.
+  const uint32_t linear = Linear(left, top);
+  const uint32_t line_bytes = static_cast<uint16_t>(v.BytesPerLine);
+  const int32_t key = v.TransparentKey;
+  const int bytes = v.BytesPerPixel;
+  if (key < 0 || (bytes == 1 && key > 0xFF) || (bytes == 2 && key > 0xFFFF)) {
+    BlitRows<uint8_t, false>(linear, line_bytes, row, row_bytes, rows, count * bytes, 0);
+  } else if (bytes == 1) {
+    BlitRows<uint8_t, true>(linear, line_bytes, row, row_bytes, rows, count,
+                            static_cast<uint8_t>(key));
+  } else if (bytes == 2) {
+    BlitRows<uint16_t, true>(linear, line_bytes, row, row_bytes, rows, count,
+                             static_cast<uint16_t>(key));
+  } else {
+    BlitRows<uint32_t, true>(linear, line_bytes, row, row_bytes, rows, count,
+                             static_cast<uint32_t>(key));
   }
 }
 

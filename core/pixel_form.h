@@ -88,16 +88,22 @@ inline void Store(uint8_t* p, uint32_t pixel, int bytes) {
   }
 }
 
-// Fills n bytes with the repeating 4-byte pattern, its lowest byte first.
+// Fills n bytes with the repeating 4-byte pattern, its lowest byte first. Short runs (a
+// brick's width) are stored inline eight bytes at a time; long ones go to memset when
+// the pattern is one byte repeated.
 inline void FillBytes(uint8_t* p, uint32_t n, uint32_t pattern) {
-  if ((pattern & 0xFF) * 0x01010101u == pattern) {
+  if (n >= 64 && (pattern & 0xFF) * 0x01010101u == pattern) {
     std::memset(p, static_cast<int>(pattern & 0xFF), n);
     return;
   }
   const uint64_t wide = pattern | (uint64_t(pattern) << 32);
   uint32_t i = 0;
   for (; i + 8 <= n; i += 8) std::memcpy(p + i, &wide, 8);
-  for (; i < n; ++i) p[i] = static_cast<uint8_t>(wide >> (8 * (i & 7)));
+  if (i + 4 <= n) {
+    std::memcpy(p + i, &pattern, 4);
+    i += 4;
+  }
+  for (; i < n; ++i) p[i] = static_cast<uint8_t>(pattern >> (8 * (i & 3)));
 }
 
 // Copies count pixels of type T from src to dst, leaving dst where the source pixel equals
