@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "tests/import/picture_files.h"
 #include "import/imaging.h"
 #include "platform/files.h"
 #include "platform/host.h"
@@ -30,31 +31,12 @@
 
 namespace bmp_test {
 
-using Bytes = std::vector<uint8_t>;
-
-struct Rgb {
-  uint8_t r = 0, g = 0, b = 0;
-  bool operator==(const Rgb&) const = default;
-};
-
-// A reference picture, top row first.
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<Rgb> pixels;
-  Rgb at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
-
-inline Bytes ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteFileBytes(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
+using picture_files::Bytes;
+using picture_files::Picture;
+using picture_files::ReadFileBytes;
+using picture_files::ReadPpm;
+using picture_files::Rgb;
+using picture_files::WriteFileBytes;
 
 inline void Put16(Bytes& bytes, size_t at, uint32_t value) {
   bytes[at] = static_cast<uint8_t>(value);
@@ -107,38 +89,6 @@ struct BmpFile {
 // A colour-table entry: blue, green, red, reserved.
 inline void AddEntry(Bytes& table, Rgb c, uint8_t reserved = 0) {
   table.insert(table.end(), {c.b, c.g, c.r, reserved});
-}
-
-// Reads a binary PPM (P6, maxval 255) as Pillow and ImageMagick write it.
-inline Picture ReadPpm(const std::string& path) {
-  const Bytes bytes = ReadFileBytes(path);
-  size_t at = 0;
-  auto token = [&]() {
-    while (at < bytes.size()) {
-      if (bytes[at] == '#') {
-        while (at < bytes.size() && bytes[at] != '\n') ++at;
-      } else if (std::isspace(bytes[at])) {
-        ++at;
-      } else {
-        break;
-      }
-    }
-    std::string word;
-    while (at < bytes.size() && !std::isspace(bytes[at])) word += static_cast<char>(bytes[at++]);
-    return word;
-  };
-  Picture picture;
-  if (token() != "P6") return picture;
-  picture.width = std::stoi(token());
-  picture.height = std::stoi(token());
-  if (token() != "255") return Picture{};
-  ++at;  // the single blank after the maximum value
-  const size_t count = static_cast<size_t>(picture.width) * picture.height;
-  if (bytes.size() < at + 3 * count) return Picture{};
-  for (size_t i = 0; i < count; ++i, at += 3) {
-    picture.pixels.push_back(Rgb{bytes[at], bytes[at + 1], bytes[at + 2]});
-  }
-  return picture;
 }
 
 inline int Run(const std::string& command) { return std::system(command.c_str()); }
