@@ -1,4 +1,6 @@
 // Text in the BIOS fonts and in font files, row transfers and RotateWord.
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -162,7 +164,9 @@ class FontFile : public testing::Test {
   }
   // Writes the file and loads it through its DOS handle.
   void Load(const std::vector<uint8_t>& bytes) {
-    const std::string name = "core_font_" + std::to_string(names_.size()) + ".fnt";
+    // Test cases run as parallel processes in one folder: the name is the process's own.
+    const std::string name = "core_font_" + std::to_string(::getpid()) + "_" +
+                             std::to_string(names_.size()) + ".fnt";
     names_.push_back(name);
     std::ofstream(name, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
