@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <cmath>
 #include <deque>
+#include <filesystem>
 #include <iostream>
+#include <string>
 #include <thread>
 
 #include "host/display_image.h"
@@ -101,7 +104,22 @@ class SdlWindowHost : public SessionHost {
       return false;
     }
     // No vsync: presenting must never hold the program back beyond its own pacing.
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    const char* chosen_renderer = std::getenv("SDL_RENDER_DRIVER");
+    const bool user_chose = chosen_renderer != nullptr && *chosen_renderer != 0;
+    if (user_chose || HasGraphicsDevice()) {
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    } else {
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
+    if (renderer_ != nullptr && RendersWithoutGraphicsHardware()) {
+      // OpenGL emulated on the processor (a machine without a graphics card, a virtual X
+      // server) spends many threads and about 100 MB on each picture; SDL's own software
+      // path draws this small picture for a fraction of that. A renderer named in
+      // SDL_RENDER_DRIVER is left as it is.
+      SDL_DestroyRenderer(renderer_);
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+      renderer_ = nullptr;
+    }
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (renderer_ == nullptr) {
       error = std::string("cannot draw in the window (") + SDL_GetError() + ")";
@@ -115,6 +133,39 @@ class SdlWindowHost : public SessionHost {
     SDL_StartTextInput();
     Present();
     return true;
+  }
+
+  // A machine without a graphics device node has no hardware for OpenGL either: trying it
+  // would only load the software rasterizer.
+  static bool HasGraphicsDevice() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("card", 0) == 0 || name.rfind("renderD", 0) == 0) return true;
+    }
+    return std::filesystem::exists("/dev/nvidiactl", error);
+  }
+
+  // True when the accelerated renderer is OpenGL done in software (llvmpipe, softpipe,
+  // swrast), unless the user chose a renderer in the environment.
+  bool RendersWithoutGraphicsHardware() const {
+    const char* chosen = std::getenv("SDL_RENDER_DRIVER");
+    if (chosen != nullptr && *chosen != 0) return false;
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer_, &info) != 0 || info.name == nullptr) return false;
+    const std::string name = info.name;
+    if (name.rfind("opengl", 0) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (get_string == nullptr) return false;
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* text = get_string(kGlRenderer);
+    if (text == nullptr) return false;
+    const std::string renderer = reinterpret_cast<const char*>(text);
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+      if (renderer.find(soft) != std::string::npos) return true;
+    }
+    return false;
   }
 
   uint64_t NowMicros() override { return Micros(); }
@@ -140,7 +191,9 @@ class SdlWindowHost : public SessionHost {
       if (dirty_) Present();
       const uint64_t now = Micros();
       if (now >= deadline) break;
-      const uint64_t wait = std::min<uint64_t>(deadline - now, 2000);
+      // One sleep per frame: the longest pace is 21 ms, short enough for the window's
+      // own events, and every extra wake-up costs more than the frame it waits for.
+      const uint64_t wait = std::min<uint64_t>(deadline - now, 25000);
       std::this_thread::sleep_for(std::chrono::microseconds(wait));
     }
   }
@@ -387,10 +440,14 @@ class SdlWindowHost : public SessionHost {
 
   void Present() {
     last_present_ = Micros();
+    const bool redraw = dirty_;
     dirty_ = false;
     changed_ = false;
-    const DisplayImage image = CaptureDisplay();
+    DisplayImage image = CaptureDisplay();
     if (image.width == 0 || image.height == 0) return;
+    // The same picture as last time (the pause screen shows one picture on four pages, a
+    // halted game none that changes) costs no upload and no present: the window keeps it.
+    if (!redraw && SamePicture(image, shown_)) return;
     if (texture_ == nullptr || texture_w_ != image.width || texture_h_ != image.height) {
       if (texture_ != nullptr) SDL_DestroyTexture(texture_);
       texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
@@ -424,6 +481,12 @@ class SdlWindowHost : public SessionHost {
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, &view_);
     SDL_RenderPresent(renderer_);
+    shown_ = std::move(image);
+  }
+
+  static bool SamePicture(const DisplayImage& a, const DisplayImage& b) {
+    return a.width == b.width && a.height == b.height && a.bits == b.bits &&
+           std::memcmp(a.palette, b.palette, sizeof a.palette) == 0 && a.pixels == b.pixels;
   }
 
   WindowOptions options_;
@@ -432,6 +495,7 @@ class SdlWindowHost : public SessionHost {
   SDL_Renderer* renderer_ = nullptr;     // draws into it, without vsync
   SDL_Texture* texture_ = nullptr;       // the picture, at the display's own size
   int texture_w_ = 0, texture_h_ = 0;    // the texture's size
+  DisplayImage shown_;                   // the picture the window shows now
   SDL_Rect view_ = {0, 0, 0, 0};         // where the picture was last shown in the window
   uint64_t refresh_micros_ = 16667;      // the display's refresh interval
   uint64_t last_present_ = 0;            // when the window was last brought up to date
