@@ -151,6 +151,32 @@ inline uint8_t* Locate(uint32_t linear) {
   return state.window + (linear & 0xFFFF);
 }
 
+// The bank window as a loop over rows sees it. Stores into video memory go through byte
+// pointers, which may alias anything, so a loop that asked `state` for the window after
+// every row would reload it each time; the cursor keeps it in registers and asks the
+// BIOS (through Bank) only when a row lies in another bank.
+class BankCursor {
+ public:
+  BankCursor()
+      : shift_(state.video.GranularityShift),
+        position_(state.video.WindowPosition),
+        window_(state.window) {}
+  uint8_t* Locate(uint32_t linear) {
+    const int32_t position = static_cast<int32_t>(((linear >> 16) & 0xFFFF) << shift_);
+    if (position != position_) {
+      Bank(linear >> 16);
+      position_ = state.video.WindowPosition;
+      window_ = state.window;
+    }
+    return window_ + (linear & 0xFFFF);
+  }
+
+ private:
+  int16_t shift_;
+  int32_t position_;
+  uint8_t* window_;
+};
+
 inline bool Inside(int32_t x, int32_t y) {
   const VideoState& v = state.video;
   return x >= v.ClipLeft && x < v.ClipRight && y >= v.ClipTop && y < v.ClipBottom;
@@ -264,9 +290,24 @@ template <typename T, bool kKeyed>
 void BlitRows(uint32_t linear, uint32_t line_bytes, const uint8_t* row, size_t row_bytes,
               uint32_t rows, uint32_t count, T key) {
   const uint32_t run_bytes = kKeyed ? count * uint32_t{sizeof(T)} : count;
+  BankCursor cursor;
+  if (kKeyed && run_bytes >= 16 && run_bytes <= 32) {
+    // The common short row (a brick, a capsule, the paddle): two blends, the second flush
+    // with the row's end.
+    const pixel::KeyedBlend16<T> blend(key);
+    for (uint32_t r = 0; r < rows; ++r, linear += line_bytes, row += row_bytes) {
+      if ((linear & 0xFFFF) + run_bytes <= kWindowSize) {
+        blend.Pair(cursor.Locate(linear), row, run_bytes - 16);
+      } else {
+        BlitRun(linear, row, count);
+        cursor = BankCursor();
+      }
+    }
+    return;
+  }
   for (uint32_t r = 0; r < rows; ++r, linear += line_bytes, row += row_bytes) {
     if ((linear & 0xFFFF) + run_bytes <= kWindowSize) {
-      uint8_t* p = Locate(linear);
+      uint8_t* p = cursor.Locate(linear);
       if constexpr (kKeyed) {
         pixel::KeyedCopy<T>(p, row, count, key);
       } else {
@@ -274,6 +315,7 @@ void BlitRows(uint32_t linear, uint32_t line_bytes, const uint8_t* row, size_t r
       }
     } else {
       BlitRun(linear, row, run_bytes / state.video.BytesPerPixel);
+      cursor = BankCursor();
     }
   }
 }
@@ -319,11 +361,32 @@ void FillRows(int32_t y1, int32_t y2, int32_t x1, int32_t x2, uint32_t pixel) {
     return;
   }
   uint32_t linear = Linear(left, top);
+  BankCursor cursor;
+  if (row_bytes >= 16 && row_bytes <= 32) {
+    // The common short row (a cell of the brick field, a capsule): two sixteen-byte stores,
+    // the second flush with the row's end, with both patterns worked out once.
+    typedef uint32_t Vector __attribute__((vector_size(16)));
+    const Vector head = Vector{} + pattern;
+    const Vector tail =
+        Vector{} + std::rotr(pattern, static_cast<int>(8 * ((row_bytes - 16) & 3)));
+    for (uint32_t r = 0; r < rows; ++r, linear += line_bytes) {
+      if ((linear & 0xFFFF) + row_bytes <= kWindowSize) {
+        uint8_t* p = cursor.Locate(linear);
+        std::memcpy(p, &head, 16);
+        std::memcpy(p + row_bytes - 16, &tail, 16);
+      } else {
+        FillRun(linear, row_bytes, pattern);
+        cursor = BankCursor();
+      }
+    }
+    return;
+  }
   for (uint32_t r = 0; r < rows; ++r, linear += line_bytes) {
     if ((linear & 0xFFFF) + row_bytes <= kWindowSize) {
-      pixel::FillBytes(Locate(linear), row_bytes, pattern);
+      pixel::FillBytes(cursor.Locate(linear), row_bytes, pattern);
     } else {
       FillRun(linear, row_bytes, pattern);
+      cursor = BankCursor();
     }
   }
 }

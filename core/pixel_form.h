@@ -88,63 +88,123 @@ inline void Store(uint8_t* p, uint32_t pixel, int bytes) {
   }
 }
 
-// Fills n bytes with the repeating 4-byte pattern, its lowest byte first. Short runs (a
-// brick's width) are stored inline eight bytes at a time; long ones go to memset when
-// the pattern is one byte repeated.
+// Fills n bytes with the repeating 4-byte pattern, its lowest byte first. Long runs of a
+// one-byte pattern go to memset; shorter ones (a brick's width, a box's row) are stored
+// sixteen bytes at a time, the last store placed flush with the end of the run so that it
+// overlaps the one before instead of leaving a tail of single bytes.
 inline void FillBytes(uint8_t* p, uint32_t n, uint32_t pattern) {
   if (n >= 64 && (pattern & 0xFF) * 0x01010101u == pattern) {
     std::memset(p, static_cast<int>(pattern & 0xFF), n);
     return;
   }
-  const uint64_t wide = pattern | (uint64_t(pattern) << 32);
-  uint32_t i = 0;
-  for (; i + 8 <= n; i += 8) std::memcpy(p + i, &wide, 8);
-  if (i + 4 <= n) {
-    std::memcpy(p + i, &pattern, 4);
-    i += 4;
+  // The pattern as it continues at byte offset `at` of the run.
+  const auto at = [pattern](uint32_t offset) {
+    return std::rotr(pattern, static_cast<int>(8 * (offset & 3)));
+  };
+  if (n >= 16) {
+    typedef uint32_t Vector __attribute__((vector_size(16)));
+    const Vector wide = Vector{} + pattern;
+    uint32_t i = 0;
+    for (; i + 16 <= n; i += 16) std::memcpy(p + i, &wide, 16);
+    if (i < n) {
+      const Vector last = Vector{} + at(n - 16);
+      std::memcpy(p + n - 16, &last, 16);
+    }
+  } else if (n >= 8) {
+    const uint64_t first = pattern | (uint64_t(pattern) << 32);
+    const uint64_t last = at(n - 8) | (uint64_t(at(n - 8)) << 32);
+    std::memcpy(p, &first, 8);
+    std::memcpy(p + n - 8, &last, 8);
+  } else if (n >= 4) {
+    const uint32_t last = at(n - 4);
+    std::memcpy(p, &pattern, 4);
+    std::memcpy(p + n - 4, &last, 4);
+  } else {
+    for (uint32_t i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(pattern >> (8 * i));
   }
-  for (; i < n; ++i) p[i] = static_cast<uint8_t>(pattern >> (8 * (i & 3)));
 }
 
 // Copies count pixels of type T from src to dst, leaving dst where the source pixel equals
 // the key. Sixteen bytes are compared at a time and blended without branches (the
-// transparent pixels of a sprite follow no pattern a branch predictor could learn); the
-// bytes left over are done eight at a time with the same blend in a 64-bit word, then one
-// pixel at a time.
+// transparent pixels of a sprite follow no pattern a branch predictor could learn). A run
+// that is not a multiple of sixteen bytes ends with one more blend placed flush with its
+// end: blending a pixel twice gives the same result, so the overlap is harmless. Runs
+// shorter than sixteen bytes do the same with 64-bit words.
+// Sixteen bytes of keyed copy: the source where it differs from the key, else the
+// destination as it was.
+template <typename T>
+struct KeyedBlend16 {
+  typedef T Vector __attribute__((vector_size(16)));
+  explicit KeyedBlend16(T key) : keys(Vector{} + key) {}
+  void operator()(uint8_t* d_at, const uint8_t* s_at) const {
+    const Vector r = Blended(d_at, s_at);
+    std::memcpy(d_at, &r, 16);
+  }
+  // Two blocks that may overlap (a row of 16 to 32 bytes: its start and its end). Both
+  // are read before either is written: a read of bytes just written by a store it only
+  // partly overlaps would wait for that store to reach the cache.
+  void Pair(uint8_t* d_at, const uint8_t* s_at, uint32_t second) const {
+    const Vector first_block = Blended(d_at, s_at);
+    const Vector second_block = Blended(d_at + second, s_at + second);
+    std::memcpy(d_at, &first_block, 16);
+    std::memcpy(d_at + second, &second_block, 16);
+  }
+  Vector Blended(const uint8_t* d_at, const uint8_t* s_at) const {
+    Vector s, d;
+    std::memcpy(&s, s_at, 16);
+    std::memcpy(&d, d_at, 16);
+    const Vector keep = reinterpret_cast<Vector>(s == keys);  // all ones where transparent
+    return (s & ~keep) | (d & keep);
+  }
+  Vector keys;
+};
+
 template <typename T>
 inline void KeyedCopy(uint8_t* dst, const uint8_t* src, uint32_t count, T key) {
-  typedef T Vector __attribute__((vector_size(16)));
-  constexpr uint32_t kLanes = 16 / sizeof(T);
-  const Vector keys = Vector{} + key;
-  uint32_t i = 0;
-  for (; i + kLanes <= count; i += kLanes) {
-    Vector s, d;
-    std::memcpy(&s, src + i * sizeof(T), 16);
-    std::memcpy(&d, dst + i * sizeof(T), 16);
-    const Vector keep = reinterpret_cast<Vector>(s == keys);  // all ones where transparent
-    const Vector r = (s & ~keep) | (d & keep);
-    std::memcpy(dst + i * sizeof(T), &r, 16);
+  const uint32_t bytes = count * uint32_t{sizeof(T)};
+  if (bytes >= 16) {
+    const KeyedBlend16<T> blend(key);
+    if (bytes <= 32) {
+      blend.Pair(dst, src, bytes - 16);
+      return;
+    }
+    uint32_t i = 0;
+    for (; i + 32 <= bytes; i += 16) blend(dst + i, src + i);
+    // The last 16 to 31 bytes: the final two blocks, read before they are written.
+    blend.Pair(dst + i, src + i, bytes - i - 16);
+    return;
   }
   constexpr unsigned kBits = sizeof(T) * 8;
   constexpr uint64_t kLaneOnes = kBits == 64 ? ~0ull : (1ull << kBits) - 1;
   constexpr uint64_t kRepeat = ~0ull / kLaneOnes;        // 1 in each lane
   constexpr uint64_t kLow = kRepeat * (kLaneOnes >> 1);  // all but each lane's top bit
   constexpr uint64_t kHigh = ~kLow;                      // each lane's top bit
-  constexpr uint32_t kPerWord = 8 / sizeof(T);
-  if (i + kPerWord <= count) {
+  if (bytes >= 8) {
     const uint64_t wide_keys = kRepeat * key;
-    uint64_t s, d;
-    std::memcpy(&s, src + i * sizeof(T), 8);
-    std::memcpy(&d, dst + i * sizeof(T), 8);
-    const uint64_t x = s ^ wide_keys;
-    // A lane is zero exactly when neither its low bits nor its top bit are set.
-    const uint64_t equal = ~(((x & kLow) + kLow) | x) & kHigh;
-    const uint64_t mask = (equal >> (kBits - 1)) * kLaneOnes;
-    d = (s & ~mask) | (d & mask);
-    std::memcpy(dst + i * sizeof(T), &d, 8);
-    i += kPerWord;
+    // The blended word for eight bytes; the caller stores it.
+    const auto blend = [wide_keys](const uint8_t* d_at, const uint8_t* s_at) {
+      uint64_t s, d;
+      std::memcpy(&s, s_at, 8);
+      std::memcpy(&d, d_at, 8);
+      const uint64_t x = s ^ wide_keys;
+      // A lane is zero exactly when neither its low bits nor its top bit are set.
+      const uint64_t equal = ~(((x & kLow) + kLow) | x) & kHigh;
+      const uint64_t mask = (equal >> (kBits - 1)) * kLaneOnes;
+      return (s & ~mask) | (d & mask);
+    };
+    if (bytes == 8) {
+      const uint64_t only = blend(dst, src);
+      std::memcpy(dst, &only, 8);
+      return;
+    }
+    // Both words are read before either is written, as for the sixteen-byte blocks.
+    const uint64_t first = blend(dst, src);
+    const uint64_t last = blend(dst + bytes - 8, src + bytes - 8);
+    std::memcpy(dst, &first, 8);
+    std::memcpy(dst + bytes - 8, &last, 8);
+    return;
   }
-  for (; i < count; ++i) {
+  for (uint32_t i = 0; i < count; ++i) {
     T s;
     std::memcpy(&s, src + i * sizeof(T), sizeof(T));
     if (s != key) std::memcpy(dst + i * sizeof(T), &s, sizeof(T));
