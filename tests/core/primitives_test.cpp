@@ -241,6 +241,30 @@ TEST_P(Runs, ClearScreenFillsExactlyASmallerClipRectangle) {
   EXPECT_TRUE(MatchesMachine(model));
 }
 
+// Short rows take their own path (one to three block moves); every width from 1 to 40
+// pixels, in one bank and across the boundary, against the model.
+TEST_P(Runs, BoxesOfEveryNarrowWidthMatchTheModel) {
+  core::SetActivePage(1);
+  Model model;
+  const std::vector<int> lines = CrossingLines();
+  ASSERT_FALSE(lines.empty());
+  for (int w = 1; w <= 40; ++w) {
+    const int32_t colour = 0x010203 * w;
+    const int y = lines[size_t(w) % lines.size()];
+    const int c = CrossingColumn(y);
+    // In one bank (rows well above the crossing line) and straddling the boundary.
+    const int places[2][2] = {{(w * 7) % 270, 4 + (w % 5)}, {std::max(0, c - w / 2), y - 1}};
+    for (const auto& at : places) {
+      const int x = at[0], top = at[1];
+      core::FillBox(int16_t(x), int16_t(top), int16_t(x + w - 1), int16_t(top + 2), colour);
+      for (int row = top; row <= top + 2; ++row) {
+        for (int col = x; col < x + w; ++col) model.Put(col, row, Pixel(colour));
+      }
+    }
+  }
+  EXPECT_TRUE(MatchesMachine(model));
+}
+
 INSTANTIATE_TEST_SUITE_P(Core, Runs, testing::ValuesIn(AllModes()), CaseName);
 
 TEST(SetClipRect, KeepsToThePageAndNeverReorders) {

@@ -161,6 +161,38 @@ TEST_P(Sprites, OpaqueAndKeyedBlitsMatchTheModel) {
   }
 }
 
+// Keyed rows of every width from 1 to 40 pixels (the short-row paths blend overlapping
+// blocks), in one bank and across the boundary.
+TEST_P(Sprites, KeyedBlitsOfEveryNarrowWidthMatchTheModel) {
+  for (int32_t key : {0, 0x55}) {
+    Enter(GetParam().granularity_kb, GetParam().mode, GetParam().bits);
+    core::SetActivePage(1);
+    Model model;
+    FillNoise(model, 21);
+    core::SetTransparentKey(key);
+    const std::vector<int> lines = CrossingLines();
+    ASSERT_FALSE(lines.empty());
+    uint32_t seed = 300;
+    for (int w = 1; w <= 40; ++w) {
+      const int y = lines[size_t(w) % lines.size()];
+      const int c = CrossingColumn(y);
+      const int places[2][2] = {{(w * 7) % 270, 4 + (w % 5)}, {std::max(0, c - w / 2), y - 1}};
+      for (const auto& at : places) {
+        const int x = at[0], top = at[1], h = 3;
+        const std::vector<uint8_t> record = MakeRecord(w, h, ++seed, uint32_t(key));
+        core::PutSprite(int16_t(x), int16_t(top), record.data());
+        for (int row = 0; row < h; ++row) {
+          for (int col = 0; col < w; ++col) {
+            const uint32_t p = RecordPixel(record, w, col, row);
+            if (p != uint32_t(key)) model.Put(x + col, top + row, p);
+          }
+        }
+      }
+    }
+    ASSERT_TRUE(MatchesMachine(model)) << "key " << key;
+  }
+}
+
 TEST_P(Sprites, ClippedOnAllFourSides) {
   struct Place {
     int16_t x, y;
