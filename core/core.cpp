@@ -925,11 +925,23 @@ void DrawText(int16_t x, int16_t y, const char* text, int32_t foreground, int32_
       // The row is the high byte of a 16-bit pattern rotated left once per column:
       // columns 8 to 15 show the background and wider cells repeat every 16.
       const uint16_t pattern = static_cast<uint16_t>(bits << 8);
+      const uint32_t first = Linear(cell_x + col_first, y + r);
+      const uint32_t run = static_cast<uint32_t>(col_last - col_first + 1) * bytes;
+      // A cell row inside one window position is addressed once, at its first drawn
+      // pixel (so the bank is selected only when something is drawn in it, as pixel by
+      // pixel); one that crosses into the next bank goes pixel by pixel.
+      const bool in_one_bank = (first & 0xFFFF) + run <= kWindowSize;
+      uint8_t* row = nullptr;
       for (int32_t k = col_first; k <= col_last; ++k) {
         const bool set = (pattern >> (15 - (k & 15))) & 1;
         const int32_t colour = set ? fore : back;
         if (colour < 0) continue;
-        StoreAt(Linear(cell_x + k, y + r), static_cast<uint32_t>(colour), bytes);
+        if (in_one_bank) {
+          if (row == nullptr) row = Locate(first);
+          pixel::Store(row + (k - col_first) * bytes, static_cast<uint32_t>(colour), bytes);
+        } else {
+          StoreAt(Linear(cell_x + k, y + r), static_cast<uint32_t>(colour), bytes);
+        }
       }
     }
   }
