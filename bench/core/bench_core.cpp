@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "core/core.h"
 #include "platform/machine.h"
 
@@ -247,54 +248,38 @@ void ArrayRowStorePage(benchmark::State& state) {
 }
 BENCHMARK(ArrayRowStorePage);
 
-// Keeps each benchmark's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
-        ns_[r.benchmark_name()] = r.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void PrintRatio(const char* what, const std::string& ours, const std::string& peer,
-                  const char* goal) const {
-    const auto a = ns_.find(ours), b = ns_.find(peer);
-    if (a == ns_.end() || b == ns_.end() || b->second <= 0) return;
-    std::printf("  %-44s %6.2f x   (%s)\n", what, a->second / b->second, goal);
-  }
-
- private:
-  std::map<std::string, double> ns_;
-};
+void PrintRatio(const bench::RatioReporter& reporter, const char* what, const std::string& ours,
+                const std::string& peer, const char* goal) {
+  const double ratio = reporter.Ratio(ours, peer);
+  if (ratio > 0) std::printf("  %-44s %6.2f x   (%s)\n", what, ratio, goal);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\nRatios (time of the core / time of the peer, same run):\n");
-  reporter.PrintRatio("ClearScreen page 1 / memset 64,000 bytes", "ClearScreen/1", "Memset64000",
+  PrintRatio(reporter, "ClearScreen page 1 / memset 64,000 bytes", "ClearScreen/1", "Memset64000",
                       "goal: at most 2; two window moves included");
-  reporter.PrintRatio("ClearScreen page 0 / memset 64,000 bytes", "ClearScreen/0", "Memset64000",
+  PrintRatio(reporter, "ClearScreen page 0 / memset 64,000 bytes", "ClearScreen/0", "Memset64000",
                       "goal: at most 2; no window move");
-  reporter.PrintRatio("one window move / memset 64,000 bytes", "WindowMove", "Memset64000",
+  PrintRatio(reporter, "one window move / memset 64,000 bytes", "WindowMove", "Memset64000",
                       "the emulated BIOS");
-  reporter.PrintRatio("195 keyed PutSprite page 1 / SDL RLE blit", "PutSpriteKeyed/1",
+  PrintRatio(reporter, "195 keyed PutSprite page 1 / SDL RLE blit", "PutSpriteKeyed/1",
                       "SdlBlitKeyedRle", "goal: below 1; 26 window moves included");
-  reporter.PrintRatio("195 keyed PutSprite page 0 / SDL RLE blit", "PutSpriteKeyed/0",
+  PrintRatio(reporter, "195 keyed PutSprite page 0 / SDL RLE blit", "PutSpriteKeyed/0",
                       "SdlBlitKeyedRle", "goal: below 1; no window move");
-  reporter.PrintRatio("195 keyed PutSprite page 0 / SDL keyed blit", "PutSpriteKeyed/0",
+  PrintRatio(reporter, "195 keyed PutSprite page 0 / SDL keyed blit", "PutSpriteKeyed/0",
                       "SdlBlitKeyed", "");
-  reporter.PrintRatio("195 opaque PutSprite / SDL RLE blit", "PutSpriteOpaque", "SdlBlitKeyedRle",
+  PrintRatio(reporter, "195 opaque PutSprite / SDL RLE blit", "PutSpriteOpaque", "SdlBlitKeyedRle",
                       "");
-  reporter.PrintRatio("PutPixel / array store, per pixel", "PutPixelPage", "ArrayStorePage",
+  PrintRatio(reporter, "PutPixel / array store, per pixel", "PutPixelPage", "ArrayStorePage",
                       "cost of the bank window");
-  reporter.PrintRatio("GetPixel / array load, per pixel", "GetPixelPage", "ArrayLoadPage",
+  PrintRatio(reporter, "GetPixel / array load, per pixel", "GetPixelPage", "ArrayLoadPage",
                       "cost of the bank window");
-  reporter.PrintRatio("PutRow of 320 pixels / array row loop", "PutRowPage", "ArrayRowStorePage",
+  PrintRatio(reporter, "PutRow of 320 pixels / array row loop", "PutRowPage", "ArrayRowStorePage",
                       "cost of the bank window");
   benchmark::Shutdown();
   return 0;

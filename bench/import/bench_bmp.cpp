@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "core/core.h"
 #include "import/imaging.h"
 #include "platform/files.h"
@@ -121,28 +122,12 @@ void StbLoad(benchmark::State& state, const char* file) {
   }
 }
 
-// Keeps each benchmark's time per iteration for the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-        times[run.benchmark_name()] = run.real_accumulated_time / run.iterations;
-      }
-    }
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   // The emulated PC reads its files from the current directory.
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::string scratch = (std::filesystem::temp_directory_path() / "kardo_bench_XXXXXX").string();
-  if (!mkdtemp(scratch.data())) return 1;
-  std::filesystem::current_path(scratch);
+  const bench::ScratchDirectory scratch;
+  if (!scratch.ok()) return 1;
   WriteBmp(kEightBit, 320, 200, 8);
   WriteBmp(kTrueColour, 1024, 768, 24);
 
@@ -155,7 +140,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("stbi_load/1024x768x24", StbLoad, kTrueColour);
 
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   for (const char* picture : {"320x200x8", "1024x768x24"}) {
@@ -169,7 +154,5 @@ int main(int argc, char** argv) {
     }
   }
   benchmark::Shutdown();
-  std::filesystem::current_path(previous);
-  std::filesystem::remove_all(scratch);
   return 0;
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "import/imaging.h"
 #include "platform/machine.h"
 #include "svga/svga.h"
@@ -114,29 +115,13 @@ void SdlImageLoadPcx(benchmark::State& state, const Size* size) {
   }
 }
 
-// Keeps each benchmark's time per iteration for the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-        times[run.benchmark_name()] = run.real_accumulated_time / run.iterations;
-      }
-    }
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   // The emulated PC reads its files from the current directory.
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::string scratch = (std::filesystem::temp_directory_path() / "kardo_bench_XXXXXX").string();
-  if (!mkdtemp(scratch.data())) return 1;
-  std::filesystem::current_path(scratch);
-  const std::string script = scratch + "/write_pictures.py";
+  const bench::ScratchDirectory scratch;
+  if (!scratch.ok()) return 1;
+  const std::string script = scratch.path() + "/write_pictures.py";
   if (std::FILE* out = std::fopen(script.c_str(), "w")) {
     std::fputs(kWriter, out);
     std::fclose(out);
@@ -159,7 +144,7 @@ int main(int argc, char** argv) {
   }
 
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   for (const Size& size : kSizes) {
@@ -178,7 +163,5 @@ int main(int argc, char** argv) {
     }
   }
   benchmark::Shutdown();
-  std::filesystem::current_path(previous);
-  std::filesystem::remove_all(scratch);
   return 0;
 }
