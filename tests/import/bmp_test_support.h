@@ -20,6 +20,7 @@
 
 #include "core/core.h"
 #include "tests/import/picture_files.h"
+#include "tests/import/scratch_machine.h"
 #include "import/imaging.h"
 #include "platform/files.h"
 #include "platform/host.h"
@@ -308,25 +309,8 @@ class KeyWatchHost : public platform::Host {
 };
 
 // Each test gets a fresh machine and a scratch directory of its own as the current one.
-class ReaderTest : public ::testing::Test {
+class ReaderTest : public ScratchMachineTest {
  protected:
-  void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "kardo_bmp_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-    std::filesystem::current_path(directory_);
-    platform::SetHost(nullptr);
-    platform::ResetMachine(platform::SvgaProfile());
-  }
-  void TearDown() override {
-    platform::SetHost(nullptr);
-    platform::CloseAllFiles();
-    std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
-
   // Resets the machine, sets the mode in the pixel kind and fills the page with a colour that no
   // test picture leaves behind by accident; returns that colour in pixel form.
   uint32_t SetModeAndFill(int16_t kind, int16_t width = 320, int16_t height = 200) {
@@ -349,8 +333,6 @@ class ReaderTest : public ::testing::Test {
     return false;
   }
 
-  std::filesystem::path previous_;
-  std::filesystem::path directory_;
 };
 
 }  // namespace bmp_test

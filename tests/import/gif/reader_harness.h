@@ -19,6 +19,7 @@
 
 #include "core/core.h"
 #include "tests/import/picture_files.h"
+#include "tests/import/scratch_machine.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
@@ -157,25 +158,8 @@ inline ::testing::AssertionResult ShowsMessage(const Screen& page, const std::st
 }
 
 // A fresh machine and a scratch directory of its own as the current one.
-class ReaderTest : public ::testing::Test {
+class ReaderTest : public ScratchMachineTest {
  protected:
-  void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "kardo_reader_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-    std::filesystem::current_path(directory_);
-    platform::SetHost(nullptr);
-    platform::ResetMachine(platform::SvgaProfile());
-  }
-  void TearDown() override {
-    platform::SetHost(nullptr);
-    platform::CloseAllFiles();
-    std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
-
   // Sets the mode and fills the page with `fill`; returns the fill in pixel form.
   uint32_t SetMode(int16_t kind, int16_t width = 320, int16_t height = 200, int32_t fill = 7) {
     int16_t depth = DepthOfKind(kind);
@@ -194,8 +178,6 @@ class ReaderTest : public ::testing::Test {
     return false;
   }
 
-  std::filesystem::path previous_;
-  std::filesystem::path directory_;
 };
 
 }  // namespace reader_test
