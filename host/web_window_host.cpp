@@ -1,0 +1,356 @@
+// The window host of the page: a <canvas> instead of an SDL window, fed by the page's
+// pointer, touch and keyboard handlers (web/kardo-page.js), paced by the browser's
+// animation frames. Built only by Emscripten, in place of the SDL host.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <string>
+
+#include "host/display_image.h"
+#include "host/window_host.h"
+#include "platform/keyboard.h"
+#include "platform/mouse_driver.h"
+
+// The page's side. The canvas is Module.canvas; its backing store has the picture's own
+// size and the page scales it (sharp, 4:3) with CSS.
+EM_JS(void, kardo_page_draw, (const uint8_t* rgba, int width, int height), {
+  const canvas = Module["canvas"];
+  if (!canvas) return;
+  if (canvas.width != width || canvas.height != height) {
+    canvas.width = width;
+    canvas.height = height;
+    if (Module["onPictureSize"]) Module["onPictureSize"](width, height);
+  }
+  const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
+  canvas.getContext("2d").putImageData(new ImageData(pixels, width, height), 0, 0);
+});
+
+// Gives the browser its turn until the next animation frame (or a tenth of a second, where
+// the page is hidden and animation frames stop).
+EM_ASYNC_JS(void, kardo_page_wait_frame, (), {
+  await new Promise((resolve) => {
+    const timer = setTimeout(resolve, 100);
+    requestAnimationFrame(() => { clearTimeout(timer); resolve(); });
+  });
+});
+
+// Gives the browser its turn until input arrives or `ms` milliseconds have passed.
+EM_ASYNC_JS(void, kardo_page_wait_input, (int ms), {
+  await new Promise((resolve) => {
+    const timer = setTimeout(() => { Module["kardoWake"] = null; resolve(); }, ms);
+    Module["kardoWake"] = () => { clearTimeout(timer); Module["kardoWake"] = null; resolve(); };
+  });
+});
+
+// The page's turn without waiting for anything: lets its handlers run.
+EM_ASYNC_JS(void, kardo_page_yield, (), { await new Promise((resolve) => setTimeout(resolve, 0)); });
+
+namespace host {
+namespace {
+
+// While the program runs frames that are already due, the page still gets its turn this
+// often, so that it stays responsive on a machine too slow for the chosen speed.
+constexpr uint64_t kTurnMicros = 16000;
+// A program that is this far behind its deadlines drops the frames it missed (the clock
+// catches up with real time) instead of running them all back to back.
+constexpr uint64_t kMaxLagMicros = 100000;
+// How long a wait for a key sleeps between looks at the page.
+constexpr int kInputWaitMillis = 250;
+
+uint64_t RealMicros() { return static_cast<uint64_t>(emscripten_get_now() * 1000.0); }
+
+class WebWindowHost;
+
+struct WebHostState {
+  WebWindowHost* host = nullptr;  // the host of the running program, or none
+};
+WebHostState web;
+
+class WebWindowHost : public SessionHost {
+ public:
+  // The window's size, full screen and capture are the page's, chosen by its visitor.
+  explicit WebWindowHost(SessionOptions session)
+      : SessionHost(std::move(session)), start_(RealMicros()) {
+    web.host = this;
+  }
+  ~WebWindowHost() override {
+    if (web.host == this) web.host = nullptr;
+  }
+
+  // The clock of the program: real time, except that it reads the deadline just reached
+  // while the program runs frames that were due before the page gave it its turn. Frames
+  // are thus run several per animation frame when their period is shorter, and the ball
+  // keeps its native speed whatever the browser's timer granularity.
+  uint64_t NowMicros() override {
+    const uint64_t real = Real();
+    if (real > clock_ + kMaxLagMicros) clock_ = real;
+    return clock_;
+  }
+
+  void SleepUntilMicros(uint64_t deadline) override {
+    uint64_t real = Real();
+    if (deadline <= real) {
+      clock_ = std::max(clock_, deadline);
+      if (real > clock_ + kMaxLagMicros) clock_ = real;
+      if (real - last_turn_ >= kTurnMicros) Turn(false);
+      return;
+    }
+    // The frame is complete and the next one is not due yet: show it and give the browser
+    // its turn until the next animation frame, as many times as the deadline needs.
+    while (deadline > real) {
+      Turn(true);
+      real = Real();
+    }
+    clock_ = std::max(clock_, deadline);
+  }
+
+  void BeforePoll(uint32_t tick) override {
+    // A program that polls without ever sleeping still lets the page run and be seen.
+    if (Real() - last_turn_ >= kTurnMicros) Turn(false);
+    if (closed_) Close(tick);
+    SessionHost::BeforePoll(tick);
+  }
+
+  void DisplayChanged() override { changed_ = true; }
+
+  void ProgramEnding() override {
+    Present(true);
+    SessionHost::ProgramEnding();
+  }
+
+  // From the page.
+  void QueueKey(const std::string& key) {
+    Live live;
+    live.event.kind = InputEvent::Kind::kKey;
+    live.event.key = key;
+    live_.push_back(live);
+  }
+
+  // The pointer at (px, py) of a view `width` x `height` (the canvas as shown).
+  void QueuePointer(double px, double py, double width, double height, uint16_t buttons) {
+    if (width <= 0 || height <= 0) return;
+    const platform::MouseDriverState& driver = platform::MouseDriver();
+    const int span_x = driver.max_x - driver.min_x + 1;
+    const int span_y = driver.max_y - driver.min_y + 1;
+    const int x = driver.min_x + static_cast<int>(std::floor(px * span_x / width));
+    const int y = driver.min_y + static_cast<int>(std::floor(py * span_y / height));
+    Live live;
+    live.event.kind = InputEvent::Kind::kMouse;
+    live.event.x = static_cast<int16_t>(std::clamp<int>(x, driver.min_x, driver.max_x));
+    live.event.y = static_cast<int16_t>(std::clamp<int>(y, driver.min_y, driver.max_y));
+    live.event.buttons = buttons;
+    // A run of moves with the same buttons becomes one, delivered at the next poll.
+    if (!live_.empty() && !live_.back().relative &&
+        live_.back().event.kind == InputEvent::Kind::kMouse &&
+        live_.back().event.buttons == buttons) {
+      live_.back() = live;
+    } else {
+      live_.push_back(live);
+    }
+  }
+
+  // Captured (locked) pointer motion of (dx, dy) in a view `width` x `height`.
+  void QueueMotion(double dx, double dy, double width, double height, uint16_t buttons) {
+    if (width <= 0 || height <= 0) return;
+    const platform::MouseDriverState& driver = platform::MouseDriver();
+    motion_x_ += dx * (driver.max_x - driver.min_x + 1) / width;
+    motion_y_ += dy * (driver.max_y - driver.min_y + 1) / height;
+    const int mx = static_cast<int>(motion_x_);
+    const int my = static_cast<int>(motion_y_);
+    motion_x_ -= mx;
+    motion_y_ -= my;
+    const bool button_change = buttons != last_buttons_;
+    last_buttons_ = buttons;
+    if (mx == 0 && my == 0 && !button_change) return;
+    if (!button_change && !live_.empty() && live_.back().relative &&
+        live_.back().event.buttons == buttons) {
+      live_.back().dx += mx;
+      live_.back().dy += my;
+      return;
+    }
+    Live live;
+    live.relative = true;
+    live.event.kind = InputEvent::Kind::kMouse;
+    live.event.buttons = buttons;
+    live.dx = mx;
+    live.dy = my;
+    live_.push_back(live);
+  }
+
+  void RequestClose() { closed_ = true; }
+  void Redraw() { dirty_ = true; }
+
+ protected:
+  void PumpLive(uint32_t tick) override {
+    while (!live_.empty()) DeliverLive(tick);
+  }
+
+  bool WaitLive(uint32_t tick) override {
+    Present(false);
+    for (;;) {
+      // Deliver up to the first key only; what came after it waits for the next poll.
+      while (!live_.empty()) {
+        DeliverLive(tick);
+        if (platform::KeyPending()) {
+          // Time went on while the program waited.
+          clock_ = std::max(clock_, Real());
+          return true;
+        }
+      }
+      if (closed_) Close(tick);
+      kardo_page_wait_input(kInputWaitMillis);
+      last_turn_ = Real();
+      if (dirty_ || changed_) Present(false);
+    }
+  }
+
+ private:
+  struct Live {
+    bool relative = false;  // relative pointer motion (a captured pointer)
+    InputEvent event;       // the key or the absolute pointer position
+    int dx = 0, dy = 0;     // relative motion, in driver units
+  };
+
+  uint64_t Real() const { return RealMicros() - start_; }
+
+  // Shows the picture if it changed, then gives the browser its turn: until the next
+  // animation frame, or only for its handlers.
+  void Turn(bool until_frame) {
+    Present(false);
+    if (until_frame)
+      kardo_page_wait_frame();
+    else
+      kardo_page_yield();
+    last_turn_ = Real();
+  }
+
+  void DeliverLive(uint32_t tick) {
+    Live live = live_.front();
+    live_.pop_front();
+    if (live.relative)
+      DeliverMotion(live.dx, live.dy, live.event.buttons, tick);
+    else
+      Deliver(live.event, tick);
+  }
+
+  void Present(bool always) {
+    const bool redraw = dirty_ || always;
+    dirty_ = false;
+    changed_ = false;
+    DisplayImage image = CaptureDisplay();
+    if (image.width == 0 || image.height == 0) return;
+    if (!redraw && SamePicture(image, shown_)) return;
+    DrawImage(image, rgba_);
+    shown_ = std::move(image);
+  }
+
+ public:
+  // Converts the picture to RGBA and puts it on the canvas.
+  static void DrawImage(const DisplayImage& image, std::vector<uint8_t>& rgba) {
+    rgba.resize(static_cast<size_t>(image.width) * image.height * 4);
+    uint8_t* out = rgba.data();
+    const size_t count = static_cast<size_t>(image.width) * image.height;
+    if (image.bits == 8) {
+      uint32_t colours[256];
+      for (int i = 0; i < 256; ++i) {
+        const uint8_t bytes[4] = {image.palette[i][0], image.palette[i][1], image.palette[i][2],
+                                  0xff};
+        std::memcpy(&colours[i], bytes, 4);
+      }
+      for (size_t i = 0; i < count; ++i) std::memcpy(out + 4 * i, &colours[image.pixels[i]], 4);
+    } else {
+      for (size_t i = 0; i < count; ++i) {
+        out[4 * i] = image.pixels[3 * i + 2];
+        out[4 * i + 1] = image.pixels[3 * i + 1];
+        out[4 * i + 2] = image.pixels[3 * i];
+        out[4 * i + 3] = 0xff;
+      }
+    }
+    kardo_page_draw(rgba.data(), image.width, image.height);
+  }
+
+ private:
+  static bool SamePicture(const DisplayImage& a, const DisplayImage& b) {
+    return a.width == b.width && a.height == b.height && a.bits == b.bits &&
+           std::memcmp(a.palette, b.palette, sizeof a.palette) == 0 && a.pixels == b.pixels;
+  }
+
+  uint64_t start_;                      // real microseconds when the host was made
+  uint64_t clock_ = 0;                  // the program's clock (see NowMicros)
+  uint64_t last_turn_ = 0;              // when the browser last had its turn
+  DisplayImage shown_;                  // the picture on the canvas
+  std::vector<uint8_t> rgba_;           // the canvas's pixels
+  bool dirty_ = true;                   // the canvas must be drawn again
+  bool changed_ = false;                // the program changed the picture since it was shown
+  bool closed_ = false;                 // the page asked the program to end
+  uint16_t last_buttons_ = 0;           // the buttons of the last captured motion
+  double motion_x_ = 0, motion_y_ = 0;  // captured motion not yet delivered, in driver units
+  std::deque<Live> live_;               // input waiting for the program's next poll or wait
+};
+
+}  // namespace
+
+std::unique_ptr<SessionHost> CreateWindowHost(SessionOptions session,
+                                              const WindowOptions& /*window*/,
+                                              std::string& error) {
+  auto host = std::make_unique<WebWindowHost>(std::move(session));
+  if (!host->Open(error)) return nullptr;
+  return host;
+}
+
+}  // namespace host
+
+// What the page calls. Input reaches the running program's host; without one (a headless
+// run, a program that has ended) it is dropped.
+extern "C" {
+
+// A key press as the keyboard buffer holds it: one character, or 0 and the scan code.
+EMSCRIPTEN_KEEPALIVE void kardo_web_key(int first, int second) {
+  if (host::web.host == nullptr) return;
+  std::string key(1, static_cast<char>(first));
+  if (first == 0) key += static_cast<char>(second);
+  host::web.host->QueueKey(key);
+}
+
+EMSCRIPTEN_KEEPALIVE void kardo_web_pointer(double x, double y, double width, double height,
+                                            int buttons) {
+  if (host::web.host != nullptr)
+    host::web.host->QueuePointer(x, y, width, height, static_cast<uint16_t>(buttons & 7));
+}
+
+EMSCRIPTEN_KEEPALIVE void kardo_web_motion(double dx, double dy, double width, double height,
+                                           int buttons) {
+  if (host::web.host != nullptr)
+    host::web.host->QueueMotion(dx, dy, width, height, static_cast<uint16_t>(buttons & 7));
+}
+
+// The page is going away or starting another program: end this one as a closed window.
+EMSCRIPTEN_KEEPALIVE void kardo_web_close() {
+  if (host::web.host != nullptr) host::web.host->RequestClose();
+}
+
+// The canvas was resized or uncovered.
+EMSCRIPTEN_KEEPALIVE void kardo_web_redraw() {
+  if (host::web.host != nullptr) host::web.host->Redraw();
+}
+
+// Draws what the display shows now, whatever host runs (or ran) the program.
+EMSCRIPTEN_KEEPALIVE void kardo_web_show() {
+  static std::vector<uint8_t> rgba;
+  const host::DisplayImage image = host::CaptureDisplay();
+  if (image.width != 0 && image.height != 0) host::WebWindowHost::DrawImage(image, rgba);
+}
+
+// Saves the screenshot as the next kardoNNNN.bmp in /screenshots and gives its name, empty
+// when none could be written.
+EMSCRIPTEN_KEEPALIVE const char* kardo_web_screenshot() {
+  static std::string name;
+  name = host::SaveScreenshot("/screenshots");
+  return name.c_str();
+}
+
+}  // extern "C"
