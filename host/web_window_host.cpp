@@ -103,6 +103,7 @@ class WebWindowHost : public SessionHost {
     // its turn until the next animation frame, as many times as the deadline needs.
     while (deadline > real) {
       Turn(true);
+      if (closed_) Close(platform::PollCount());
       real = Real();
     }
     clock_ = std::max(clock_, deadline);

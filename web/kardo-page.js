@@ -1,0 +1,318 @@
+// The page around the game: starts the program with the options of the address, feeds it
+// the pointer, touch and keys, and offers full screen, screenshots, recordings and levels.
+"use strict";
+
+(() => {
+  const params = new URLSearchParams(location.search);
+  const canvas = document.getElementById("kardo");
+  const screen = document.getElementById("screen");
+  const startOverlay = document.getElementById("start");
+  const endOverlay = document.getElementById("end");
+  const message = document.getElementById("message");
+  const buttons = {
+    fullscreen: document.getElementById("fullscreen"),
+    capture: document.getElementById("capture"),
+    screenshot: document.getElementById("screenshot"),
+    record: document.getElementById("record"),
+    again: document.getElementById("again"),
+    original: document.getElementById("original"),
+  };
+  const levelInput = document.getElementById("level");
+
+  // What the tests and the benchmark read: the state of the page and of the last run.
+  const page = {
+    state: "idle",     // idle, starting, running, ended
+    exitCode: null,    // the exit code of the last run
+    elapsedMs: null,   // how long the last run took, in milliseconds
+    runs: 0,           // runs started
+  };
+  window.kardoPage = page;
+
+  let kardo = null;      // the running program's module
+  let running = null;    // the promise of its end
+  let level = null;      // the player's own lv1.txt, or null for the game's
+  let levelName = "";
+
+  // The options of the native program that make sense in a page.
+  function Arguments() {
+    const args = [];
+    const adapter = params.get("adapter");
+    if (adapter) args.push("--adapter", adapter);
+    if (params.has("headless")) args.push("--headless");
+    if (params.has("ticks")) args.push("--ticks", params.get("ticks"));
+    if (params.has("trace")) args.push("--trace", "/dev/stdout");
+    if (params.has("grab")) args.push("--grab");
+    args.push("--record", "/record.txt");
+    return args;
+  }
+
+  function Say(text) { message.textContent = text; }
+
+  // Shows the canvas as large as fits: 320 x 200 and 640 x 400 at 4:3, as a monitor did.
+  function Layout() {
+    const width = canvas.width, height = canvas.height;
+    const shownHeight = width * 5 === height * 8 ? width * 3 / 4 : height;
+    const box = screen.getBoundingClientRect();
+    const scale = Math.min(box.width / width, box.height / shownHeight);
+    if (!(scale > 0)) return;
+    canvas.style.width = Math.floor(width * scale) + "px";
+    canvas.style.height = Math.floor(shownHeight * scale) + "px";
+  }
+  window.addEventListener("resize", Layout);
+  document.addEventListener("fullscreenchange", Layout);
+
+  function Download(name, bytes, type) {
+    const url = URL.createObjectURL(new Blob([bytes], { type }));
+    const link = document.createElement("a");
+    link.href = url;
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 10000);
+  }
+
+  // Runs the program's main with these arguments; resolves with its exit code once it has
+  // ended, however many times it waited on the way.
+  function RunMain(module, args) {
+    const all = ["kardo", ...args];
+    const argv = module._malloc(4 * (all.length + 1));
+    all.forEach((arg, i) => {
+      const size = module.lengthBytesUTF8(arg) + 1;
+      const text = module._malloc(size);
+      module.stringToUTF8(arg, text, size);
+      module.HEAPU32[(argv >> 2) + i] = text;
+    });
+    module.HEAPU32[(argv >> 2) + all.length] = 0;
+    return module.ccall("main", "number", ["number", "number"], [all.length, argv],
+                        { async: true });
+  }
+
+  async function Start() {
+    if (page.state === "starting" || page.state === "running") return;
+    page.state = "starting";
+    startOverlay.hidden = true;
+    endOverlay.hidden = true;
+    let script = null;
+    if (params.has("script")) {
+      const response = await fetch(params.get("script"));
+      if (!response.ok) {
+        Say("Cannot fetch the script " + params.get("script") + " (" + response.status + ")");
+        page.state = "ended";
+        return;
+      }
+      script = await response.text();
+    }
+    const module = await createKardo({
+      canvas,
+      print: (line) => console.log(line),
+      printErr: (line) => console.warn(line),
+      onPictureSize: Layout,
+    });
+    module.FS.mkdir("/screenshots");
+    if (level) module.FS.writeFile("/lv1.txt", level);
+    const args = Arguments();
+    if (script !== null) {
+      module.FS.writeFile("/input.txt", script);
+      args.push("--script", "/input.txt");
+    }
+    kardo = module;
+    page.state = "running";
+    page.runs += 1;
+    buttons.screenshot.disabled = false;
+    buttons.record.disabled = false;
+    canvas.focus();
+    const began = performance.now();
+    running = RunMain(module, args).then((code) => {
+      page.elapsedMs = performance.now() - began;
+      Ended(module, code);
+      return code;
+    });
+    return running;
+  }
+
+  // The program has ended: show the screen it left (the text screen) and offer another go.
+  function Ended(module, code) {
+    module._kardo_web_show();
+    page.exitCode = code;
+    page.state = "ended";
+    if (document.pointerLockElement) document.exitPointerLock();
+    document.getElementById("end-text").textContent =
+      code === 0 ? "The game has ended." : "The game stopped (exit code " + code + ").";
+    buttons.original.hidden = level === null;
+    endOverlay.hidden = false;
+  }
+
+  // Ends the running program as a closed window does and starts it again.
+  async function Restart() {
+    if (kardo && page.state === "running") {
+      kardo._kardo_web_close();
+      if (kardo.kardoWake) kardo.kardoWake();
+      await running;
+    }
+    page.state = "ended";
+    return Start();
+  }
+
+  async function UseLevel(file) {
+    level = new Uint8Array(await file.arrayBuffer());
+    levelName = file.name;
+    Say("Playing " + levelName + ". Keys: space, 4, 6, s, q.");
+    return Restart();
+  }
+
+  function Screenshot() {
+    if (!kardo) return;
+    const name = kardo.UTF8ToString(kardo._kardo_web_screenshot());
+    if (!name) {
+      Say("Could not take a screenshot.");
+      return;
+    }
+    Download(name, kardo.FS.readFile("/screenshots/" + name), "image/bmp");
+    Say("Saved " + name + ".");
+  }
+
+  function Record() {
+    if (!kardo) return;
+    Download("kardo-input.txt", kardo.FS.readFile("/record.txt", { encoding: "utf8" }),
+             "text/plain");
+  }
+
+  function ToggleFullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else if (screen.requestFullscreen) screen.requestFullscreen().catch(() => {});
+  }
+
+  // Keys as the keyboard buffer holds them: a character, or 0 and the scan code.
+  const scanCodes = {
+    ArrowUp: 0x48, ArrowDown: 0x50, ArrowLeft: 0x4b, ArrowRight: 0x4d, Home: 0x47, End: 0x4f,
+    PageUp: 0x49, PageDown: 0x51, Insert: 0x52, Delete: 0x53, F11: 0x85,
+  };
+  const controlKeys = { Enter: 13, Escape: 27, Backspace: 8, Tab: 9 };
+  for (let f = 1; f <= 10; ++f) scanCodes["F" + f] = 0x3b + f - 1;
+
+  function KeyCode(event) {
+    const key = event.key;
+    if (key in controlKeys) return [controlKeys[key], 0];
+    if (key in scanCodes) return [0, scanCodes[key]];
+    if ((event.ctrlKey || event.metaKey) && !event.altKey) {
+      if (event.ctrlKey && /^[a-zA-Z]$/.test(key)) return [key.toLowerCase().charCodeAt(0) - 96, 0];
+      return null;
+    }
+    if (key.length === 1) {
+      const code = key.charCodeAt(0);
+      if (code >= 0x20 && code < 0x7f) return [code, 0];
+    }
+    return null;
+  }
+
+  document.addEventListener("keydown", (event) => {
+    if (event.target instanceof HTMLInputElement) return;
+    if (event.altKey && event.key === "Enter") {
+      event.preventDefault();
+      if (!event.repeat) ToggleFullscreen();
+      return;
+    }
+    if (event.key === "F12") {
+      event.preventDefault();
+      if (!event.repeat) Screenshot();
+      return;
+    }
+    if (page.state !== "running") {
+      if ((event.key === " " || event.key === "Enter") && page.state !== "starting") {
+        event.preventDefault();
+        if (page.state === "idle") Start(); else Restart();
+      }
+      return;
+    }
+    const code = KeyCode(event);
+    if (code === null) return;
+    event.preventDefault();
+    kardo._kardo_web_key(code[0], code[1]);
+    if (kardo.kardoWake) kardo.kardoWake();
+  });
+
+  // The pointer, relative to the picture as shown; the driver clamps what lies beside it.
+  function Pointer(event, buttonsHeld) {
+    if (!kardo || page.state !== "running") return;
+    const box = canvas.getBoundingClientRect();
+    if (document.pointerLockElement === canvas) {
+      kardo._kardo_web_motion(event.movementX, event.movementY, box.width, box.height,
+                              buttonsHeld);
+    } else {
+      kardo._kardo_web_pointer(event.clientX - box.left, event.clientY - box.top, box.width,
+                               box.height, buttonsHeld);
+    }
+    if (kardo.kardoWake) kardo.kardoWake();
+  }
+  screen.addEventListener("mousemove", (event) => Pointer(event, event.buttons & 7));
+  screen.addEventListener("mousedown", (event) => {
+    if (page.state === "running" && params.has("grab") && !document.pointerLockElement)
+      canvas.requestPointerLock();
+    Pointer(event, event.buttons & 7);
+  });
+  screen.addEventListener("mouseup", (event) => Pointer(event, event.buttons & 7));
+  screen.addEventListener("contextmenu", (event) => event.preventDefault());
+
+  // Touch: dragging moves the paddle, a tap is space.
+  let touch = null;
+  screen.addEventListener("touchstart", (event) => {
+    if (page.state !== "running") return;
+    event.preventDefault();
+    const t = event.changedTouches[0];
+    touch = { x: t.clientX, y: t.clientY, time: performance.now(), moved: false };
+  }, { passive: false });
+  screen.addEventListener("touchmove", (event) => {
+    if (page.state !== "running" || touch === null) return;
+    event.preventDefault();
+    const t = event.changedTouches[0];
+    if (Math.hypot(t.clientX - touch.x, t.clientY - touch.y) > 10) touch.moved = true;
+    Pointer(t, 0);
+  }, { passive: false });
+  screen.addEventListener("touchend", (event) => {
+    if (page.state !== "running" || touch === null) return;
+    event.preventDefault();
+    if (!touch.moved && performance.now() - touch.time < 300) {
+      kardo._kardo_web_key(32, 0);
+      if (kardo.kardoWake) kardo.kardoWake();
+    }
+    touch = null;
+  }, { passive: false });
+
+  // A level dropped on the page, or chosen with the picker.
+  screen.addEventListener("dragover", (event) => {
+    event.preventDefault();
+    screen.classList.add("dropping");
+  });
+  screen.addEventListener("dragleave", () => screen.classList.remove("dropping"));
+  screen.addEventListener("drop", (event) => {
+    event.preventDefault();
+    screen.classList.remove("dropping");
+    const file = event.dataTransfer.files[0];
+    if (file) UseLevel(file);
+  });
+  levelInput.addEventListener("change", () => {
+    if (levelInput.files[0]) UseLevel(levelInput.files[0]);
+    levelInput.value = "";
+  });
+
+  startOverlay.addEventListener("click", () => Start());
+  buttons.again.addEventListener("click", () => Restart());
+  buttons.original.addEventListener("click", () => {
+    level = null;
+    Say("Playing the game's own level.");
+    Restart();
+  });
+  buttons.fullscreen.addEventListener("click", ToggleFullscreen);
+  buttons.capture.addEventListener("click", () => {
+    if (page.state !== "running") Start();
+    canvas.requestPointerLock();
+  });
+  buttons.screenshot.addEventListener("click", Screenshot);
+  buttons.record.addEventListener("click", Record);
+  canvas.tabIndex = 0;
+
+  Layout();
+  // Tests and benchmarks start at once; a player starts with a click, a tap or space.
+  if (params.has("headless")) Start();
+})();
