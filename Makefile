@@ -47,3 +47,13 @@ fuzz-short: fuzz-build
 
 clean:
 	rm -rf build
+
+# The browser build: build/web is a static folder (page, program, game files) for any web
+# server; serve-web shows it on this machine (WEB_PORT, default 8000).
+WEB := build/web
+WEB_PORT ?= 8000
+.PHONY: web serve-web
+web: deps
+	web/build.sh $(WEB) build/web-cmake
+serve-web: web
+	python3 web/serve.py $(WEB) $(WEB_PORT)

@@ -9,6 +9,7 @@ packages=(
   libsdl2-dev libsdl2-image-dev libgif-dev libstb-dev
   python3 python3-pil imagemagick
   xvfb xdotool x11-utils
+  emscripten chromium nodejs
 )
 
 missing=()
@@ -17,6 +18,8 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+# npm comes with some builds of node that are not Debian's; Debian's npm is needed otherwise.
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing missing packages: ${missing[*]}"

@@ -1,0 +1,441 @@
+#!/usr/bin/env node
+// The page in Debian's headless chromium, driven over the DevTools protocol, against the
+// native program: the same pause screen pixel for pixel, the same screenshot file, the
+// same traces from the same scripts, recordings that replay natively, and own levels.
+//
+// usage: page_test.js --web FOLDER --kardo BIN --assets FOLDER --serve SERVE.PY
+//                     --python PYTHON --modules NODE_MODULES [--only NAME]
+"use strict";
+
+const assert = require("node:assert/strict");
+const { spawn, spawnSync } = require("node:child_process");
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+
+const options = {};
+for (let i = 2; i < process.argv.length; i += 2)
+  options[process.argv[i].replace(/^--/, "")] = process.argv[i + 1];
+for (const name of ["web", "kardo", "assets", "serve", "python", "modules"])
+  if (!options[name]) throw new Error("missing --" + name);
+  else if (name !== "python") options[name] = path.resolve(options[name]);
+const puppeteer = require(path.resolve(options.modules, "puppeteer-core"));
+
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "kardo-web-test-"));
+const TIMEOUT = 20000;
+
+// ---- The native program ----------------------------------------------------------------
+
+// Runs the native kardo headless in a copy of `assets`; gives the trace lines and the dump.
+function Native({ args = [], script = null, level = null }) {
+  const dir = fs.mkdtempSync(path.join(scratch, "native-"));
+  for (const file of fs.readdirSync(options.assets))
+    fs.copyFileSync(path.join(options.assets, file), path.join(dir, file));
+  if (level !== null) fs.writeFileSync(path.join(dir, "lv1.txt"), level);
+  const all = ["--headless", "--trace", path.join(dir, "trace.csv"),
+               "--dump", path.join(dir, "dump.bmp"), ...args];
+  if (script !== null) {
+    fs.writeFileSync(path.join(dir, "script.txt"), script);
+    all.push("--script", path.join(dir, "script.txt"));
+  }
+  const run = spawnSync(options.kardo, all, { cwd: dir, encoding: "utf8", timeout: 60000 });
+  return {
+    status: run.status,
+    trace: fs.readFileSync(path.join(dir, "trace.csv"), "utf8").split("\n").filter((l) => l),
+    dump: fs.readFileSync(path.join(dir, "dump.bmp")),
+  };
+}
+
+// A BMP as the native program writes it (8 bits with a palette, or 24), as RGBA rows from
+// the top.
+function DecodeBmp(bytes) {
+  assert.equal(bytes.toString("latin1", 0, 2), "BM");
+  const offset = bytes.readUInt32LE(10);
+  const width = bytes.readInt32LE(18);
+  const height = bytes.readInt32LE(22);
+  const bits = bytes.readUInt16LE(28);
+  const stride = Math.ceil((width * bits) / 32) * 4;
+  const palette = 14 + bytes.readUInt32LE(14);
+  const rgba = Buffer.alloc(width * Math.abs(height) * 4);
+  for (let y = 0; y < Math.abs(height); ++y) {
+    const row = offset + (height > 0 ? Math.abs(height) - 1 - y : y) * stride;
+    for (let x = 0; x < width; ++x) {
+      const out = (y * width + x) * 4;
+      let b, g, r;
+      if (bits === 8) {
+        const entry = palette + bytes[row + x] * 4;
+        [b, g, r] = [bytes[entry], bytes[entry + 1], bytes[entry + 2]];
+      } else {
+        [b, g, r] = [bytes[row + 3 * x], bytes[row + 3 * x + 1], bytes[row + 3 * x + 2]];
+      }
+      rgba[out] = r;
+      rgba[out + 1] = g;
+      rgba[out + 2] = b;
+      rgba[out + 3] = 255;
+    }
+  }
+  return { width, height: Math.abs(height), rgba };
+}
+
+// ---- The page ----------------------------------------------------------------------------
+
+let server = null;
+let base = "";
+
+function StartServer() {
+  return new Promise((resolve, reject) => {
+    server = spawn(options.python, [options.serve, options.web, "0"], {
+      stdio: ["ignore", "pipe", "inherit"],
+    });
+    let text = "";
+    server.stdout.on("data", (chunk) => {
+      text += chunk;
+      const found = /http:\/\/127\.0\.0\.1:\d+\//.exec(text);
+      if (found) resolve(found[0]);
+    });
+    server.on("exit", (code) => reject(new Error("the server ended with " + code)));
+  });
+}
+
+async function Launch() {
+  const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                "--disable-background-networking", "--disable-component-update",
+                "--disable-sync", "--user-data-dir=" + fs.mkdtempSync(path.join(scratch, "profile-")),
+                "--window-size=1024,768"];
+  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+  return puppeteer.launch({
+    executablePath: "/usr/bin/chromium",
+    ignoreDefaultArgs: true,
+    args,
+    pipe: true,
+    defaultViewport: { width: 1024, height: 768 },
+  });
+}
+
+// A page that keeps its console: the lines logged, and every error.
+async function Open(browser, query) {
+  const page = await browser.newPage();
+  const log = { lines: [], errors: [] };
+  page.on("console", (message) => {
+    if (message.type() === "error") log.errors.push(message.text());
+    else log.lines.push(message.text());
+  });
+  page.on("pageerror", (error) => log.errors.push(String(error)));
+  page.on("requestfailed", (request) => log.errors.push("failed: " + request.url()));
+  const downloads = fs.mkdtempSync(path.join(scratch, "downloads-"));
+  const session = await page.createCDPSession();
+  await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+  await page.goto(base + "index.html" + query, { waitUntil: "load" });
+  return { page, log, downloads };
+}
+
+const Pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+const TraceHeader = "tick,t_us,page,ball_x,ball_y,ball_dir,balls_left,paddle_size,speed,capsules";
+// The trace in a page's console: the header and the CSV lines after it.
+function TraceOf(log) {
+  const start = log.lines.indexOf(TraceHeader);
+  if (start < 0) return [];
+  return log.lines.slice(start).filter((line) => line === TraceHeader || /^\d+(,-?\d+){9}$/.test(line));
+}
+const WithoutTime = (lines) => lines.map((line) => line.split(",").filter((_, i) => i !== 1).join(","));
+
+async function CanvasPicture(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById("kardo");
+    const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+    let text = "";
+    for (let i = 0; i < data.length; i += 0x8000)
+      text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+    return { width: canvas.width, height: canvas.height, rgba: btoa(text) };
+  }).then((p) => ({ width: p.width, height: p.height, rgba: Buffer.from(p.rgba, "base64") }));
+}
+
+// Waits until the canvas shows exactly `picture`; fails with the number of differing pixels.
+async function WaitForPicture(page, picture, what) {
+  const until = Date.now() + TIMEOUT;
+  let last = null;
+  for (;;) {
+    last = await CanvasPicture(page);
+    if (last.width === picture.width && last.height === picture.height &&
+        last.rgba.equals(picture.rgba))
+      return;
+    if (Date.now() > until) break;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  let differ = 0;
+  const box = [Infinity, Infinity, -1, -1];
+  if (last.width === picture.width && last.height === picture.height)
+    for (let i = 0; i < last.rgba.length; i += 4)
+      if (last.rgba.readUInt32LE(i) !== picture.rgba.readUInt32LE(i)) {
+        ++differ;
+        const x = (i / 4) % last.width, y = Math.floor(i / 4 / last.width);
+        box[0] = Math.min(box[0], x);
+        box[1] = Math.min(box[1], y);
+        box[2] = Math.max(box[2], x);
+        box[3] = Math.max(box[3], y);
+      }
+  assert.fail(`${what}: the canvas (${last.width} x ${last.height}) is not the native picture ` +
+              `(${picture.width} x ${picture.height}), ${differ} pixels differ, from (${box[0]}, ${box[1]}) to (${box[2]}, ${box[3]})`);
+}
+
+// The rows of the prompt "press space to continue", drawn on each page after it is shown:
+// a dump at a poll never has it, a presented frame always does.
+const PromptRows = [170, 177];
+
+// Waits until the canvas shows the pause screen: the native dump's pixels everywhere but in
+// the prompt's rows, and the prompt there.
+async function WaitForPauseScreen(page, dump) {
+  const until = Date.now() + TIMEOUT;
+  let differ = -1, lit = 0;
+  while (Date.now() < until) {
+    const shown = await CanvasPicture(page);
+    if (shown.width === dump.width && shown.height === dump.height) {
+      differ = 0;
+      lit = 0;
+      for (let y = 0; y < shown.height; ++y)
+        for (let x = 0; x < shown.width; ++x) {
+          const i = (y * shown.width + x) * 4;
+          if (y >= PromptRows[0] && y <= PromptRows[1]) {
+            if (shown.rgba[i] + shown.rgba[i + 1] + shown.rgba[i + 2] > 0) ++lit;
+          } else if (shown.rgba.readUInt32LE(i) !== dump.rgba.readUInt32LE(i)) {
+            ++differ;
+          }
+        }
+      if (differ === 0 && lit >= 150) return;
+    }
+    await Pause(100);
+  }
+  assert.fail(`the pause screen: ${differ} pixels differ from the dump, ${lit} lit in the prompt`);
+}
+
+async function WaitFor(page, predicate, what, arg) {
+  await page.waitForFunction(predicate, { timeout: TIMEOUT }, arg).catch(() => {
+    throw new Error("timed out waiting for " + what);
+  });
+}
+
+async function WaitForDownload(folder, name) {
+  const file = path.join(folder, name);
+  const until = Date.now() + TIMEOUT;
+  while (!fs.existsSync(file)) {
+    if (Date.now() > until) throw new Error("no download " + name);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  await new Promise((resolve) => setTimeout(resolve, 200));
+  return fs.readFileSync(file);
+}
+
+async function Play(opened) {
+  await opened.page.click("#start");
+  await WaitFor(opened.page, () => window.kardoPage.runs >= 1, "the program to start");
+}
+
+// The paddle's middle on the canvas: the lit pixels of row 182 between x 8 and 312.
+async function PaddleMiddle(page) {
+  const picture = await CanvasPicture(page);
+  let first = -1, last = -1;
+  for (let x = 8; x < 312; ++x) {
+    const i = (182 * picture.width + x) * 4;
+    if (picture.rgba[i] + picture.rgba[i + 1] + picture.rgba[i + 2] > 0) {
+      if (first < 0) first = x;
+      last = x;
+    }
+  }
+  return first < 0 ? -1 : (first + last) / 2;
+}
+
+async function CanvasPoint(page, fx, fy) {
+  const box = await (await page.$("#kardo")).boundingBox();
+  return [box.x + box.width * fx, box.y + box.height * fy];
+}
+
+// ---- The cases ---------------------------------------------------------------------------
+
+const cases = {
+  // Loads without an error; run to a tick, shows the native dump of that tick; F12 then
+  // downloads the native dump's file.
+  async PauseScreenAtATick(browser) {
+    const native = Native({ args: ["--ticks", "40"] });
+    const opened = await Open(browser, "?ticks=40");
+    await Play(opened);
+    await WaitFor(opened.page, () => window.kardoPage.state === "ended", "tick 40");
+    await WaitForPicture(opened.page, DecodeBmp(native.dump), "the pause screen at tick 40");
+    await opened.page.keyboard.press("F12");
+    const shot = await WaitForDownload(opened.downloads, "kardo0000.bmp");
+    assert.ok(shot.equals(native.dump), "F12 gives the native dump's BMP file");
+    assert.deepEqual(opened.log.errors, []);
+    await opened.page.close();
+  },
+
+  // While it runs, the canvas shows the pause screen with its prompt, and the button
+  // downloads what the canvas shows.
+  async PauseScreenWhileRunning(browser) {
+    const native = Native({ args: ["--ticks", "40"] });
+    const opened = await Open(browser, "");
+    await Play(opened);
+    await WaitForPauseScreen(opened.page, DecodeBmp(native.dump));
+    await opened.page.click("#screenshot");
+    const shot = DecodeBmp(await WaitForDownload(opened.downloads, "kardo0000.bmp"));
+    const canvas = await CanvasPicture(opened.page);
+    assert.ok(shot.rgba.equals(canvas.rgba), "the screenshot is what the canvas shows");
+    assert.deepEqual(opened.log.errors, []);
+    await opened.page.close();
+  },
+
+  // The real pointer moves the paddle; space starts the ball; q ends the program and the
+  // page shows the text screen it left and a button to play again.
+  async PointerSpaceAndEnd(browser) {
+    const opened = await Open(browser, "?trace");
+    const { page } = opened;
+    await Play(opened);
+    await Pause(300);
+    const positions = [];
+    for (const fx of [0.25, 0.75, 0.5]) {
+      const [x, y] = await CanvasPoint(page, fx, 0.5);
+      await page.mouse.move(x, y, { steps: 5 });
+      const until = Date.now() + TIMEOUT;
+      let middle = -1;
+      while (Date.now() < until) {
+        middle = await PaddleMiddle(page);
+        if (Math.abs(middle - 320 * fx) <= 3) break;
+        await Pause(50);
+      }
+      positions.push(middle);
+    }
+    for (const [i, fx] of [0.25, 0.75, 0.5].entries())
+      assert.ok(Math.abs(positions[i] - 320 * fx) <= 3,
+                `the paddle follows the pointer to ${320 * fx}: ${positions.join(", ")}`);
+    assert.deepEqual(TraceOf(opened.log).slice(1), [], "no frame of play before space");
+    await page.keyboard.press("Space");
+    await WaitFor(page, () => true, "nothing");
+    const until = Date.now() + TIMEOUT;
+    while (TraceOf(opened.log).length < 40 && Date.now() < until) await Pause(50);
+    const frames = TraceOf(opened.log).slice(1).map((line) => line.split(",").map(Number));
+    assert.ok(frames.length >= 39, "space starts the ball: " + frames.length + " frames");
+    const ys = new Set(frames.map((f) => f[4]));
+    assert.ok(ys.size > 10, "the ball moves: " + [...ys].slice(0, 20).join(" "));
+    assert.ok(Math.abs(frames[0][3] - 160) <= 4, "the ball starts above the paddle: " + frames[0][3]);
+    await page.keyboard.press("q");
+    await WaitFor(page, () => window.kardoPage.state === "ended", "the end");
+    assert.equal(await page.evaluate(() => window.kardoPage.exitCode), 0);
+    assert.equal(await page.evaluate(() => document.getElementById("end").hidden), false);
+    const end = await CanvasPicture(page);
+    assert.equal(`${end.width}x${end.height}`, "640x400", "the text screen is shown");
+    await page.click("#again");
+    await WaitFor(page, () => window.kardoPage.state === "running" && window.kardoPage.runs === 2,
+                  "the second run");
+    await WaitFor(page, () => document.getElementById("kardo").width === 320, "the game's mode");
+    assert.deepEqual(opened.log.errors, []);
+    await page.close();
+  },
+
+  // ?headless&script=...&ticks=N&trace prints the native headless trace, on both adapters.
+  async HeadlessTraceOnBothAdapters(browser) {
+    const script = [
+      "5 mouse 200 100", "12 key space", "300 mouse 40 100", "700 key 6", "701 key 6",
+      "900 mouse 300 100", "1200 key s", "1300 key 4", "1600 mouse 120 100", "2400 key 4",
+      "2500 key left", "2600 mouse 160 50 1", "2601 mouse 160 50 0",
+    ].join("\n") + "\n";
+    for (const adapter of ["svga", "vga"]) {
+      const native = Native({ args: ["--adapter", adapter, "--ticks", "4000"], script });
+      assert.ok(native.trace.length > 100, adapter + ": the native run plays: " + native.trace.length);
+      const url = "data:text/plain," + encodeURIComponent(script);
+      const opened = await Open(browser, `?headless&adapter=${adapter}&ticks=4000&trace&script=` +
+                                         encodeURIComponent(url));
+      await WaitFor(opened.page, () => window.kardoPage.state === "ended", "the headless run");
+      assert.deepEqual(TraceOf(opened.log), native.trace, adapter + ": the same trace");
+      await WaitForPicture(opened.page, DecodeBmp(native.dump), adapter + ": the last picture");
+      assert.deepEqual(opened.log.errors, []);
+      await opened.page.close();
+    }
+  },
+
+  // What the record button downloads, replayed natively, gives the page's trace.
+  async RecordingReplaysNatively(browser) {
+    const opened = await Open(browser, "?trace");
+    const { page } = opened;
+    await Play(opened);
+    const at = async (fx) => {
+      const [x, y] = await CanvasPoint(page, fx, 0.6);
+      await page.mouse.move(x, y, { steps: 4 });
+    };
+    await at(0.4);
+    await Pause(200);
+    await page.keyboard.press("Space");
+    for (const fx of [0.3, 0.6, 0.45, 0.55]) {
+      await Pause(250);
+      await at(fx);
+    }
+    await page.keyboard.press("6");
+    await Pause(300);
+    await page.keyboard.press("4");
+    await at(0.5);
+    await Pause(300);
+    await page.keyboard.press("q");
+    await WaitFor(page, () => window.kardoPage.state === "ended", "the end");
+    await page.click("#record");
+    const recording = (await WaitForDownload(opened.downloads, "kardo-input.txt")).toString();
+    assert.match(recording, / key space\n/);
+    assert.match(recording, / key q\n/);
+    const trace = TraceOf(opened.log);
+    assert.ok(trace.length > 30, "the page played: " + trace.length + " frames");
+    const native = Native({ script: recording });
+    assert.deepEqual(WithoutTime(native.trace), WithoutTime(trace),
+                     "the native replay follows the page frame by frame");
+    assert.deepEqual(opened.log.errors, []);
+    await page.close();
+  },
+
+  // A level of one's own: a bad one shows the game's fatal report as the native program
+  // shows it; the original level can be played again after it.
+  async OwnLevel(browser) {
+    const bad = "1,1,1\n";
+    const native = Native({ level: bad });
+    const opened = await Open(browser, "");
+    const { page } = opened;
+    const file = path.join(scratch, "lv1.txt");
+    fs.writeFileSync(file, bad);
+    const input = await page.$("#level");
+    await input.uploadFile(file);
+    await WaitForPicture(page, DecodeBmp(native.dump), "the fatal report");
+    await page.keyboard.press("x");
+    await WaitFor(page, () => window.kardoPage.state === "ended", "the end after the report");
+    assert.equal(await page.evaluate(() => document.getElementById("original").hidden), false);
+    await page.click("#original");
+    const pause = Native({ args: ["--ticks", "40"] });
+    await WaitForPauseScreen(page, DecodeBmp(pause.dump));
+    assert.deepEqual(opened.log.errors, []);
+    await page.close();
+  },
+};
+
+async function Main() {
+  base = await StartServer();
+  const browser = await Launch();
+  let failed = 0;
+  try {
+    for (const [name, run] of Object.entries(cases)) {
+      if (options.only && options.only !== name) continue;
+      const began = Date.now();
+      try {
+        await run(browser);
+        console.log(`ok   ${name} (${Date.now() - began} ms)`);
+      } catch (error) {
+        ++failed;
+        console.log(`FAIL ${name}: ${error.stack || error}`);
+      }
+    }
+  } finally {
+    await browser.close();
+    server.kill();
+    fs.rmSync(scratch, { recursive: true, force: true });
+  }
+  process.exitCode = failed ? 1 : 0;
+}
+
+Main().catch((error) => {
+  console.error(error);
+  if (server) server.kill();
+  process.exitCode = 1;
+});
