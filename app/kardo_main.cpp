@@ -1,41 +1,49 @@
 // kardo: the brick-breaking game, in a window or headless.
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <iostream>
-
-#include "app/app_options.h"
-#include "app/app_run.h"
 #include "app/app_trace.h"
 #include "game/game.h"
+#include "host/program.h"
+
+namespace {
+
+constexpr const char* kKeys =
+    "keys:\n"
+    "  mouse                moves the paddle\n"
+    "  space                on the pause screen: play on\n"
+    "  4 / 6                the delay per frame down / up: faster / slower\n"
+    "  s                    halt until the next key, which then counts as pressed\n"
+    "  q                    quit\n"
+    "  F12                  save what the screen shows as kardo0000.bmp, kardo0001.bmp, ...\n"
+    "  Alt+Enter            full screen on and off\n";
+
+struct KardoState {
+  std::string trace;  // where to write the per-frame trace; empty for none
+};
+KardoState kardo;
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  app::KardoOptions options;
-  std::string error;
-  if (!app::ParseKardoOptions(app::Arguments(argc, argv), options, error)) {
-    std::cerr << "kardo: " << error << "\n" << app::KardoUsage();
-    return 2;
-  }
-  if (options.help) {
-    std::cout << app::KardoUsage();
-    return 0;
-  }
-  // The files named on the command line are where the user meant them, before --dir.
-  app::HostOptions& host = options.host;
-  host.script = app::Absolute(host.script);
-  host.record = app::Absolute(host.record);
-  host.dump = app::Absolute(host.dump);
-  const std::string trace = app::Absolute(options.trace);
-  if (!options.dir.empty() && ::chdir(options.dir.c_str()) != 0) {
-    std::cerr << "kardo: cannot enter " << options.dir << ": " << std::strerror(errno) << "\n"
-              << app::KardoUsage();
-    return 2;
-  }
-  const auto prepare = [&trace](std::string& message) {
-    return trace.empty() || app::OpenTrace(trace, message);
+  host::Program program;
+  program.info.name = "kardo";
+  program.info.title = "Kardo";
+  program.info.summary = "Kardo, a brick-breaking game on an emulated DOS PC with an SVGA adapter.";
+  program.info.takes_dir = true;
+  program.info.options = {{"--trace FILE", "write one CSV line per frame of play"}};
+  program.info.more_help = kKeys;
+  program.parse = [](const std::string& argument, host::ArgumentReader& args,
+                     std::string& error) {
+    if (argument != "--trace") return host::OptionResult::kUnknown;
+    return args.Value(argument, kardo.trace, error) ? host::OptionResult::kTaken
+                                                    : host::OptionResult::kBad;
   };
-  const int code = app::RunProgram("kardo", host, "Kardo", prepare, [] { game::GameStart(); });
-  app::CloseTrace();
-  return code;
+  program.check = [](host::StandardOptions&, std::string&) {
+    kardo.trace = host::Absolute(kardo.trace);
+    return 0;
+  };
+  program.prepare = [](std::string& error) {
+    return kardo.trace.empty() || app::OpenTrace(kardo.trace, error);
+  };
+  program.main = [] { game::GameStart(); };
+  program.finish = [] { app::CloseTrace(); };
+  return host::RunMain(argc, argv, program);
 }

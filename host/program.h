@@ -1,0 +1,143 @@
+// The one entry of every program that runs on the emulated PC: kardo, kardo-view,
+// kardo-modes, and a program of your own.
+//
+// RunMain parses the standard options (the adapter, the host, scripts, recordings, the
+// tick limit, the dump, the window), handles --help and --version, sets up the machine and
+// the host, runs the program's main function on the emulated PC and ends the process the
+// same way for every program: exit code 0 when the program ended normally, 1 when it failed,
+// 2 for a bad command line; a line on standard error says what went wrong.
+//
+// The smallest program:
+//
+//   #include "host/program.h"
+//   #include "svga/svga.h"
+//   #include "core/core.h"
+//   #include "platform/keyboard.h"
+//
+//   int main(int argc, char** argv) {
+//     host::Program program;
+//     program.info.name = "hello";
+//     program.main = [] {
+//       int16_t depth = 8;
+//       svga::SetVesaMode(320, 200, depth);
+//       core::FillBox(10, 10, 100, 50, 14);
+//       platform::WaitKey();
+//       svga::RestoreTextMode();
+//       platform::EndProgram();
+//     };
+//     return host::RunMain(argc, argv, program);
+//   }
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// One line of --help: the option as typed ("--trace FILE") and what it does.
+struct OptionHelp {
+  std::string flags;
+  std::string text;
+};
+
+// What a program says about itself.
+struct ProgramInfo {
+  std::string name = "program";  // the command's name; starts every line on standard error
+  std::string title;             // the window title; the name when empty
+  std::string summary;           // one line: what the program does
+  std::string synopsis = "[options]";  // the usage line after the name
+  std::vector<OptionHelp> options;     // the program's own options, for --help
+  std::string more_help;         // further text of --help after the options (keys, notes)
+  bool scripted = true;          // takes --script, --record and --ticks
+  bool takes_dir = false;        // takes --dir DIR: the current folder of the run
+  bool terminal = false;         // a terminal program: no window; keys from standard input,
+                                 // console lines to standard output; only --adapter
+};
+
+// The standard options, as parsed.
+struct StandardOptions {
+  std::string adapter = "svga";   // the adapter profile
+  bool headless = false;          // no window, virtual time, input only from the script
+  std::string script;             // input script to play; empty for none
+  std::string record;             // where to record delivered input; empty for none
+  std::string dump;               // where to write the display at the end; empty for none
+  std::optional<uint32_t> ticks;  // end after this many keyboard polls
+  std::string dir;                // the current folder of the run; empty to stay
+  int scale = 3;                  // initial window size, times 320 x 240
+  bool aspect = true;             // 4:3 for 320 x 200
+  bool fullscreen = false;        // start in desktop full screen
+  bool grab = false;              // capture the pointer
+};
+
+// The arguments not yet read, for a program's own option parser.
+class ArgumentReader {
+ public:
+  explicit ArgumentReader(const std::vector<std::string>& args) : args_(args) {}
+  bool Done() const { return next_ >= args_.size(); }
+  // The next argument; only when !Done().
+  const std::string& Next() { return args_[next_++]; }
+  // The value of `option`: the next argument. False with a message when there is none.
+  bool Value(const std::string& option, std::string& value, std::string& error);
+  // A whole decimal number within [low, high] as the next argument.
+  bool Number(const std::string& option, long long low, long long high, long long& value,
+              std::string& error);
+
+ private:
+  const std::vector<std::string>& args_;
+  size_t next_ = 0;
+};
+
+// Reads a whole decimal number within [low, high]; false for anything else.
+bool ReadNumber(const std::string& text, long long low, long long high, long long& value);
+
+// What a program's own option parser answers for one argument.
+enum class OptionResult : uint8_t {
+  kTaken,    // the argument (and its values) belonged to the program
+  kUnknown,  // not the program's: an unknown option
+  kBad,      // the program's, but wrong; the parser set the message
+};
+
+struct Program {
+  ProgramInfo info;
+  // The program's own options and operands, called for every argument that is not a
+  // standard one. May be empty: then every such argument is unknown.
+  std::function<OptionResult(const std::string& argument, ArgumentReader& args,
+                             std::string& error)>
+      parse;
+  // After all arguments are read, before anything starts: checks that need the whole
+  // command line. Gives 0 to go on; 2 with a message for a bad command line (the message
+  // and the help are printed); any other code ends the process with that code and the
+  // message alone. Relative file names that the program will write or read should be made
+  // absolute here (Absolute), since --dir changes the current folder afterwards.
+  std::function<int(StandardOptions& options, std::string& error)> check;
+  // After the machine and the host are set up, before main: opens what the program writes
+  // on the side (kardo's trace). False with a message ends with exit code 2.
+  std::function<bool(std::string& error)> prepare;
+  // The program on the emulated PC. It ends by platform::EndProgram (or a fatal error of a
+  // lower layer); returning normally ends it as EndProgram would.
+  std::function<void()> main;
+  // After the program has ended, whatever way: closes what prepare opened.
+  std::function<void()> finish;
+};
+
+// Runs the program and gives the process's exit code.
+int RunMain(int argc, char** argv, const Program& program);
+// The same, with the arguments already split off the program's name (for tests).
+int RunMain(const std::vector<std::string>& args, const Program& program);
+
+// The --help text of the program.
+std::string HelpText(const ProgramInfo& info);
+// The --version line of the program.
+std::string VersionText(const ProgramInfo& info);
+
+// The standard options as parsed by the last RunMain, for a program's main.
+const StandardOptions& CurrentOptions();
+
+// Makes a relative path absolute against the folder the program was started in, so that it
+// survives --dir.
+std::string Absolute(const std::string& path);
+
+}  // namespace host
