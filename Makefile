@@ -57,3 +57,11 @@ web: deps
 	web/build.sh $(WEB) build/web-cmake
 serve-web: web
 	python3 web/serve.py $(WEB) $(WEB_PORT)
+
+# The page against the native program: frame time, frame rate, processor, size.
+.PHONY: bench-web
+bench: bench-web
+bench-web: deps
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DKARDO_TESTS=OFF
+	cmake --build $(RELEASE) -j $(JOBS)
+	bench/web/run.sh $(RELEASE)/app/kardo

@@ -29,20 +29,12 @@ EM_JS(void, kardo_page_draw, (const uint8_t* rgba, int width, int height), {
   canvas.getContext("2d").putImageData(new ImageData(pixels, width, height), 0, 0);
 });
 
-// Gives the browser its turn until the next animation frame (or a tenth of a second, where
-// the page is hidden and animation frames stop).
-EM_ASYNC_JS(void, kardo_page_wait_frame, (), {
+// Gives the browser its turn for `ms` milliseconds, or until the page delivers input.
+EM_ASYNC_JS(void, kardo_page_wait, (int ms), {
   await new Promise((resolve) => {
-    const timer = setTimeout(resolve, 100);
-    requestAnimationFrame(() => { clearTimeout(timer); resolve(); });
-  });
-});
-
-// Gives the browser its turn until input arrives or `ms` milliseconds have passed.
-EM_ASYNC_JS(void, kardo_page_wait_input, (int ms), {
-  await new Promise((resolve) => {
-    const timer = setTimeout(() => { Module["kardoWake"] = null; resolve(); }, ms);
-    Module["kardoWake"] = () => { clearTimeout(timer); Module["kardoWake"] = null; resolve(); };
+    const done = () => { clearTimeout(timer); Module["kardoWake"] = null; resolve(); };
+    const timer = setTimeout(done, ms);
+    Module["kardoWake"] = done;
   });
 });
 
@@ -55,9 +47,17 @@ namespace {
 // While the program runs frames that are already due, the page still gets its turn this
 // often, so that it stays responsive on a machine too slow for the chosen speed.
 constexpr uint64_t kTurnMicros = 16000;
+// The program is woken no more often than the picture can be shown (a display's refresh):
+// the frames that fall due in between run together at the wake-up, the last of them is
+// shown. Every wake-up costs the browser far more than a frame of the game does.
+constexpr uint64_t kWakeMicros = 16667;
+// While the picture stays the same (the pause screen), the program is woken less often
+// still; input wakes it at once.
+constexpr uint64_t kIdleWakeMicros = 50000;
+constexpr uint64_t kIdleAfterMicros = 250000;
 // A program that is this far behind its deadlines drops the frames it missed (the clock
 // catches up with real time) instead of running them all back to back.
-constexpr uint64_t kMaxLagMicros = 100000;
+constexpr uint64_t kMaxLagMicros = 150000;
 // How long a wait for a key sleeps between looks at the page.
 constexpr int kInputWaitMillis = 250;
 
@@ -82,9 +82,9 @@ class WebWindowHost : public SessionHost {
   }
 
   // The clock of the program: real time, except that it reads the deadline just reached
-  // while the program runs frames that were due before the page gave it its turn. Frames
-  // are thus run several per animation frame when their period is shorter, and the ball
-  // keeps its native speed whatever the browser's timer granularity.
+  // while the program runs frames that fell due while it slept. Frames are thus run several
+  // per wake-up when their period is shorter, and the ball keeps its native speed whatever
+  // the browser's timer granularity.
   uint64_t NowMicros() override {
     const uint64_t real = Real();
     if (real > clock_ + kMaxLagMicros) clock_ = real;
@@ -93,25 +93,28 @@ class WebWindowHost : public SessionHost {
 
   void SleepUntilMicros(uint64_t deadline) override {
     uint64_t real = Real();
-    if (deadline <= real) {
-      clock_ = std::max(clock_, deadline);
-      if (real > clock_ + kMaxLagMicros) clock_ = real;
-      if (real - last_turn_ >= kTurnMicros) Turn(false);
-      return;
-    }
-    // The frame is complete and the next one is not due yet: show it and give the browser
-    // its turn until the next animation frame, as many times as the deadline needs.
-    while (deadline > real) {
-      Turn(true);
-      if (closed_) Close(platform::PollCount());
-      real = Real();
+    if (deadline > real) {
+      const bool idle = real - last_change_ >= kIdleAfterMicros;
+      const uint64_t wake = std::max(deadline, last_turn_ + (idle ? kIdleWakeMicros : kWakeMicros));
+      // Sleeps to the deadline at least, and on to the wake-up unless input comes first.
+      while (real < deadline || (real < wake && live_.empty())) {
+        Present(false);
+        const uint64_t until = live_.empty() ? wake : deadline;
+        kardo_page_wait(static_cast<int>((until - real + 999) / 1000));
+        last_turn_ = Real();
+        if (closed_) Close(platform::PollCount());
+        real = Real();
+      }
     }
     clock_ = std::max(clock_, deadline);
+    if (real > clock_ + kMaxLagMicros) clock_ = real;
+    // Frames that are already due run at once, but the page still gets its turn.
+    if (real - last_turn_ >= kTurnMicros) Turn();
   }
 
   void BeforePoll(uint32_t tick) override {
     // A program that polls without ever sleeping still lets the page run and be seen.
-    if (Real() - last_turn_ >= kTurnMicros) Turn(false);
+    if (Real() - last_turn_ >= kTurnMicros) Turn();
     if (closed_) Close(tick);
     SessionHost::BeforePoll(tick);
   }
@@ -203,7 +206,7 @@ class WebWindowHost : public SessionHost {
         }
       }
       if (closed_) Close(tick);
-      kardo_page_wait_input(kInputWaitMillis);
+      kardo_page_wait(kInputWaitMillis);
       last_turn_ = Real();
       if (dirty_ || changed_) Present(false);
     }
@@ -218,14 +221,10 @@ class WebWindowHost : public SessionHost {
 
   uint64_t Real() const { return RealMicros() - start_; }
 
-  // Shows the picture if it changed, then gives the browser its turn: until the next
-  // animation frame, or only for its handlers.
-  void Turn(bool until_frame) {
+  // Shows the picture if it changed, then lets the page's handlers run.
+  void Turn() {
     Present(false);
-    if (until_frame)
-      kardo_page_wait_frame();
-    else
-      kardo_page_yield();
+    kardo_page_yield();
     last_turn_ = Real();
   }
 
@@ -238,7 +237,11 @@ class WebWindowHost : public SessionHost {
       Deliver(live.event, tick);
   }
 
+  // Puts the picture on the canvas when it changed, at most once per refresh of the
+  // display (the browser shows the canvas at its next animation frame).
   void Present(bool always) {
+    const uint64_t real = Real();
+    if (!always && real - last_present_ < kWakeMicros) return;
     const bool redraw = dirty_ || always;
     dirty_ = false;
     changed_ = false;
@@ -247,6 +250,8 @@ class WebWindowHost : public SessionHost {
     if (!redraw && SamePicture(image, shown_)) return;
     DrawImage(image, rgba_);
     shown_ = std::move(image);
+    last_present_ = real;
+    last_change_ = real;
   }
 
  public:
@@ -283,6 +288,8 @@ class WebWindowHost : public SessionHost {
   uint64_t start_;                      // real microseconds when the host was made
   uint64_t clock_ = 0;                  // the program's clock (see NowMicros)
   uint64_t last_turn_ = 0;              // when the browser last had its turn
+  uint64_t last_present_ = 0;           // when the canvas was last drawn
+  uint64_t last_change_ = 0;            // when the picture last changed
   DisplayImage shown_;                  // the picture on the canvas
   std::vector<uint8_t> rgba_;           // the canvas's pixels
   bool dirty_ = true;                   // the canvas must be drawn again
@@ -345,6 +352,9 @@ EMSCRIPTEN_KEEPALIVE void kardo_web_show() {
   const host::DisplayImage image = host::CaptureDisplay();
   if (image.width != 0 && image.height != 0) host::WebWindowHost::DrawImage(image, rgba);
 }
+
+// Keyboard polls made so far: the tick.
+EMSCRIPTEN_KEEPALIVE uint32_t kardo_web_ticks() { return platform::PollCount(); }
 
 // Saves the screenshot as the next kardoNNNN.bmp in /screenshots and gives its name, empty
 // when none could be written.

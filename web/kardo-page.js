@@ -25,6 +25,8 @@
     exitCode: null,    // the exit code of the last run
     elapsedMs: null,   // how long the last run took, in milliseconds
     runs: 0,           // runs started
+    // Keyboard polls the program has made: one per frame of the game, played or paused.
+    get ticks() { return kardo ? kardo._kardo_web_ticks() : 0; },
   };
   window.kardoPage = page;
 
