@@ -330,6 +330,32 @@ const cases = {
     await page.close();
   },
 
+  // Touch: dragging moves the paddle, a tap is space.
+  async Touch(browser) {
+    const opened = await Open(browser, "?trace");
+    const { page } = opened;
+    await Play(opened);
+    await Pause(200);
+    const [x0, y] = await CanvasPoint(page, 0.5, 0.5);
+    const [x1] = await CanvasPoint(page, 0.3, 0.5);
+    await page.touchscreen.touchStart(x0, y);
+    for (let i = 1; i <= 8; ++i) await page.touchscreen.touchMove(x0 + (x1 - x0) * i / 8, y);
+    await page.touchscreen.touchEnd();
+    const until = Date.now() + TIMEOUT;
+    let middle = -1;
+    while (Date.now() < until && Math.abs(middle - 96) > 3) {
+      middle = await PaddleMiddle(page);
+      await Pause(50);
+    }
+    assert.ok(Math.abs(middle - 96) <= 3, "dragging moves the paddle to 96: " + middle);
+    assert.deepEqual(TraceOf(opened.log).slice(1), [], "a drag is not a tap");
+    await page.touchscreen.tap(x1, y);
+    while (TraceOf(opened.log).length < 10 && Date.now() < until + TIMEOUT) await Pause(50);
+    assert.ok(TraceOf(opened.log).length >= 10, "a tap starts the ball");
+    assert.deepEqual(opened.log.errors, []);
+    await page.close();
+  },
+
   // ?headless&script=...&ticks=N&trace prints the native headless trace, on both adapters.
   async HeadlessTraceOnBothAdapters(browser) {
     const script = [
