@@ -29,6 +29,16 @@ EM_JS(void, kardo_page_draw, (const uint8_t* rgba, int width, int height), {
   canvas.getContext("2d").putImageData(new ImageData(pixels, width, height), 0, 0);
 });
 
+// Asks for the picture to be put on the canvas at the next animation frame (once, however
+// often it is asked before then).
+EM_JS(void, kardo_page_request_present, (), {
+  if (Module["kardoFrame"]) return;
+  Module["kardoFrame"] = requestAnimationFrame(() => {
+    Module["kardoFrame"] = 0;
+    Module["_kardo_web_present"]();
+  });
+});
+
 // Gives the browser its turn for `ms` milliseconds, or until the page delivers input.
 EM_ASYNC_JS(void, kardo_page_wait, (int ms), {
   await new Promise((resolve) => {
@@ -237,21 +247,29 @@ class WebWindowHost : public SessionHost {
       Deliver(live.event, tick);
   }
 
-  // Puts the picture on the canvas when it changed, at most once per refresh of the
-  // display (the browser shows the canvas at its next animation frame).
+  // The picture may have changed: if it has, it is shown at the next animation frame.
   void Present(bool always) {
-    const uint64_t real = Real();
-    if (!always && real - last_present_ < kWakeMicros) return;
+    if (always) {
+      PresentNow(true);
+      return;
+    }
+    const bool redraw = dirty_;
+    changed_ = false;
+    DisplayImage image = CaptureDisplay();
+    if (redraw || !SamePicture(image, shown_)) kardo_page_request_present();
+  }
+
+ public:
+  // Puts the picture on the canvas when it changed (from the page's animation frame).
+  void PresentNow(bool always) {
     const bool redraw = dirty_ || always;
     dirty_ = false;
-    changed_ = false;
     DisplayImage image = CaptureDisplay();
     if (image.width == 0 || image.height == 0) return;
     if (!redraw && SamePicture(image, shown_)) return;
     DrawImage(image, rgba_);
     shown_ = std::move(image);
-    last_present_ = real;
-    last_change_ = real;
+    last_change_ = Real();
   }
 
  public:
@@ -288,7 +306,6 @@ class WebWindowHost : public SessionHost {
   uint64_t start_;                      // real microseconds when the host was made
   uint64_t clock_ = 0;                  // the program's clock (see NowMicros)
   uint64_t last_turn_ = 0;              // when the browser last had its turn
-  uint64_t last_present_ = 0;           // when the canvas was last drawn
   uint64_t last_change_ = 0;            // when the picture last changed
   DisplayImage shown_;                  // the picture on the canvas
   std::vector<uint8_t> rgba_;           // the canvas's pixels
@@ -351,6 +368,11 @@ EMSCRIPTEN_KEEPALIVE void kardo_web_show() {
   static std::vector<uint8_t> rgba;
   const host::DisplayImage image = host::CaptureDisplay();
   if (image.width != 0 && image.height != 0) host::WebWindowHost::DrawImage(image, rgba);
+}
+
+// The animation frame that shows the picture.
+EMSCRIPTEN_KEEPALIVE void kardo_web_present() {
+  if (host::web.host != nullptr) host::web.host->PresentNow(false);
 }
 
 // Keyboard polls made so far: the tick.
