@@ -95,6 +95,12 @@
     page.state = "starting";
     startOverlay.hidden = true;
     endOverlay.hidden = true;
+    if (params.has("headless") && !params.has("ticks")) {
+      // Virtual time never waits, so a headless run without an end would hold the page.
+      Say("?headless needs ?ticks=N: in virtual time the game would never stop.");
+      page.state = "ended";
+      return;
+    }
     let script = null;
     if (params.has("script")) {
       const response = await fetch(params.get("script"));
@@ -108,7 +114,10 @@
     const module = await createKardo({
       canvas,
       print: (line) => console.log(line),
-      printErr: (line) => console.warn(line),
+      printErr: (line) => {
+        console.warn(line);
+        Say(line);
+      },
       onPictureSize: Layout,
     });
     module.FS.mkdir("/screenshots");

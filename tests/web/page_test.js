@@ -420,6 +420,8 @@ const cases = {
     const native = Native({ level: bad });
     const opened = await Open(browser, "");
     const { page } = opened;
+    await Play(opened);
+    await WaitForPauseScreen(page, DecodeBmp(Native({ args: ["--ticks", "40"] }).dump));
     const file = path.join(scratch, "lv1.txt");
     fs.writeFileSync(file, bad);
     const input = await page.$("#level");
@@ -427,6 +429,7 @@ const cases = {
     await WaitForPicture(page, DecodeBmp(native.dump), "the fatal report");
     await page.keyboard.press("x");
     await WaitFor(page, () => window.kardoPage.state === "ended", "the end after the report");
+    assert.equal(await page.evaluate(() => window.kardoPage.runs), 2, "the level restarted the game");
     assert.equal(await page.evaluate(() => document.getElementById("original").hidden), false);
     await page.click("#original");
     const pause = Native({ args: ["--ticks", "40"] });
