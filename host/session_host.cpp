@@ -71,7 +71,8 @@ void SessionHost::Deliver(InputEvent event, uint32_t tick) {
       platform::MouseMoveTo(event.x, event.y, event.buttons);
       break;
     case InputEvent::Kind::kClose:
-      platform::EndProgram();
+      // A closed window ends everything, also a program that another one started.
+      platform::EndSession();
   }
 }
 
@@ -90,7 +91,7 @@ void SessionHost::Close(uint32_t tick) {
   InputEvent event;
   event.kind = InputEvent::Kind::kClose;
   Deliver(event, tick);
-  platform::EndProgram();  // Deliver already ended it; this keeps the promise to the compiler.
+  platform::EndSession();  // Deliver already ended it; this keeps the promise to the compiler.
 }
 
 void SessionHost::Record(const InputEvent& event) {

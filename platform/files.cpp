@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ struct OpenFile {
 struct FilesState {
   // Files by number; entry 0 is never used.
   OpenFile files[kMaxNumber + 1];
+  // Names opened as other real files: the name in lower case to the path opened instead.
+  std::map<std::string, std::string> mapped;
 };
 
 FilesState& State() {
@@ -57,6 +60,20 @@ FilesState& State() {
 [[noreturn]] void Raise(RunError error) { throw RunErrorRaised{error}; }
 
 // ----- Names ------------------------------------------------------------------------
+
+std::string Lower(const std::string& text) {
+  std::string lower = text;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+// The name that an open of `name` really uses: the mapped path, or the name itself.
+const std::string& Mapped(const std::string& name) {
+  const FilesState& s = State();
+  if (s.mapped.empty()) return name;
+  const auto it = s.mapped.find(Lower(name));
+  return it == s.mapped.end() ? name : it->second;
+}
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -341,6 +358,7 @@ namespace detail {
 
 void ResetFiles() {
   for (OpenFile& f : State().files) Close(f);
+  State().mapped.clear();
 }
 
 void DosInterrupt(Registers& r) {
@@ -419,7 +437,8 @@ int16_t FreeFile() {
   Raise(RunError::kTooManyFiles);
 }
 
-void OpenForInput(const std::string& name, int16_t number) {
+void OpenForInput(const std::string& given, int16_t number) {
+  const std::string& name = Mapped(given);
   CheckUnused(name, number);
   fs::path path;
   if (!FindPath(name, path) || !IsRegularFile(path)) Raise(RunError::kFileNotFound);
@@ -455,7 +474,8 @@ int16_t InputInteger(int16_t number) {
   return value;
 }
 
-void OpenBinary(const std::string& name, int16_t number) {
+void OpenBinary(const std::string& given, int16_t number) {
+  const std::string& name = Mapped(given);
   CheckUnused(name, number);
   fs::path path;
   if (!FindPath(name, path)) {
@@ -478,7 +498,8 @@ void OpenBinary(const std::string& name, int16_t number) {
   Install(number, Access::kBinary, fd, std::move(data));
 }
 
-void OpenBinaryForReading(const std::string& name, int16_t number) {
+void OpenBinaryForReading(const std::string& given, int16_t number) {
+  const std::string& name = Mapped(given);
   CheckUnused(name, number);
   fs::path path;
   std::vector<uint8_t> data;
@@ -490,7 +511,16 @@ void OpenBinaryForReading(const std::string& name, int16_t number) {
 
 bool FileExists(const std::string& name) {
   fs::path path;
-  return FindPath(name, path) && IsRegularFile(path);
+  return FindPath(Mapped(name), path) && IsRegularFile(path);
+}
+
+void MapFileName(const std::string& name, const std::string& path) {
+  FilesState& s = State();
+  if (path.empty()) {
+    s.mapped.erase(Lower(name));
+  } else {
+    s.mapped[Lower(name)] = path;
+  }
 }
 
 void GetBytes(int16_t number, int32_t position, void* data, uint32_t length) {
@@ -523,6 +553,12 @@ void PutBytes(int16_t number, const void* data, uint32_t length) {
 
 void Seek(int16_t number, int32_t position) {
   OpenedFile(number).position = int64_t{position} - 1;
+}
+
+int32_t FilePosition(int16_t number) {
+  const int64_t position = OpenedFile(number).position;
+  return static_cast<int32_t>(std::clamp<int64_t>(
+      position + 1, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 int32_t FileLength(int16_t number) {

@@ -26,6 +26,11 @@ void OpenBinary(const std::string& name, int16_t number);
 void OpenBinaryForReading(const std::string& name, int16_t number);
 bool FileExists(const std::string& name);
 
+// From now on every open of `name` (any case, as DOS names go) opens the real file `path`
+// instead; an empty `path` removes the mapping. A machine reset removes them all. This is
+// how a program is given another file in place of a fixed name (kardo's --level).
+void MapFileName(const std::string& name, const std::string& path);
+
 // Reads `length` bytes at 1-based `position` (or at the current position); bytes beyond
 // the end read as 0. The current position then lies behind the bytes read.
 void GetBytes(int16_t number, int32_t position, void* data, uint32_t length);
@@ -35,6 +40,9 @@ void PutBytes(int16_t number, int32_t position, const void* data, uint32_t lengt
 void PutBytes(int16_t number, const void* data, uint32_t length);
 // Sets the current position (1-based), also for DOS reads and writes through the handle.
 void Seek(int16_t number, int32_t position);
+// The current position (1-based) of an open file of any kind: after a text input, the
+// first byte that the next one looks at.
+int32_t FilePosition(int16_t number);
 int32_t FileLength(int16_t number);
 // The DOS handle, for INT 21h functions 3Fh (read) and 40h (write; a count of 0 cuts the
 // file at the handle's position).

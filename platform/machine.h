@@ -51,7 +51,24 @@ struct ProgramEnd {
   int exit_code = 0;
 };
 
-// Closes every open file and ends the program with exit code 0.
+// Closes every open file and ends the program with exit code 0. Inside RunNested it ends
+// only the nested program.
 [[noreturn]] void EndProgram();
+
+// Ends the whole session, also from inside a nested program: the window was closed, the
+// tick limit was reached, no input can come any more.
+[[noreturn]] void EndSession();
+
+// Thrown by EndProgram inside RunNested; RunNested catches it.
+struct NestedProgramEnd {
+  int exit_code = 0;
+};
+
+// Runs `program` as a program started by the running one (an editor's test-play): its
+// EndProgram closes every file and comes back here with the exit code instead of ending
+// the session, and the host is not told that the program ends. EndSession inside it ends
+// everything, and so does anything else it throws.
+int RunNested(void (*program)());
+bool InNestedProgram();
 
 }  // namespace platform

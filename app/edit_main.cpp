@@ -1,0 +1,70 @@
+// kardo-edit: the level editor, in a window or headless.
+#include <filesystem>
+#include <string>
+
+#include "editor/editor.h"
+#include "host/program.h"
+
+namespace {
+
+constexpr const char* kKeys =
+    "FILE is lv1.txt in the current folder when not given; a missing FILE starts an empty\n"
+    "field. The artwork comes from the game's folder (--dir).\n"
+    "\n"
+    "keys:\n"
+    "  left button          place the selected code (hold to paint); on the strip: select\n"
+    "  right button         erase (hold to erase more)\n"
+    "  1 2 3 4              select the bricks 1 to 4\n"
+    "  r / g                select the capsule bricks 101 / 102\n"
+    "  0                    select the eraser\n"
+    "  u / y                undo / redo\n"
+    "  c                    clear the field (y confirms)\n"
+    "  t                    test-play the level in the game; q there comes back\n"
+    "  s                    save\n"
+    "  q                    quit (asks first when there are unsaved changes)\n"
+    "  Alt+Enter            full screen on and off\n";
+
+struct EditState {
+  std::string file;  // the level file as the user named it
+  std::string path;  // the same, absolute
+};
+EditState edit;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  host::Program program;
+  program.info.name = "kardo-edit";
+  program.info.title = "Kardo level editor";
+  program.info.summary = "Edits a Kardo level file with the game's own bricks, and test-plays it.";
+  program.info.synopsis = "[options] [FILE]";
+  program.info.takes_dir = true;
+  program.info.more_help = kKeys;
+  program.parse = [](const std::string& argument, host::ArgumentReader&, std::string& error) {
+    if (argument.size() > 1 && argument[0] == '-') return host::OptionResult::kUnknown;
+    if (!edit.file.empty()) {
+      error = "one level file at a time, not \"" + edit.file + "\" and \"" + argument + "\"";
+      return host::OptionResult::kBad;
+    }
+    edit.file = argument;
+    return host::OptionResult::kTaken;
+  };
+  program.check = [](host::StandardOptions&, std::string& error) {
+    if (edit.file.empty()) edit.file = "lv1.txt";
+    edit.path = host::Absolute(edit.file);
+    namespace fs = std::filesystem;
+    std::error_code failure;
+    if (fs::is_directory(edit.path, failure)) {
+      error = edit.file + " is a folder, not a level file";
+      return 2;
+    }
+    const fs::path folder = fs::path(edit.path).parent_path();
+    if (!fs::is_directory(folder, failure)) {
+      error = "no folder " + folder.string() + " for " + edit.file;
+      return 2;
+    }
+    return 0;
+  };
+  program.main = [] { editor::EditorStart(edit.path, edit.file); };
+  return host::RunMain(argc, argv, program);
+}
