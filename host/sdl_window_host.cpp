@@ -214,8 +214,12 @@ class SdlWindowHost : public SessionHost {
 
  protected:
   void PumpLive(uint32_t tick) override {
+    // A change of the buttons ends this poll's delivery: a press and its release that came
+    // together (a tap, a quick click) reach the program as two states, a poll apart.
     while (!live_.empty()) {
+      const uint16_t buttons = platform::MouseDriver().buttons;
       DeliverLive(tick);
+      if (platform::MouseDriver().buttons != buttons) break;
     }
   }
 
