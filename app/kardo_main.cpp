@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     return args.Value(argument, *value, error) ? host::OptionResult::kTaken
                                                : host::OptionResult::kBad;
   };
-  program.check = [](host::StandardOptions&, std::string& error) {
+  program.check = [](host::StandardOptions& options, std::string& error) {
     kardo.trace = host::Absolute(kardo.trace);
     if (!kardo.level.empty()) {
       std::error_code failure;
@@ -52,7 +52,9 @@ int main(int argc, char** argv) {
         error = "no level file " + kardo.level;
         return 2;
       }
-      kardo.level = host::Absolute(kardo.level);
+      // The name as the user gave it, so that the game's messages name it that way; made
+      // absolute only where --dir moves the current folder away from it.
+      if (!options.dir.empty()) kardo.level = host::Absolute(kardo.level);
     }
     return 0;
   };

@@ -46,7 +46,7 @@ struct Choice {
   char key;
   int16_t code;
 };
-constexpr Choice kChoices[] = {{'1', 1}, {'2', 2}, {'3', 3},  {'4', 4},
+constexpr Choice kChoices[] = {{'1', 1},   {'2', 2},   {'3', 3}, {'4', 4},
                                {'r', 101}, {'g', 102}, {'0', 0}};
 constexpr int16_t kChoiceCount = sizeof kChoices / sizeof kChoices[0];
 
@@ -74,24 +74,24 @@ struct Colours {
 };
 
 struct EditorState {
-  std::string path;                       // the level file
-  std::string shown;                      // its name on the screen and the terminal
-  int16_t cells[kRows][kColumns];         // the field being edited
-  int16_t saved[kRows][kColumns];         // the field as the file holds it
-  std::string tail;                       // what follows the field in the file
-  int16_t pen;                            // the code the left button places
-  std::vector<Step> history;              // steps done, oldest first, then steps undone
-  size_t done;                            // steps of history that are done
-  Step stroke;                            // the changes of the stroke under way
-  bool stroking;                          // a button is held
-  int16_t last_row, last_column;          // the stroke's last cell; -1 off the field
-  int16_t hover_row, hover_column;        // the cell under the pointer; -1 for none
-  Prompt prompt;                          // the question waiting for its key
-  std::string message;                    // the line above the strip; the keys when empty
-  bool dirty;                             // the screen needs drawing
-  bool clock_started;                     // the loop's pace has a deadline
-  uint64_t deadline;                      // when the loop may look again
-  Colours colours;
+  std::string path;                 // the level file
+  std::string shown;                // its name on the screen and the terminal
+  int16_t cells[kRows][kColumns];   // the field being edited
+  int16_t saved[kRows][kColumns];   // the field as the file holds it
+  std::string tail;                 // what follows the field in the file
+  int16_t pen;                      // the code the left button places
+  std::vector<Step> history;        // steps done, oldest first, then steps undone
+  size_t done;                      // steps of history that are done
+  Step stroke;                      // the changes of the stroke under way
+  bool stroking;                    // a button is held
+  int16_t last_row, last_column;    // the stroke's last cell; -1 off the field
+  int16_t hover_row, hover_column;  // the cell under the pointer; -1 for none
+  Prompt prompt;                    // the question waiting for its key
+  std::string message;              // the line above the strip; the keys when empty
+  bool dirty;                       // the screen needs drawing
+  bool clock_started;               // the loop's pace has a deadline
+  uint64_t deadline;                // when the loop may look again
+  Colours colours;                  // the editor's own colours in the artwork's palette
 };
 
 EditorState state;
@@ -228,7 +228,8 @@ int32_t NearestColour(int red, int green, int blue) {
   for (int i = 1; i < 256; ++i) {
     platform::OutPort(0x3C7, static_cast<uint8_t>(i));
     const int r = platform::InPort(0x3C9), g = platform::InPort(0x3C9), b = platform::InPort(0x3C9);
-    const long distance = (r - red) * (r - red) + (g - green) * (g - green) + (b - blue) * (b - blue);
+    const long distance =
+        (r - red) * (r - red) + (g - green) * (g - green) + (b - blue) * (b - blue);
     if (best_distance < 0 || distance < best_distance) {
       best = i;
       best_distance = distance;
@@ -336,10 +337,11 @@ void Redraw() {
       break;
   }
   if (state.hover_row >= 0) {
+    const int16_t code = state.cells[state.hover_row][state.hover_column];
     Print(0, kInfoY,
           "row " + std::to_string(state.hover_row + 1) + " column " +
-              std::to_string(state.hover_column + 1) + " code " +
-              std::to_string(state.cells[state.hover_row][state.hover_column]),
+              std::to_string(state.hover_column + 1) + " code " + std::to_string(code) +
+              (code == 0 || game::HasBrickSprite(code) ? "" : " not drawn"),
           state.colours.text);
   }
   DrawStrip();

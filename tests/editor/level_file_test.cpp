@@ -1,5 +1,7 @@
 // Level files as the editor reads and writes them: the game's reading rules, the kept tail,
 // the round trip of awkward files, and saving by a new file renamed over the old one.
+#include "editor/level_file.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "editor/level_file.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "tests/editor/editor_harness.h"
@@ -56,7 +57,8 @@ std::vector<AwkwardCase> AwkwardFiles() {
   odd[194] = 103;
   std::string blank_lines = "\n\n";
   for (int r = 0; r < 15; ++r) {
-    blank_lines += Joined(std::vector<int16_t>(odd.begin() + 13 * r, odd.begin() + 13 * r + 13), ",");
+    blank_lines +=
+        Joined(std::vector<int16_t>(odd.begin() + 13 * r, odd.begin() + 13 * r + 13), ",");
     blank_lines += r % 4 == 0 ? "\n\n\n" : "\n";
   }
   std::vector<int16_t> two_hundred = odd;

@@ -82,13 +82,12 @@ std::string Key(int tick, const std::string& key) {
 // column 5 with the right button; select 4, place it on row 14, column 12, undo that and
 // redo it; place code 1 on row 7, column 7 and undo it; save. The pointer ends below the
 // field.
-const std::string kSession = Key(1, "r") + OnCell(2, 0, 0, 1) + OnCell(3, 0, 0, 0) + Key(4, "2") +
-                             OnCell(5, 3, 2, 1) + OnCell(6, 3, 5, 1) + OnCell(7, 3, 8, 1) +
-                             OnCell(8, 3, 8, 0) + OnCell(9, 3, 5, 2) + OnCell(10, 3, 5, 0) +
-                             Key(11, "4") + OnCell(12, 14, 12, 1) + OnCell(13, 14, 12, 0) +
-                             Key(14, "u") + Key(15, "y") + Key(16, "1") + OnCell(17, 7, 7, 1) +
-                             OnCell(18, 7, 7, 0) + Key(19, "u") + "20 mouse 300 172 0\n" +
-                             Key(22, "s");
+const std::string kSession =
+    Key(1, "r") + OnCell(2, 0, 0, 1) + OnCell(3, 0, 0, 0) + Key(4, "2") + OnCell(5, 3, 2, 1) +
+    OnCell(6, 3, 5, 1) + OnCell(7, 3, 8, 1) + OnCell(8, 3, 8, 0) + OnCell(9, 3, 5, 2) +
+    OnCell(10, 3, 5, 0) + Key(11, "4") + OnCell(12, 14, 12, 1) + OnCell(13, 14, 12, 0) +
+    Key(14, "u") + Key(15, "y") + Key(16, "1") + OnCell(17, 7, 7, 1) + OnCell(18, 7, 7, 0) +
+    Key(19, "u") + "20 mouse 300 172 0\n" + Key(22, "s");
 
 std::vector<int16_t> SessionField() {
   std::vector<int16_t> cells(195, 0);
@@ -126,7 +125,8 @@ TEST_F(Program, AScriptedSessionSavesTheLevelAndShowsTheFieldAsTheGameDrawsIt) {
 }
 
 TEST_F(Program, ATestPlayComesBackToTheSameScreenAndField) {
-  const std::string edits = Key(1, "3") + OnCell(2, 5, 5, 1) + OnCell(3, 5, 9, 1) + OnCell(4, 5, 9, 0);
+  const std::string edits =
+      Key(1, "3") + OnCell(2, 5, 5, 1) + OnCell(3, 5, 9, 1) + OnCell(4, 5, 9, 0);
   const std::string park = "100 mouse 300 172 0\n";
   folder_.Write("plain.txt", edits + park);
   folder_.Write("play.txt", edits + Key(10, "t") + Key(16, "space") + Key(70, "q") + park);

@@ -33,7 +33,9 @@ std::vector<int16_t> Field() {
 
 class Session : public ::testing::Test {
  protected:
-  void SetUp() override { path_ = folder_.Write("level.txt", LevelLines(std::vector<int16_t>(195, 0))); }
+  void SetUp() override {
+    path_ = folder_.Write("level.txt", LevelLines(std::vector<int16_t>(195, 0)));
+  }
   Folder folder_;
   std::string path_;
 };
@@ -84,12 +86,13 @@ TEST_F(Session, KeysAndTheStripSelectAndTheRightButtonErases) {
       {"r places 101", Key(1, "r") + OnCell(2, 0, 0, 1) + Park(3), 101, 101},
       {"g places 102", Key(1, "g") + OnCell(2, 0, 0, 1) + Park(3), 102, 102},
       {"4", Key(1, "4") + OnCell(2, 0, 0, 1) + Park(3), 4, 4},
-      {"0 is the eraser", Key(1, "2") + OnCell(2, 0, 0, 1) + Park(3) + Key(4, "0") +
-                              OnCell(5, 0, 0, 1) + Park(6), 0, 0},
-      {"the right button erases", Key(1, "2") + OnCell(2, 0, 0, 1) + Park(3) +
-                                      OnCell(4, 0, 0, 2) + Park(5), 2, 0},
-      {"a click on the strip's g", "1 mouse 186 195 1\n2 mouse 186 195 0\n" + OnCell(3, 0, 0, 1) +
-                                       Park(4), 102, 102},
+      {"0 is the eraser",
+       Key(1, "2") + OnCell(2, 0, 0, 1) + Park(3) + Key(4, "0") + OnCell(5, 0, 0, 1) + Park(6), 0,
+       0},
+      {"the right button erases",
+       Key(1, "2") + OnCell(2, 0, 0, 1) + Park(3) + OnCell(4, 0, 0, 2) + Park(5), 2, 0},
+      {"a click on the strip's g",
+       "1 mouse 186 195 1\n2 mouse 186 195 0\n" + OnCell(3, 0, 0, 1) + Park(4), 102, 102},
       {"a click on the strip's eraser", "1 mouse 220 195 1\n2 mouse 220 195 0\n", 0, 0},
       {"other keys select nothing", Key(1, "5") + Key(2, "R") + Key(3, "G"), 1, 0},
   };
@@ -196,7 +199,8 @@ TEST_F(Session, CodesTheGameDoesNotDrawAreKeptAndShownAsMarkedEmptyCells) {
 
 TEST_F(Session, TheFieldOnTheScreenIsTheGamesOwnDrawing) {
   std::vector<int16_t> cells(195, 0);
-  for (int n = 0; n < 195; ++n) cells[n] = static_cast<int16_t>(std::vector<int>{0, 1, 2, 3, 4, 101, 102}[n % 7]);
+  for (int n = 0; n < 195; ++n)
+    cells[n] = static_cast<int16_t>(std::vector<int>{0, 1, 2, 3, 4, 101, 102}[n % 7]);
   path_ = folder_.Write("level.txt", LevelLines(cells));
   RunEditor(path_, kStroke + Key(10, "g") + OnCell(11, 14, 0, 1) + Park(12), 30);
   std::vector<uint8_t> shown;
@@ -223,8 +227,8 @@ TEST_F(Session, ATestPlayRunsTheGameOnTheFieldAndQBringsTheEditorBackUntouched) 
 
 TEST_F(Session, AClosedWindowDuringATestPlayEndsEverything) {
   const std::string before = folder_.Read("level.txt");
-  const EditorRun run =
-      RunEditor(path_, kStroke + Key(10, "t") + Key(14, "space") + "30 close\n" + Key(40, "s"), 120);
+  const EditorRun run = RunEditor(
+      path_, kStroke + Key(10, "t") + Key(14, "space") + "30 close\n" + Key(40, "s"), 120);
   EXPECT_TRUE(run.ended);
   EXPECT_EQ(run.polls, 30u);  // the close came before poll 31
   EXPECT_EQ(folder_.Read("level.txt"), before);
