@@ -158,35 +158,50 @@ TEST_F(Program, AClosedWindowDuringATestPlayEndsTheEditorToo) {
   EXPECT_EQ(recording.find("key s\n"), std::string::npos) << recording;
 }
 
-// Runs the editor as a user whom the folder's permissions bind: the user itself, or, for
-// root (whom no permission stops), the unprivileged user 65534 through setpriv. The program
-// is copied where that user can run it. Empty when there is no such way.
-std::string AsBoundUser(const Folder& folder) {
+// A user whom the folder's permissions bind: the user running the tests, or, for root
+// (whom no permission stops), the unprivileged user 65534 through setpriv; with a copy of
+// the editor that this user can run.
+struct BoundUser {
+  std::string prefix;   // what runs a command as that user; empty for the user itself
+  std::string editor;   // the editor's copy, quoted
+  std::string problem;  // why there is no such user here; empty when there is
+};
+
+BoundUser MakeBoundUser(const Folder& folder) {
+  BoundUser user;
   const fs::path bin = folder.path() / "bin";
   fs::create_directories(bin);
   fs::copy_file(KARDO_EDIT_BIN, bin / "kardo-edit");
   fs::permissions(folder.path(), fs::perms(0755));
   fs::permissions(bin, fs::perms(0755));
-  const std::string program = Quote((bin / "kardo-edit").string());
-  if (::geteuid() != 0) return program;
-  if (std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true") != 0) return "";
-  return "setpriv --reuid=65534 --regid=65534 --clear-groups " + program;
+  user.editor = Quote((bin / "kardo-edit").string());
+  if (::geteuid() != 0) return user;
+  user.prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  if (std::system((user.prefix + "true").c_str()) != 0) {
+    user.problem = "running as root without setpriv: no folder is closed to this user";
+  } else if (std::system(
+                 (user.prefix + "cat " + Quote(folder.Path("lv1.txt")) + " >/dev/null").c_str()) !=
+             0) {
+    user.problem = "the unprivileged user cannot reach the test folder";
+  }
+  return user;
 }
 
 TEST_F(Program, ASaveIntoAReadOnlyFolderLeavesTheOldFileAndSaysWhy) {
-  const std::string edit = AsBoundUser(folder_);
-  if (edit.empty()) GTEST_SKIP() << "running as root without setpriv: no folder is read-only";
+  const BoundUser user = MakeBoundUser(folder_);
+  if (!user.problem.empty()) GTEST_SKIP() << user.problem;
   const fs::path locked = folder_.path() / "locked";
   fs::create_directory(locked);
   const std::string old_text = LevelLines(std::vector<int16_t>(195, 1)) + "kept\n";
   folder_.Write("locked/level.txt", old_text);
   fs::permissions(locked / "level.txt", fs::perms(0644));
   fs::permissions(locked, fs::perms(0555));
-  // The folder really is closed to this user: making a file there fails.
-  const std::string probe = edit.substr(0, edit.rfind(' ') + 1);
-  ASSERT_NE(Run(probe + "touch locked/probe"), 0) << "the folder took a new file";
+  // The folder really is closed to this user: the file can be read, but no file made.
+  ASSERT_EQ(Run(user.prefix + "cat locked/level.txt"), 0);
+  ASSERT_NE(Run(user.prefix + "touch locked/probe"), 0) << "the folder took a new file";
   folder_.Write("s.txt", Key(1, "4") + OnCell(2, 0, 0, 1) + OnCell(3, 0, 0, 0) + Key(5, "s"));
-  const int code = Run(edit + " --headless --script s.txt --ticks 20 locked/level.txt");
+  const int code =
+      Run(user.prefix + user.editor + " --headless --script s.txt --ticks 20 locked/level.txt");
   fs::permissions(locked, fs::perms(0755));
   ASSERT_EQ(code, 0) << err_;
   EXPECT_EQ(folder_.Read("locked/level.txt"), old_text);
@@ -197,13 +212,14 @@ TEST_F(Program, ASaveIntoAReadOnlyFolderLeavesTheOldFileAndSaysWhy) {
 }
 
 TEST_F(Program, AnUnreadableFileOpensEmptyAndIsNotWrittenUnasked) {
-  const std::string edit = AsBoundUser(folder_);
-  if (edit.empty()) GTEST_SKIP() << "running as root without setpriv: every file is readable";
+  const BoundUser user = MakeBoundUser(folder_);
+  if (!user.problem.empty()) GTEST_SKIP() << user.problem;
   const std::string old_text = LevelLines(std::vector<int16_t>(195, 2));
   folder_.Write("secret.txt", old_text);
   fs::permissions(folder_.path() / "secret.txt", fs::perms(0));
   folder_.Write("s.txt", Key(3, "q"));
-  const int code = Run(edit + " --headless --script s.txt --ticks 20 secret.txt");
+  const int code =
+      Run(user.prefix + user.editor + " --headless --script s.txt --ticks 20 secret.txt");
   fs::permissions(folder_.path() / "secret.txt", fs::perms(0644));
   ASSERT_EQ(code, 0) << err_;
   EXPECT_NE(err_.find("cannot read secret.txt"), std::string::npos) << err_;
