@@ -8,8 +8,9 @@
 namespace {
 
 constexpr const char* kKeys =
-    "FILE is lv1.txt in the current folder when not given; a missing FILE starts an empty\n"
-    "field. The artwork comes from the game's folder (--dir).\n"
+    "Without FILE the editor edits the game's own level, lv1.txt in the current folder (in\n"
+    "DIR with --dir); a missing FILE starts an empty field. The artwork comes from the\n"
+    "current folder, as for kardo.\n"
     "\n"
     "keys:\n"
     "  left button          place the selected code (hold to paint); on the strip: select\n"
@@ -49,10 +50,13 @@ int main(int argc, char** argv) {
     edit.file = argument;
     return host::OptionResult::kTaken;
   };
-  program.check = [](host::StandardOptions&, std::string& error) {
-    if (edit.file.empty()) edit.file = "lv1.txt";
-    edit.path = host::Absolute(edit.file);
+  program.check = [](host::StandardOptions& options, std::string& error) {
     namespace fs = std::filesystem;
+    // The game's own level is where the game reads it; a file named by the user is where
+    // the user named it.
+    if (edit.file.empty())
+      edit.file = options.dir.empty() ? "lv1.txt" : (fs::path(options.dir) / "lv1.txt").string();
+    edit.path = host::Absolute(edit.file);
     std::error_code failure;
     if (fs::is_directory(edit.path, failure)) {
       error = edit.file + " is a folder, not a level file";

@@ -124,6 +124,21 @@ TEST_F(Program, AScriptedSessionSavesTheLevelAndShowsTheFieldAsTheGameDrawsIt) {
   EXPECT_GT(strip, 100);
 }
 
+TEST_F(Program, WithDirTheArtworkAndTheDefaultLevelAreTheGamesAndANamedFileIsTheUsers) {
+  const fs::path game = folder_.path() / "game";
+  fs::create_directories(game);
+  for (const char* name :
+       {"scorebar.bmp", "titbalk.bmp", "underbar.bmp", "bALL.bmp", "block.bmp", "lv1.txt"})
+    fs::rename(folder_.path() / name, game / name);
+  folder_.Write("s.txt", Key(1, "4") + OnCell(2, 0, 0, 1) + OnCell(3, 0, 0, 0) + Key(5, "s"));
+  ASSERT_EQ(Edit("--dir game --headless --script s.txt --ticks 20"), 0) << err_;
+  EXPECT_EQ(folder_.Read("game/lv1.txt").substr(0, 2), "4,");
+  EXPECT_FALSE(fs::exists(folder_.path() / "lv1.txt"));
+  ASSERT_EQ(Edit("--dir game --headless --script s.txt --ticks 20 mine.txt"), 0) << err_;
+  EXPECT_EQ(folder_.Read("mine.txt").substr(0, 2), "4,");
+  EXPECT_FALSE(fs::exists(game / "mine.txt"));
+}
+
 TEST_F(Program, ATestPlayComesBackToTheSameScreenAndField) {
   const std::string edits =
       Key(1, "3") + OnCell(2, 5, 5, 1) + OnCell(3, 5, 9, 1) + OnCell(4, 5, 9, 0);
