@@ -1,4 +1,5 @@
 // kardo-edit: the level editor, in a window or headless.
+#include <cctype>
 #include <filesystem>
 #include <string>
 
@@ -31,6 +32,25 @@ struct EditState {
 };
 EditState edit;
 
+// The level that the game in `folder` plays: lv1.txt, or the file the game finds for that
+// name without regard to case (the first in sort order, as the game takes it).
+std::string GameLevel(const std::string& folder) {
+  namespace fs = std::filesystem;
+  const fs::path dir = folder.empty() ? fs::path(".") : fs::path(folder);
+  std::error_code failure;
+  std::string found;
+  if (!fs::exists(dir / "lv1.txt", failure)) {
+    for (const auto& entry : fs::directory_iterator(dir, failure)) {
+      std::string name = entry.path().filename().string();
+      std::string lower = name;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (lower == "lv1.txt" && (found.empty() || name < found)) found = name;
+    }
+  }
+  if (found.empty()) found = "lv1.txt";
+  return folder.empty() ? found : (fs::path(folder) / found).string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,8 +74,7 @@ int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     // The game's own level is where the game reads it; a file named by the user is where
     // the user named it.
-    if (edit.file.empty())
-      edit.file = options.dir.empty() ? "lv1.txt" : (fs::path(options.dir) / "lv1.txt").string();
+    if (edit.file.empty()) edit.file = GameLevel(options.dir);
     edit.path = host::Absolute(edit.file);
     std::error_code failure;
     if (fs::is_directory(edit.path, failure)) {

@@ -134,6 +134,11 @@ TEST_F(Program, WithDirTheArtworkAndTheDefaultLevelAreTheGamesAndANamedFileIsThe
   ASSERT_EQ(Edit("--dir game --headless --script s.txt --ticks 20"), 0) << err_;
   EXPECT_EQ(folder_.Read("game/lv1.txt").substr(0, 2), "4,");
   EXPECT_FALSE(fs::exists(folder_.path() / "lv1.txt"));
+  // The game's level under another case is the one the game plays, and so the one edited.
+  fs::rename(game / "lv1.txt", game / "LV1.TXT");
+  ASSERT_EQ(Edit("--dir game --headless --script s.txt --ticks 20"), 0) << err_;
+  EXPECT_EQ(folder_.Read("game/LV1.TXT").substr(0, 2), "4,");
+  EXPECT_FALSE(fs::exists(game / "lv1.txt"));
   ASSERT_EQ(Edit("--dir game --headless --script s.txt --ticks 20 mine.txt"), 0) << err_;
   EXPECT_EQ(folder_.Read("mine.txt").substr(0, 2), "4,");
   EXPECT_FALSE(fs::exists(game / "mine.txt"));
