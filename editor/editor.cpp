@@ -356,8 +356,10 @@ void Redraw() {
 class PlayFile {
  public:
   bool Create(std::string& error) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "kardo-edit-play-XXXXXX").string();
+    std::error_code failure;
+    std::filesystem::path folder = std::filesystem::temp_directory_path(failure);
+    if (failure) folder = "/tmp";
+    std::string pattern = (folder / "kardo-edit-play-XXXXXX").string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());

@@ -2,6 +2,7 @@
 // undo and redo, clearing, saving, quitting and test-playing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,23 @@ TEST_F(Session, ATestPlayRunsTheGameOnTheFieldAndQBringsTheEditorBackUntouched) 
   EXPECT_GT(game::State().Page, 0);
   EXPECT_EQ(game::State().Grid[2][0], 3);
   EXPECT_EQ(folder_.Read("level.txt"), LevelLines(std::vector<int16_t>(195, 0)));
+}
+
+TEST_F(Session, ATestPlayThatCannotWriteItsLevelSaysSoAndTheEditorGoesOn) {
+  // No one, root included, can make a file in /proc.
+  const char* old_tmpdir = std::getenv("TMPDIR");
+  const std::string saved_tmpdir = old_tmpdir == nullptr ? "" : old_tmpdir;
+  ::setenv("TMPDIR", "/proc", 1);
+  const EditorRun run = RunEditor(path_, kStroke + Key(10, "t"), 30);
+  if (old_tmpdir == nullptr) {
+    ::unsetenv("TMPDIR");
+  } else {
+    ::setenv("TMPDIR", saved_tmpdir.c_str(), 1);
+  }
+  EXPECT_EQ(run.polls, 30u);
+  EXPECT_FALSE(run.text_mode);
+  EXPECT_EQ(editor::Message().rfind("cannot test-play: ", 0), 0u) << editor::Message();
+  EXPECT_EQ(Field(), StrokeField());
 }
 
 TEST_F(Session, AClosedWindowDuringATestPlayEndsEverything) {
