@@ -160,6 +160,19 @@ TEST_F(Session, SavingWritesTheFieldAndUndoAfterASaveIsAChangeAgain) {
   EXPECT_TRUE(editor::Modified());
 }
 
+TEST_F(Session, AFailedSaveIsShownAndTheChangesStayUnsaved) {
+  // A new file in /proc, where no one can make a file: the save fails at its first step.
+  const EditorRun run = RunEditor("/proc/kardo-level.txt", kStroke + Key(10, "s"), 30);
+  EXPECT_EQ(run.polls, 30u);
+  EXPECT_EQ(editor::Message().rfind("not saved: cannot create a file in /proc: ", 0), 0u)
+      << editor::Message();
+  EXPECT_TRUE(editor::Modified());
+  // And q then asks first.
+  const EditorRun quit =
+      RunEditor("/proc/kardo-level.txt", kStroke + Key(10, "s") + Key(12, "q"), 30);
+  EXPECT_EQ(quit.polls, 30u);
+}
+
 TEST_F(Session, QuittingAsksFirstOnlyWhenThereAreUnsavedChanges) {
   const std::string before = folder_.Read("level.txt");
   EditorRun run = RunEditor(path_, Key(3, "q"), 50);
