@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/ports.h"
 #include "svga/svga.h"
 
 namespace {
@@ -61,6 +62,10 @@ int CheckPictures(host::StandardOptions&, std::string& error) {
 
 // Draws one picture on a cleared screen, at the top left.
 void ShowPicture(const std::string& file) {
+  // Colour 0, the cleared screen, is black again: a PCX picture leaves it as it was, which
+  // would otherwise be whatever the picture before made it.
+  platform::OutPort(0x3C8, 0);
+  for (int i = 0; i < 3; ++i) platform::OutPort(0x3C9, 0);
   core::ClearScreen(0);
   std::string name = file;  // the readers may add an extension to the name they are given
   const int16_t x = 0, y = 0;

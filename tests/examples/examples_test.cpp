@@ -504,7 +504,11 @@ class SlideshowTest : public ExampleTest {
     switch (shown) {
       case 0: return ExpectShown(dump, bmp_, BmpDac, 0, false);
       case 1: return ExpectShown(dump, gif_, GifDac, kGifBackground, true);
-      case 2: return ExpectShown(dump, pcx_, PcxDac, 0, false);
+      case 2:
+        // Colour 0 keeps its colour through a PCX picture: black, as the show left it, not
+        // the colour 0 of the picture before.
+        EXPECT_EQ(dump.palette[0][0] + dump.palette[0][1] + dump.palette[0][2], 0);
+        return ExpectShown(dump, pcx_, PcxDac, 0, false);
       default: EXPECT_NE(dump.height, 480);  // the text screen
     }
   }
