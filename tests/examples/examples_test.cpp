@@ -656,3 +656,29 @@ TEST_F(ExampleTest, PaintStartsANewPictureOnBothPagesAndQuitsToTheTextScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// The README's smallest program, built from the README as it stands.
+
+TEST_F(ExampleTest, TheReadmesSmallestProgramDrawsItsBoxAndText) {
+  Picture dump;
+  // No input: the program ends at its wait for a key, with the picture on the screen.
+  ASSERT_EQ(RunScripted(README_HELLO_BIN, "", "", dump), 0) << err_;
+  ASSERT_EQ(dump.width, 320);
+  ASSERT_EQ(dump.height, 200);
+  EXPECT_EQ(dump.Index(10, 10), 14);   // the yellow box's corners
+  EXPECT_EQ(dump.Index(100, 50), 14);
+  EXPECT_EQ(dump.Index(101, 50), 0);
+  EXPECT_TRUE(Near(dump.Rgb(50, 30), 255, 255, 85, 0));
+  int white = 0;  // the text's glyph pixels below the box
+  for (int y = 60; y < 68; ++y)
+    for (int x = 10; x < 50; ++x) white += dump.Index(x, y) == 15;
+  EXPECT_GT(white, 40);
+  EXPECT_EQ(Run(README_HELLO_BIN, "--help"), 0);
+  EXPECT_EQ(Run(README_HELLO_BIN, "--bogus"), 2);
+  EXPECT_NE(err_.find("usage: hello"), std::string::npos) << err_;
+}
+
+}  // namespace
