@@ -46,10 +46,10 @@ void MouseUpdate();
 // colour value; FFh at first, the value of the arrow's outside in every pixel size).
 void MouseSetKeyColor(int32_t colour);
 // The caller's 16 x 16 pixels at the current pixel size, given as offset then segment:
-// replaces the cursor picture with the 256 pixels of the pinned buffer at that address
-// (platform::PinBuffer; 256, 512 or 1024 bytes) and shows the cursor. An address that does
-// not reach that many bytes of a pinned buffer changes nothing. The next mode set brings
-// the arrow back.
+// replaces the cursor picture with the 256 pixels (256, 512 or 1024 bytes) at that
+// address, normally a buffer pinned with platform::PinBuffer, and shows the cursor. An
+// address that does not reach that many bytes of the machine's memory (a pinned buffer,
+// the ROM, the video window) changes nothing. The next mode set brings the arrow back.
 void MouseSetCursorImage(uint16_t offset, uint16_t segment);
 // Called by the mouse driver: BX = buttons, CX = x, DX = y. Stores them for MouseX, MouseY
 // and MouseButtons; draws nothing. Every mode set registers it with the driver.
