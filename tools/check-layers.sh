@@ -27,8 +27,9 @@ for layer in platform core mouse svga import game editor host; do
     esac
   done < <(grep -n '#[[:space:]]*include' $layer/*.h $layer/*.cpp 2>/dev/null)
 done
-# SDL only in host/ (and benchmarks, where it is a peer to measure against).
-hits=$(grep -rlE '#[[:space:]]*include[[:space:]]*[<"]SDL' platform core mouse svga import game editor app 2>/dev/null)
+# SDL only in host/ (and benchmarks, where it is a peer to measure against); the programs
+# and the examples reach the window through host/program.h.
+hits=$(grep -rlE '#[[:space:]]*include[[:space:]]*[<"]SDL' platform core mouse svga import game editor app examples 2>/dev/null)
 if [ -n "$hits" ]; then echo "SDL included outside host/: $hits"; status=1; fi
 [ $status -eq 0 ] && echo "layers: 1 passed, 0 failed" || echo "layers: 0 passed, 1 failed"
 exit $status
