@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
   program.info.title = "Kardo";
   program.info.summary = "Kardo, a brick-breaking game on an emulated DOS PC with an SVGA adapter.";
   program.info.takes_dir = true;
+  program.info.installed_data = true;
   program.info.options = {{"--trace FILE", "write one CSV line per frame of play"}};
   program.info.more_help = kKeys;
   program.parse = [](const std::string& argument, host::ArgumentReader& args,

@@ -2,6 +2,10 @@
 //
 // A name that does not exist exactly is looked up without regard to case, as DOS finds
 // files, so a player's LV1.TXT or ball.bmp works. Positions are 1-based.
+//
+// An installed program also reads from its data folder: a relative name that is opened for
+// reading only and found nowhere under the current directory is looked up there, the same
+// way (see SetReadFallbackFolder). Writing always stays in the current directory.
 #pragma once
 
 #include <cstdint>
@@ -42,5 +46,11 @@ int16_t FileHandle(int16_t number);
 
 void CloseFile(int16_t number);
 void CloseAllFiles();
+
+// The folder that OpenForInput, OpenBinaryForReading and FileExists look in for a relative
+// name that the current directory does not have; empty (the default) for none. Set by the
+// program entry, not by the machine's reset, so it lasts for the whole run.
+void SetReadFallbackFolder(const std::string& folder);
+const std::string& ReadFallbackFolder();
 
 }  // namespace platform
