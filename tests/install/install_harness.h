@@ -73,17 +73,16 @@ class ScratchTest : public ::testing::Test {
     fs::remove_all(scratch_);
     fs::create_directories(scratch_);
     // Others must be able to enter it: a program may run as another user.
-    fs::permissions(scratch_, fs::perms::owner_all | fs::perms::group_read |
-                                  fs::perms::group_exec | fs::perms::others_read |
-                                  fs::perms::others_exec);
+    fs::permissions(scratch_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
   }
   void TearDown() override {
     std::error_code error;
     fs::permissions(scratch_, fs::perms::owner_all, fs::perm_options::add, error);
     for (auto it = fs::recursive_directory_iterator(scratch_, error);
          it != fs::recursive_directory_iterator(); it.increment(error)) {
-      if (it->is_directory(error)) fs::permissions(it->path(), fs::perms::owner_all,
-                                                   fs::perm_options::add, error);
+      if (it->is_directory(error))
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
     }
     fs::remove_all(scratch_, error);
   }
@@ -92,8 +91,8 @@ class ScratchTest : public ::testing::Test {
   // out_ and err_.
   int Shell(const std::string& command) {
     const fs::path out = scratch_ / ".out", err = scratch_ / ".err";
-    const std::string line = "(" + command + ") </dev/null >" + Quote(out.string()) + " 2>" +
-                             Quote(err.string());
+    const std::string line =
+        "(" + command + ") </dev/null >" + Quote(out.string()) + " 2>" + Quote(err.string());
     const int status = std::system(line.c_str());
     out_ = ReadFile(out);
     err_ = ReadFile(err);
@@ -105,8 +104,8 @@ class ScratchTest : public ::testing::Test {
   // Runs a program in `folder` with extra environment settings ("NAME=value ...").
   int RunIn(const fs::path& folder, const std::string& program, const std::string& arguments,
             const std::string& environment = "") {
-    return Shell("cd " + Quote(folder.string()) + " && env " + environment + " " +
-                 Quote(program) + " " + arguments);
+    return Shell("cd " + Quote(folder.string()) + " && env " + environment + " " + Quote(program) +
+                 " " + arguments);
   }
 
   fs::path Folder(const std::string& name) {

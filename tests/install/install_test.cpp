@@ -19,8 +19,8 @@ class InstallTest : public ScratchTest {
   void SetUp() override {
     ScratchTest::SetUp();
     root_ = Folder("root");
-    ASSERT_EQ(Shell("DESTDIR=" + Quote(root_.string()) + " " + Quote(KARDO_CMAKE) +
-                    " --install " + Quote(KARDO_BINARY_DIR)),
+    ASSERT_EQ(Shell("DESTDIR=" + Quote(root_.string()) + " " + Quote(KARDO_CMAKE) + " --install " +
+                    Quote(KARDO_BINARY_DIR)),
               0)
         << out_ << err_;
     installed_ = root_ / kPrefix.relative_path();
@@ -68,22 +68,37 @@ std::pair<uint32_t, uint32_t> PngSize(const std::string& png) {
 TEST_F(InstallTest, TheInstallHoldsTheProgramsTheirDataAndTheLibrary) {
   const std::string bin = KARDO_INSTALL_BINDIR, lib = KARDO_INSTALL_LIBDIR;
   const std::vector<std::string> files = {
-      bin + "/kardo", bin + "/kardo-view", bin + "/kardo-modes",
-      "share/kardo/lv1.txt", "share/kardo/scorebar.bmp", "share/kardo/titbalk.bmp",
-      "share/kardo/underbar.bmp", "share/kardo/bALL.bmp", "share/kardo/block.bmp",
+      bin + "/kardo",
+      bin + "/kardo-view",
+      bin + "/kardo-modes",
+      "share/kardo/lv1.txt",
+      "share/kardo/scorebar.bmp",
+      "share/kardo/titbalk.bmp",
+      "share/kardo/underbar.bmp",
+      "share/kardo/bALL.bmp",
+      "share/kardo/block.bmp",
       "share/applications/kardo.desktop",
-      "share/man/man6/kardo.6.gz", "share/man/man1/kardo-view.1.gz",
+      "share/man/man6/kardo.6.gz",
+      "share/man/man1/kardo-view.1.gz",
       "share/man/man1/kardo-modes.1.gz",
-      "share/doc/kardo/README.md", "share/doc/kardo/NOT-BUGS.md", "share/doc/kardo/copyright",
-      "include/kardo/svga/svga.h", "include/kardo/core/core.h", "include/kardo/host/program.h",
-      "include/kardo/platform/machine.h", "include/kardo/import/imaging.h",
+      "share/doc/kardo/README.md",
+      "share/doc/kardo/NOT-BUGS.md",
+      "share/doc/kardo/copyright",
+      "include/kardo/svga/svga.h",
+      "include/kardo/core/core.h",
+      "include/kardo/host/program.h",
+      "include/kardo/platform/machine.h",
+      "include/kardo/import/imaging.h",
       "include/kardo/mouse/mouse.h",
-      lib + "/libkardo_platform.a", lib + "/libkardo_svga.a", lib + "/libkardo_program.a",
-      lib + "/cmake/Kardo/KardoConfig.cmake", lib + "/cmake/Kardo/KardoConfigVersion.cmake",
-      lib + "/cmake/Kardo/KardoTargets.cmake", lib + "/pkgconfig/kardo.pc",
+      lib + "/libkardo_platform.a",
+      lib + "/libkardo_svga.a",
+      lib + "/libkardo_program.a",
+      lib + "/cmake/Kardo/KardoConfig.cmake",
+      lib + "/cmake/Kardo/KardoConfigVersion.cmake",
+      lib + "/cmake/Kardo/KardoTargets.cmake",
+      lib + "/pkgconfig/kardo.pc",
   };
-  for (const std::string& file : files)
-    EXPECT_TRUE(fs::is_regular_file(installed_ / file)) << file;
+  for (const std::string& file : files) EXPECT_TRUE(fs::is_regular_file(installed_ / file)) << file;
   for (const char* program : {"kardo", "kardo-view", "kardo-modes"})
     EXPECT_EQ(::access((installed_ / bin / program).c_str(), X_OK), 0) << program;
   // The data are the tree's own files.
@@ -97,7 +112,8 @@ TEST_F(InstallTest, TheInstallHoldsTheProgramsTheirDataAndTheLibrary) {
   EXPECT_NE(desktop.find("\nIcon=kardo\n"), std::string::npos) << desktop;
   for (uint32_t size : {32u, 64u, 128u}) {
     const std::string dir = std::to_string(size) + "x" + std::to_string(size);
-    const auto [w, h] = PngSize(ReadFile(installed_ / "share/icons/hicolor" / dir / "apps/kardo.png"));
+    const auto [w, h] =
+        PngSize(ReadFile(installed_ / "share/icons/hicolor" / dir / "apps/kardo.png"));
     EXPECT_EQ(w, size) << dir;
     EXPECT_EQ(h, size) << dir;
   }
@@ -159,8 +175,8 @@ TEST_F(InstallTest, APlayersOwnLevelInTheCurrentFolderWins) {
 
 TEST_F(InstallTest, WithDirThatFolderAloneIsRead) {
   // The level is missing there: the game stops at its error report before any frame.
-  const std::string trace = Trace(Folder("here"), Bin("kardo").string(),
-                                  "--dir " + Quote(Folder("dir").string()), true);
+  const std::string trace =
+      Trace(Folder("here"), Bin("kardo").string(), "--dir " + Quote(Folder("dir").string()), true);
   EXPECT_EQ(Lines(trace).size(), 1u) << trace;
   EXPECT_EQ(trace.rfind("tick,", 0), 0u) << trace;
 }
@@ -168,16 +184,15 @@ TEST_F(InstallTest, WithDirThatFolderAloneIsRead) {
 // Where F12 puts the picture.
 struct ScreenshotCase {
   const char* name;
-  bool read_only_folder;   // the current folder cannot take a file
-  const char* user_dirs;   // the user's user-dirs.dirs; null for none
-  bool make_pictures;      // the pictures folder exists
-  const char* expected;    // "here", "pictures" or "home"
+  bool read_only_folder;  // the current folder cannot take a file
+  const char* user_dirs;  // the user's user-dirs.dirs; null for none
+  bool make_pictures;     // the pictures folder exists
+  const char* expected;   // "here", "pictures" or "home"
 };
 
 void PrintTo(const ScreenshotCase& c, std::ostream* out) { *out << c.name; }
 
-class ScreenshotTest : public InstallTest,
-                       public ::testing::WithParamInterface<ScreenshotCase> {};
+class ScreenshotTest : public InstallTest, public ::testing::WithParamInterface<ScreenshotCase> {};
 
 TEST_P(ScreenshotTest, F12WritesWhereItCan) {
   const ScreenshotCase& c = GetParam();
@@ -217,14 +232,14 @@ TEST_P(ScreenshotTest, F12WritesWhereItCan) {
 
 INSTANTIATE_TEST_SUITE_P(
     Places, ScreenshotTest,
-    ::testing::Values(
-        ScreenshotCase{"WritableCurrentFolder", false,
-                       "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", true, "here"},
-        ScreenshotCase{"ReadOnlyToThePicturesFolder", true,
-                       "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", true, "pictures"},
-        ScreenshotCase{"ReadOnlyWithoutPicturesFolderToHome", true, nullptr, false, "home"},
-        ScreenshotCase{"ReadOnlyWithAMissingPicturesFolderToHome", true,
-                       "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", false, "home"}),
+    ::testing::Values(ScreenshotCase{"WritableCurrentFolder", false,
+                                     "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", true, "here"},
+                      ScreenshotCase{"ReadOnlyToThePicturesFolder", true,
+                                     "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", true, "pictures"},
+                      ScreenshotCase{"ReadOnlyWithoutPicturesFolderToHome", true, nullptr, false,
+                                     "home"},
+                      ScreenshotCase{"ReadOnlyWithAMissingPicturesFolderToHome", true,
+                                     "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", false, "home"}),
     [](const ::testing::TestParamInfo<ScreenshotCase>& info) { return info.param.name; });
 
 TEST_F(InstallTest, F12InAFolderWithoutWritePermissionGoesToThePicturesFolder) {
@@ -252,12 +267,13 @@ TEST_F(InstallTest, EveryInstalledHeaderCompilesOnItsOwnWithoutSdl) {
     ++headers;
     const std::string relative = fs::relative(entry.path(), include).string();
     // Only the installed folder on the include path, not the tree and not SDL's.
-    EXPECT_EQ(Shell("cd " + Quote(scratch_.string()) + " && echo '#include \"" + relative +
-                    "\"' | " + Quote(KARDO_CXX) +
-                    " -std=c++20 -Wall -Wextra -Werror -fsyntax-only -I " +
-                    Quote(include.string()) + " -x c++ -"),
-              0)
-        << relative << "\n" << err_;
+    EXPECT_EQ(
+        Shell("cd " + Quote(scratch_.string()) + " && echo '#include \"" + relative + "\"' | " +
+              Quote(KARDO_CXX) + " -std=c++20 -Wall -Wextra -Werror -fsyntax-only -I " +
+              Quote(include.string()) + " -x c++ -"),
+        0)
+        << relative << "\n"
+        << err_;
   }
   EXPECT_GE(headers, 20);
 }
@@ -269,8 +285,7 @@ std::vector<std::string> ManWords(const std::string& page) {
   std::vector<std::string> words;
   bool in_name = false;
   for (std::string line : Lines(page)) {
-    if (line.rfind(".\\\"", 0) == 0 || line.rfind(".TH ", 0) == 0 || line == ".TP" ||
-        line == ".PP")
+    if (line.rfind(".\\\"", 0) == 0 || line.rfind(".TH ", 0) == 0 || line == ".TP" || line == ".PP")
       continue;
     if (line.rfind(".SH ", 0) == 0) {
       const std::string section = line.substr(4);
@@ -279,7 +294,8 @@ std::vector<std::string> ManWords(const std::string& page) {
         words.push_back("usage:");
       } else if (section != "NAME" && section != "DESCRIPTION") {
         std::string lower;
-        for (char c : section) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char c : section)
+          lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         words.push_back(lower + ":");
       }
       continue;
@@ -291,9 +307,12 @@ std::vector<std::string> ManWords(const std::string& page) {
     for (size_t i = 0; i < line.size(); ++i) {
       if (line[i] == '\\' && i + 1 < line.size()) {
         const char next = line[++i];
-        if (next == '-') text += '-';
-        else if (next == 'e') text += '\\';
-        else if (next != '&') text += std::string("\\") + next;
+        if (next == '-')
+          text += '-';
+        else if (next == 'e')
+          text += '\\';
+        else if (next != '&')
+          text += std::string("\\") + next;
       } else {
         text += line[i];
       }
@@ -325,7 +344,8 @@ TEST_F(InstallTest, TheManualPagesSayWhatHelpSays) {
       title += c == '-' ? std::string("\\-") : std::string(1, static_cast<char>(std::toupper(c)));
     EXPECT_NE(page.find("\n.TH " + title + " " + section + " "), std::string::npos) << page;
     // The installed page is this one, compressed.
-    const fs::path installed = installed_ / "share/man" / ("man" + section) / (name + extension + ".gz");
+    const fs::path installed =
+        installed_ / "share/man" / ("man" + section) / (name + extension + ".gz");
     ASSERT_EQ(Shell("gzip -dc " + Quote(installed.string())), 0) << installed;
     EXPECT_EQ(out_, page) << installed;
     // man reads it without a warning.
@@ -354,7 +374,8 @@ class OutOfTreeTest : public InstallTest {
   // Compiles the folder's sources with the flags pkg-config gives; gives the executable.
   fs::path BuildWithPkgConfig(const fs::path& source, const std::string& name) {
     const fs::path out = Folder("pkg-config-" + name) / name;
-    EXPECT_EQ(Shell("PKG_CONFIG_PATH=" + Quote((installed_ / KARDO_INSTALL_LIBDIR / "pkgconfig").string()) +
+    EXPECT_EQ(Shell("PKG_CONFIG_PATH=" +
+                    Quote((installed_ / KARDO_INSTALL_LIBDIR / "pkgconfig").string()) +
                     " && export PKG_CONFIG_PATH && cd " + Quote(source.string()) + " && " +
                     Quote(KARDO_CXX) + " -Wall -Wextra -o " + Quote(out.string()) +
                     " *.cpp $(pkg-config --cflags --libs kardo)"),
@@ -383,10 +404,11 @@ TEST_F(OutOfTreeTest, ASmallProgramBuildsWithCMakeAndWithPkgConfigAndDraws) {
   const fs::path hello = fs::path(KARDO_SOURCE_DIR) / "tests/install/hello";
   // The pkg-config way is the folder's own Makefile.
   const fs::path made = Folder("make") / "hello";
-  ASSERT_EQ(Shell("PKG_CONFIG_PATH=" + Quote((installed_ / KARDO_INSTALL_LIBDIR / "pkgconfig").string()) +
-                  " make -s -C " + Quote(hello.string()) + " CXX=" + Quote(KARDO_CXX) +
-                  " OUT=" + Quote(made.string())),
-            0)
+  ASSERT_EQ(
+      Shell("PKG_CONFIG_PATH=" + Quote((installed_ / KARDO_INSTALL_LIBDIR / "pkgconfig").string()) +
+            " make -s -C " + Quote(hello.string()) + " CXX=" + Quote(KARDO_CXX) +
+            " OUT=" + Quote(made.string())),
+      0)
       << out_ << err_;
   for (const fs::path& program : {BuildWithCMake(hello, "hello"), made}) {
     const Bmp dump = Dump(program);

@@ -25,8 +25,7 @@ class PackageTest : public ScratchTest {
  protected:
   // The paths a package holds, as dpkg-deb lists them ("usr/games/kardo").
   std::vector<std::string> Contents(const fs::path& deb) {
-    EXPECT_EQ(Shell(Quote(KARDO_DPKG_DEB) + " --fsys-tarfile " + Quote(deb.string()) +
-                    " | tar -t"),
+    EXPECT_EQ(Shell(Quote(KARDO_DPKG_DEB) + " --fsys-tarfile " + Quote(deb.string()) + " | tar -t"),
               0)
         << err_;
     std::vector<std::string> paths;
@@ -50,19 +49,26 @@ bool Holds(const std::vector<std::string>& paths, const std::string& path) {
 
 TEST_F(PackageTest, TheGamePackageHoldsTheProgramsDataAndDocuments) {
   const std::vector<std::string> paths = Contents(Package("kardo"));
-  for (const char* path : {
-           "usr/games/kardo", "usr/games/kardo-view", "usr/games/kardo-modes",
-           "usr/share/kardo/lv1.txt", "usr/share/kardo/scorebar.bmp",
-           "usr/share/kardo/titbalk.bmp", "usr/share/kardo/underbar.bmp",
-           "usr/share/kardo/bALL.bmp", "usr/share/kardo/block.bmp",
-           "usr/share/applications/kardo.desktop",
-           "usr/share/icons/hicolor/32x32/apps/kardo.png",
-           "usr/share/icons/hicolor/64x64/apps/kardo.png",
-           "usr/share/icons/hicolor/128x128/apps/kardo.png",
-           "usr/share/man/man6/kardo.6.gz", "usr/share/man/man1/kardo-view.1.gz",
-           "usr/share/man/man1/kardo-modes.1.gz", "usr/share/doc/kardo/copyright",
-           "usr/share/doc/kardo/changelog.Debian.gz", "usr/share/doc/kardo/README.md",
-           "usr/share/doc/kardo/NOT-BUGS.md"})
+  for (const char* path : {"usr/games/kardo",
+                           "usr/games/kardo-view",
+                           "usr/games/kardo-modes",
+                           "usr/share/kardo/lv1.txt",
+                           "usr/share/kardo/scorebar.bmp",
+                           "usr/share/kardo/titbalk.bmp",
+                           "usr/share/kardo/underbar.bmp",
+                           "usr/share/kardo/bALL.bmp",
+                           "usr/share/kardo/block.bmp",
+                           "usr/share/applications/kardo.desktop",
+                           "usr/share/icons/hicolor/32x32/apps/kardo.png",
+                           "usr/share/icons/hicolor/64x64/apps/kardo.png",
+                           "usr/share/icons/hicolor/128x128/apps/kardo.png",
+                           "usr/share/man/man6/kardo.6.gz",
+                           "usr/share/man/man1/kardo-view.1.gz",
+                           "usr/share/man/man1/kardo-modes.1.gz",
+                           "usr/share/doc/kardo/copyright",
+                           "usr/share/doc/kardo/changelog.Debian.gz",
+                           "usr/share/doc/kardo/README.md",
+                           "usr/share/doc/kardo/NOT-BUGS.md"})
     EXPECT_TRUE(Holds(paths, path)) << path;
   // The library is the other package's.
   for (const std::string& path : paths) {
@@ -73,9 +79,9 @@ TEST_F(PackageTest, TheGamePackageHoldsTheProgramsDataAndDocuments) {
 
 TEST_F(PackageTest, TheLibraryPackageHoldsHeadersLibrariesAndTheirDescriptions) {
   const std::vector<std::string> paths = Contents(Package("kardo-dev"));
-  for (const char* path : {"usr/include/kardo/svga/svga.h", "usr/include/kardo/host/program.h",
-                           "usr/share/doc/kardo-dev/copyright",
-                           "usr/share/doc/kardo-dev/changelog.Debian.gz"})
+  for (const char* path :
+       {"usr/include/kardo/svga/svga.h", "usr/include/kardo/host/program.h",
+        "usr/share/doc/kardo-dev/copyright", "usr/share/doc/kardo-dev/changelog.Debian.gz"})
     EXPECT_TRUE(Holds(paths, path)) << path;
   for (const char* ending : {"/libkardo_svga.a", "/libkardo_program.a", "/pkgconfig/kardo.pc",
                              "/cmake/Kardo/KardoConfig.cmake"}) {
