@@ -53,6 +53,7 @@ install: deps
 	cmake --build $(RELEASE) -j $(JOBS)
 	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE)
 
+# make package [MAINTAINER="Name <address>"]
 # The Debian packages kardo and kardo-dev, in build/package/, built with Debian's
 # hardening flags; the programs go to /usr/games, as Debian keeps games.
 package: deps
@@ -61,7 +62,8 @@ package: deps
 	CXXFLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
 	LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
 	cmake -S . -B $(PACKAGE) -DCMAKE_BUILD_TYPE=Release -DKARDO_TESTS=OFF -DKARDO_BENCH=OFF \
-	  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games -DKARDO_PACKAGE=ON
+	  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games -DKARDO_PACKAGE=ON \
+	  $(if $(MAINTAINER),-DKARDO_MAINTAINER="$(MAINTAINER)")
 	cmake --build $(PACKAGE) -j $(JOBS)
 	cd $(PACKAGE) && cpack -G DEB
 	@ls $(PACKAGE)/*.deb
