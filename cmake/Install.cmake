@@ -35,7 +35,8 @@ foreach(program IN LISTS KARDO_PROGRAMS)
     set(section 1)
   endif()
   install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT game)
-  if(KARDO_INSTALL_PYTHON)
+  # The page comes from running the program, which a cross build (the browser's) cannot.
+  if(KARDO_INSTALL_PYTHON AND NOT CMAKE_CROSSCOMPILING)
     set(page ${kardo_generated}/man/${program}.${section})
     add_custom_command(OUTPUT ${page} ${page}.gz
       COMMAND ${CMAKE_COMMAND} -E make_directory ${kardo_generated}/man

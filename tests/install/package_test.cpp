@@ -157,5 +157,39 @@ TEST_F(PackageTest, TheUnpackedGamePlaysAsTheTreesGame) {
   EXPECT_EQ(trace(Folder("empty"), (root / "usr/games/kardo").string()), expected);
 }
 
+TEST_F(PackageTest, ASmallProgramBuildsAgainstTheUnpackedLibraryPackageBothWays) {
+  const fs::path root = Folder("root");
+  ASSERT_EQ(Shell(Quote(KARDO_DPKG_DEB) + " -x " + Quote(Package("kardo-dev").string()) + " " +
+                  Quote(root.string())),
+            0)
+      << err_;
+  const fs::path hello = fs::path(KARDO_SOURCE_DIR) / "tests/install/hello";
+  const fs::path build = Folder("cmake");
+  ASSERT_EQ(Shell(Quote(KARDO_CMAKE) + " -S " + Quote(hello.string()) + " -B " +
+                  Quote(build.string()) + " -DCMAKE_CXX_COMPILER=" + Quote(KARDO_CXX) +
+                  " -DCMAKE_PREFIX_PATH=" + Quote((root / "usr").string()) + " && " +
+                  Quote(KARDO_CMAKE) + " --build " + Quote(build.string())),
+            0)
+      << out_ << err_;
+  // pkg-config finds the package's own prefix from where kardo.pc lies.
+  const fs::path made = Folder("make") / "hello";
+  ASSERT_EQ(Shell("PKG_CONFIG_PATH=$(dirname $(find " + Quote(root.string()) +
+                  " -name kardo.pc)) make -s -C " + Quote(hello.string()) +
+                  " CXX=" + Quote(KARDO_CXX) + " OUT=" + Quote(made.string())),
+            0)
+      << out_ << err_;
+  for (const fs::path& program : {build / "hello", made}) {
+    const fs::path folder = Folder("run");
+    fs::remove(folder / "dump.bmp");
+    ASSERT_EQ(RunIn(folder, program.string(), "--headless --dump dump.bmp"), 0) << err_;
+    const Bmp dump{ReadFile(folder / "dump.bmp")};
+    ASSERT_TRUE(dump.Valid()) << program;
+    EXPECT_EQ(dump.Width(), 320);
+    EXPECT_EQ(dump.Index(50, 40), 14) << "the box";
+    EXPECT_EQ(dump.Index(200, 120), 15) << "the circle";
+    EXPECT_EQ(dump.Index(300, 10), 0);
+  }
+}
+
 }  // namespace
 }  // namespace install_test
