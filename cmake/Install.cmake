@@ -171,6 +171,23 @@ if(KARDO_PACKAGE)
   install(FILES ${kardo_generated}/copyright
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kardo-dev COMPONENT dev)
   add_custom_target(kardo_debian_files ALL DEPENDS ${kardo_debian_files})
+  # As dh_strip does: static libraries without debug information, and no section that
+  # only says which compiler made the code.
+  if(CMAKE_STRIP)
+    install(CODE "
+      file(GLOB kardo_files
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/libkardo_*.a\")
+      foreach(file IN LISTS kardo_files)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug --enable-deterministic-archives
+          --remove-section=.comment --remove-section=.note \"\${file}\")
+      endforeach()" COMPONENT dev)
+    install(CODE "
+      file(GLOB kardo_files \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/*\")
+      foreach(file IN LISTS kardo_files)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
+          --remove-section=.note \"\${file}\")
+      endforeach()" COMPONENT game)
+  endif()
 endif()
 
 set(CPACK_GENERATOR DEB)
