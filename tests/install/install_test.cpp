@@ -110,6 +110,11 @@ TEST_F(InstallTest, TheInstallHoldsTheProgramsTheirDataAndTheLibrary) {
   EXPECT_NE(desktop.find("\nCategories=Game;ArcadeGame;\n"), std::string::npos) << desktop;
   EXPECT_NE(desktop.find("\nExec=kardo\n"), std::string::npos) << desktop;
   EXPECT_NE(desktop.find("\nIcon=kardo\n"), std::string::npos) << desktop;
+  EXPECT_EQ(Shell("desktop-file-validate " +
+                  Quote((installed_ / "share/applications/kardo.desktop").string())),
+            0)
+      << out_ << err_;
+  EXPECT_EQ(out_ + err_, "");
   for (uint32_t size : {32u, 64u, 128u}) {
     const std::string dir = std::to_string(size) + "x" + std::to_string(size);
     const auto [w, h] =
