@@ -1,4 +1,4 @@
-// make install as a user meets it: the tree installed into a scratch DESTDIR, the installed
+// make install as a user meets it: the tree installed into a stage DESTDIR, the installed
 // game run from other folders, the manual pages, the headers, and programs of one's own
 // built out of tree against the installed library with CMake and with pkg-config.
 #include <sys/stat.h>
@@ -18,12 +18,11 @@ class InstallTest : public ScratchTest {
  protected:
   void SetUp() override {
     ScratchTest::SetUp();
-    root_ = Folder("root");
-    ASSERT_EQ(Shell("DESTDIR=" + Quote(root_.string()) + " " + Quote(KARDO_CMAKE) + " --install " +
-                    Quote(KARDO_BINARY_DIR)),
-              0)
-        << out_ << err_;
+    root_ = KARDO_STAGE_DIR;
     installed_ = root_ / kPrefix.relative_path();
+    ASSERT_TRUE(fs::is_regular_file(installed_ / KARDO_INSTALL_BINDIR / "kardo"))
+        << "no installation in " << root_ << ": run the tests through ctest, whose "
+        << "install_stage test makes it";
   }
 
   fs::path Bin(const std::string& program) const {
@@ -48,7 +47,7 @@ class InstallTest : public ScratchTest {
     return ReadFile(trace);
   }
 
-  fs::path root_;       // the DESTDIR
+  fs::path root_;       // the DESTDIR, installed by the install_stage test
   fs::path installed_;  // the prefix inside it
 };
 
