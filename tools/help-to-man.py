@@ -74,7 +74,8 @@ def page(help_text, version_text, section):
         out.append(".SH DESCRIPTION")
         out.extend(escape(line) for line in summary)
     in_entry = False
-    for line in lines[i:]:
+    rest = lines[i:]
+    for k, line in enumerate(rest):
         if not line.strip():
             in_entry = False
             continue
@@ -88,7 +89,10 @@ def page(help_text, version_text, section):
             out.append(escape(more.group(1)))
             continue
         entry = ENTRY.match(line)
-        if entry:
+        # An indented line without a text beside it is an entry only when its text follows
+        # on the next line; otherwise it is prose.
+        follows = k + 1 < len(rest) and CONTINUATION.match(rest[k + 1]) is not None
+        if entry and (entry.group(2) or follows):
             out.append(".TP")
             out.append(".B %s" % escape(entry.group(1)))
             if entry.group(2):

@@ -300,7 +300,9 @@ std::vector<std::string> ManWords(const std::string& page) {
         std::string lower;
         for (char c : section)
           lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        words.push_back(lower + ":");
+        // A section of several words ("EXIT CODES") is as many words in the help.
+        std::istringstream parts(lower + ":");
+        for (std::string word; parts >> word;) words.push_back(word);
       }
       continue;
     }
