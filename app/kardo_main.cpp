@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
   program.info.title = "Kardo";
   program.info.summary = "Kardo, a brick-breaking game on an emulated DOS PC with an SVGA adapter.";
   program.info.takes_dir = true;
+  program.info.installed_data = true;
   program.info.options = {{"--trace FILE", "write one CSV line per frame of play"},
                           {"--level FILE", "play the level in FILE instead of lv1.txt"}};
   program.info.more_help = kKeys;

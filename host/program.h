@@ -53,6 +53,8 @@ struct ProgramInfo {
   std::string more_help;         // further text of --help after the options (keys, notes)
   bool scripted = true;          // takes --script, --record and --ticks
   bool takes_dir = false;        // takes --dir DIR: the current folder of the run
+  bool installed_data = false;   // without --dir, reads what the current folder lacks from
+                                 // the installed data folder (share/kardo)
   bool terminal = false;         // a terminal program: no window; keys from standard input,
                                  // console lines to standard output; only --adapter
 };

@@ -418,14 +418,6 @@ class SdlWindowHost : public SessionHost {
     dirty_ = true;
   }
 
-  void Screenshot() {
-    const std::string name = SaveScreenshot("");
-    if (name.empty())
-      std::cerr << "kardo: could not save a screenshot\n";
-    else
-      std::cerr << "kardo: saved " << name << "\n";
-  }
-
   // Where a picture of this size goes in the window: as large as fits, centred, 320 x 200
   // and 640 x 400 stretched to 4:3 unless square pixels were asked for.
   SDL_Rect Fit(int width, int height) const {

@@ -18,6 +18,8 @@ struct SessionOptions {
   std::string record_path;            // where to record delivered input; empty for none
   std::optional<uint32_t> tick_limit; // end the program once it has made this many polls
   std::string dump_path;              // where to write the display at the end; empty for none
+  bool screenshots_elsewhere = false; // F12 saves in the pictures folder (or $HOME) when the
+                                      // current folder cannot take the file
 };
 
 // The host of one run, with the scripted input, the recording, the tick limit and the
@@ -64,6 +66,9 @@ class SessionHost : public platform::Host {
   void DeliverMotion(int dx, int dy, uint16_t buttons, uint32_t tick);
   // Ends the program as a closed window does, recording the close.
   [[noreturn]] void Close(uint32_t tick);
+  // The screenshot key, which the host keeps for itself: saves what the display shows and
+  // says on standard error where it went.
+  void Screenshot();
 
  private:
   void Record(const InputEvent& event);

@@ -50,6 +50,9 @@ struct FilesState {
   OpenFile files[kMaxNumber + 1];
   // Names opened as other real files: the name in lower case to the path opened instead.
   std::map<std::string, std::string> mapped;
+  // Where names opened for reading are looked up when the current directory lacks them;
+  // the program's setting, not the emulated PC's, so a reset of the machine keeps it.
+  std::string read_fallback;
 };
 
 FilesState& State() {
@@ -130,6 +133,15 @@ bool FindPath(const std::string& name, fs::path& found) {
 bool IsRegularFile(const fs::path& path) {
   std::error_code ec;
   return fs::is_regular_file(path, ec);
+}
+
+// The regular file that a name opened for reading stands for: under the current directory,
+// or else, for a relative name, under the fallback folder.
+bool FindFileForReading(const std::string& name, fs::path& found) {
+  if (FindPath(name, found) && IsRegularFile(found)) return true;
+  const std::string& folder = State().read_fallback;
+  if (folder.empty() || name.empty() || fs::path(name).is_absolute()) return false;
+  return FindPath((fs::path(folder) / name).string(), found) && IsRegularFile(found);
 }
 
 // Reads the whole of an open file descriptor.
@@ -441,7 +453,7 @@ void OpenForInput(const std::string& given, int16_t number) {
   const std::string& name = Mapped(given);
   CheckUnused(name, number);
   fs::path path;
-  if (!FindPath(name, path) || !IsRegularFile(path)) Raise(RunError::kFileNotFound);
+  if (!FindFileForReading(name, path)) Raise(RunError::kFileNotFound);
   std::vector<uint8_t> data;
   if (!ReadFile(path, data)) Raise(RunError::kPathFileAccess);
   Install(number, Access::kInput, -1, std::move(data));
@@ -503,7 +515,7 @@ void OpenBinaryForReading(const std::string& given, int16_t number) {
   CheckUnused(name, number);
   fs::path path;
   std::vector<uint8_t> data;
-  if (FindPath(name, path) && IsRegularFile(path) && !ReadFile(path, data)) {
+  if (FindFileForReading(name, path) && !ReadFile(path, data)) {
     Raise(RunError::kPathFileAccess);
   }
   Install(number, Access::kBinaryRead, -1, std::move(data));
@@ -511,7 +523,7 @@ void OpenBinaryForReading(const std::string& given, int16_t number) {
 
 bool FileExists(const std::string& name) {
   fs::path path;
-  return FindPath(Mapped(name), path) && IsRegularFile(path);
+  return FindFileForReading(Mapped(name), path);
 }
 
 void MapFileName(const std::string& name, const std::string& path) {
@@ -576,5 +588,9 @@ void CloseFile(int16_t number) {
 void CloseAllFiles() {
   for (OpenFile& f : State().files) Close(f);
 }
+
+void SetReadFallbackFolder(const std::string& folder) { State().read_fallback = folder; }
+
+const std::string& ReadFallbackFolder() { return State().read_fallback; }
 
 }  // namespace platform

@@ -10,6 +10,10 @@
 // the reverse, or a write to a file opened for reading (kBadFileMode), a file that cannot
 // be opened, read or written (kPathFileAccess). Reads never fail for lack of bytes:
 // whatever lies outside the file reads as 0.
+//
+// An installed program also reads from its data folder: a relative name that is opened for
+// reading only and found nowhere under the current directory is looked up there, the same
+// way (see SetReadFallbackFolder). Writing always stays in the current directory.
 #pragma once
 
 #include <cstdint>
@@ -71,5 +75,11 @@ int16_t FileHandle(int16_t number);
 void CloseFile(int16_t number);
 // Closes every open file (EndProgram does).
 void CloseAllFiles();
+
+// The folder that OpenForInput, OpenBinaryForReading and FileExists look in for a relative
+// name that the current directory does not have; empty (the default) for none. Set by the
+// program entry, not by the machine's reset, so it lasts for the whole run.
+void SetReadFallbackFolder(const std::string& folder);
+const std::string& ReadFallbackFolder();
 
 }  // namespace platform
