@@ -11,7 +11,8 @@ namespace {
 constexpr const char* kKeys =
     "Without FILE the editor edits the game's own level, lv1.txt in the current folder (in\n"
     "DIR with --dir); a missing FILE starts an empty field. The artwork comes from the\n"
-    "current folder, as for kardo.\n"
+    "current folder, as for kardo: without --dir, what it lacks comes from the installed\n"
+    "game's data folder.\n"
     "\n"
     "keys:\n"
     "  left button          place the selected code (hold to paint); on the strip: select\n"
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
   program.info.summary = "Edits a Kardo level file with the game's own bricks, and test-plays it.";
   program.info.synopsis = "[options] [FILE]";
   program.info.takes_dir = true;
+  program.info.installed_data = true;
   program.info.more_help = kKeys;
   program.parse = [](const std::string& argument, host::ArgumentReader&, std::string& error) {
     if (argument.size() > 1 && argument[0] == '-') return host::OptionResult::kUnknown;
