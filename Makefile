@@ -6,8 +6,10 @@ ASAN := build/asan
 FUZZ := build/fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_SHORT_SECONDS ?= 12
+PACKAGE := build/package
+PREFIX ?= /usr/local
 
-.PHONY: all deps build run test bench fuzz fuzz-build fuzz-short clean
+.PHONY: all deps build run test bench fuzz fuzz-build fuzz-short install package clean
 
 all: build
 
@@ -44,6 +46,27 @@ fuzz: fuzz-build
 
 fuzz-short: fuzz-build
 	tools/run-fuzzers.sh $(FUZZ) $(FUZZ_SHORT_SECONDS)
+
+# make install [PREFIX=/usr/local] [DESTDIR=/scratch/root]
+install: deps
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DKARDO_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(RELEASE) -j $(JOBS)
+	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE)
+
+# make package [MAINTAINER="Name <address>"]
+# The Debian packages kardo and kardo-dev, in build/package/, built with Debian's
+# hardening flags; the programs go to /usr/games, as Debian keeps games.
+package: deps
+	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	CFLAGS="$$(dpkg-buildflags --get CFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	CXXFLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+	cmake -S . -B $(PACKAGE) -DCMAKE_BUILD_TYPE=Release -DKARDO_TESTS=OFF -DKARDO_BENCH=OFF \
+	  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games -DKARDO_PACKAGE=ON \
+	  $(if $(MAINTAINER),-DKARDO_MAINTAINER="$(MAINTAINER)")
+	cmake --build $(PACKAGE) -j $(JOBS)
+	cd $(PACKAGE) && cpack -G DEB
+	@ls $(PACKAGE)/*.deb
 
 clean:
 	rm -rf build

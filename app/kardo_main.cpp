@@ -1,7 +1,10 @@
 // kardo: the brick-breaking game, in a window or headless.
+#include <filesystem>
+
 #include "app/app_trace.h"
 #include "game/game.h"
 #include "host/program.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -17,6 +20,7 @@ constexpr const char* kKeys =
 
 struct KardoState {
   std::string trace;  // where to write the per-frame trace; empty for none
+  std::string level;  // the level file read in place of lv1.txt; empty for lv1.txt
 };
 KardoState kardo;
 
@@ -28,22 +32,41 @@ int main(int argc, char** argv) {
   program.info.title = "Kardo";
   program.info.summary = "Kardo, a brick-breaking game on an emulated DOS PC with an SVGA adapter.";
   program.info.takes_dir = true;
-  program.info.options = {{"--trace FILE", "write one CSV line per frame of play"}};
+  program.info.installed_data = true;
+  program.info.options = {{"--trace FILE", "write one CSV line per frame of play"},
+                          {"--level FILE", "play the level in FILE instead of lv1.txt"}};
   program.info.more_help = kKeys;
   program.parse = [](const std::string& argument, host::ArgumentReader& args,
                      std::string& error) {
-    if (argument != "--trace") return host::OptionResult::kUnknown;
-    return args.Value(argument, kardo.trace, error) ? host::OptionResult::kTaken
-                                                    : host::OptionResult::kBad;
+    std::string* value = argument == "--trace"   ? &kardo.trace
+                         : argument == "--level" ? &kardo.level
+                                                 : nullptr;
+    if (value == nullptr) return host::OptionResult::kUnknown;
+    return args.Value(argument, *value, error) ? host::OptionResult::kTaken
+                                               : host::OptionResult::kBad;
   };
-  program.check = [](host::StandardOptions&, std::string&) {
+  program.check = [](host::StandardOptions& options, std::string& error) {
     kardo.trace = host::Absolute(kardo.trace);
+    if (!kardo.level.empty()) {
+      std::error_code failure;
+      if (!std::filesystem::is_regular_file(kardo.level, failure)) {
+        error = "no level file " + kardo.level;
+        return 2;
+      }
+      // The name as the user gave it, so that the game's messages name it that way; made
+      // absolute only where --dir moves the current folder away from it.
+      if (!options.dir.empty()) kardo.level = host::Absolute(kardo.level);
+    }
     return 0;
   };
   program.prepare = [](std::string& error) {
     return kardo.trace.empty() || app::OpenTrace(kardo.trace, error);
   };
-  program.main = [] { game::GameStart(); };
+  program.main = [] {
+    // The game opens lv1.txt as always; the files underneath give it the level asked for.
+    if (!kardo.level.empty()) platform::MapFileName("lv1.txt", kardo.level);
+    game::GameStart();
+  };
   program.finish = [] { app::CloseTrace(); };
   return host::RunMain(argc, argv, program);
 }

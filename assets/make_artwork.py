@@ -6,6 +6,13 @@ folder given on the command line (this script's own folder by default). The outp
 the same byte for byte on every run: the pictures are drawn pixel by pixel from the
 tables below and the BMP bytes are packed here with struct, so nothing else is needed.
 
+    make_artwork.py --icons FOLDER
+
+writes the program's icon instead, kardo-32.png, kardo-64.png and kardo-128.png: bricks,
+the ball and a paddle of the artwork on a rounded panel, drawn on a 32-pixel grid and
+enlarged pixel for pixel. The PNG bytes are packed here too (zlib, no time stamp), so they
+are also the same on every run.
+
 All five pictures are 8-bit, uncompressed, bottom-up Windows bitmaps with a 40-byte
 information header, and they share one palette. The game shows everything in the
 palette of block.bmp, the file it loads last, so sharing it keeps every sprite in the
@@ -19,6 +26,7 @@ is drawn in a non-zero colour, and 0 is used only where nothing should be.
 import os
 import struct
 import sys
+import zlib
 
 # --- Palette ---------------------------------------------------------------------------
 
@@ -343,7 +351,88 @@ def bmp_bytes(rows):
     return file_header + info_header + palette + pixels
 
 
+# --- Icon --------------------------------------------------------------------------------
+
+ICON_GRID = 32
+ICON_SIZES = (32, 64, 128)
+CLEAR = -1  # a pixel outside the icon's rounded panel
+
+
+def icon_brick(mat, width, height):
+    """A brick of the field at icon size, with the bevel of the game's bricks."""
+    t = canvas(width, height, mat["base"])
+    for y in range(height):
+        for x in range(width):
+            if y == height - 1 or x == width - 1:
+                t[y][x] = mat["out"]
+            elif y == 0 or x == 0:
+                t[y][x] = mat["hi"]
+            elif y >= height // 2 + 1:
+                t[y][x] = mat["mid"]
+    t[1][1] = mat["gloss"]
+    t[1][2] = mat["gloss"]
+    return t
+
+
+def icon():
+    """The icon on its 32 x 32 grid, as palette indexes (CLEAR outside the panel)."""
+    n = ICON_GRID
+    img = canvas(n, n, PANEL)
+    # A panel with rounded corners and a rim, so the icon reads on light and dark themes.
+    for y in range(n):
+        for x in range(n):
+            dx = min(x, n - 1 - x)
+            dy = min(y, n - 1 - y)
+            if dx + dy < 3:
+                img[y][x] = CLEAR
+            elif dx == 0 or dy == 0 or dx + dy == 3:
+                img[y][x] = PANEL_EDGE
+    # Three rows of bricks, the capsule bricks among them.
+    rows = ((BRICK1, BRICK1, BRICK1), (NARROW, BRICK2, WIDEN), (BRICK3, BRICK4, BRICK3))
+    for r, mats in enumerate(rows):
+        for c, mat in enumerate(mats):
+            blit(img, 3 + 9 * c, 4 + 5 * r, icon_brick(mat, 8, 4))
+    # The ball on its way up, and the paddle below it.
+    blit(img, 19, 20, ball())
+    blit(img, 9, 26, paddle(14, 2))
+    return img
+
+
+def png_bytes(rows, size):
+    """An RGBA PNG of the palette picture, each grid pixel enlarged to size / grid."""
+    factor = size // len(rows)
+    raw = bytearray()
+    for row in rows:
+        line = bytearray([0])  # filter type 0: the bytes as they are
+        for c in row:
+            pixel = (0, 0, 0, 0) if c == CLEAR else PALETTE[c] + (255,)
+            line.extend(bytes(pixel) * factor)
+        raw.extend(bytes(line) * factor)
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+
+
+def write_icons(out):
+    os.makedirs(out, exist_ok=True)
+    picture = icon()
+    for size in ICON_SIZES:
+        with open(os.path.join(out, "kardo-%d.png" % size), "wb") as f:
+            f.write(png_bytes(picture, size))
+    return 0
+
+
 def main(argv):
+    if len(argv) > 1 and argv[1] == "--icons":
+        if len(argv) != 3:
+            sys.stderr.write("usage: make_artwork.py --icons FOLDER\n")
+            return 2
+        return write_icons(argv[2])
     out = argv[1] if len(argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     os.makedirs(out, exist_ok=True)
     pictures = {

@@ -14,14 +14,22 @@ static_assert(std::endian::native == std::endian::little,
 
 // The 15-bit word of a colour value. Bits 10-15 take the low 6 bits of the value's upper
 // half, so out-of-range red leaks into the top bit; the transparent key keeps all bits.
+// The stored pixel is the low 16 bits of the result. Any value is taken: components out
+// of range give whatever their bits give.
 constexpr uint32_t Pack15(uint32_t value) {
   const uint32_t b = value & 0xFF, g = (value >> 8) & 0xFF, h = value >> 16;
   return (b % 32) + (g % 32) * 32 + (h % 2048) * 1024;
 }
+// The 16-bit (5-6-5) word of a colour value: blue bits 0-4, green 5-10, red 11-15 of the
+// low 16 bits; the bits above are what red beyond 5 bits leaves there (the transparent key
+// keeps them).
 constexpr uint32_t Pack16(uint32_t value) {
   const uint32_t b = value & 0xFF, g = (value >> 8) & 0xFF, h = value >> 16;
   return (b % 32) + (g % 64) * 32 + (h % 1024) * 2048;
 }
+// The colour values of stored 15- and 16-bit pixels, the inverses of Pack15 and Pack16 for
+// components in range: red in bits 16 and up, green from bit 8, blue from bit 0. Bit 15
+// of a 15-bit pixel comes back as red bit 5.
 constexpr uint32_t Unpack15(uint16_t w) {
   return (uint32_t(w >> 10) << 16) + (uint32_t((w >> 5) & 31) << 8) + (w & 31u);
 }
@@ -55,7 +63,9 @@ constexpr uint32_t Pattern(uint32_t pixel, int16_t bytes_per_pixel) {
   }
 }
 
-// Loads and stores of one pixel at any alignment.
+// Loads and stores of one pixel at any alignment: `bytes` is 1, 2 or 4 (any other value
+// is taken as 4), little-endian; `p` must reach that many bytes. Store keeps the low
+// `bytes` bytes of the pixel.
 inline uint32_t Load(const uint8_t* p, int bytes) {
   switch (bytes) {
     case 1:
@@ -91,7 +101,8 @@ inline void Store(uint8_t* p, uint32_t pixel, int bytes) {
 // Fills n bytes with the repeating 4-byte pattern, its lowest byte first. Long runs of a
 // one-byte pattern go to memset; shorter ones (a brick's width, a box's row) are stored
 // sixteen bytes at a time, the last store placed flush with the end of the run so that it
-// overlaps the one before instead of leaving a tail of single bytes.
+// overlaps the one before instead of leaving a tail of single bytes. `p` must reach n
+// bytes; n = 0 stores nothing.
 inline void FillBytes(uint8_t* p, uint32_t n, uint32_t pattern) {
   if (n >= 64 && (pattern & 0xFF) * 0x01010101u == pattern) {
     std::memset(p, static_cast<int>(pattern & 0xFF), n);
@@ -129,7 +140,9 @@ inline void FillBytes(uint8_t* p, uint32_t n, uint32_t pattern) {
 // transparent pixels of a sprite follow no pattern a branch predictor could learn). A run
 // that is not a multiple of sixteen bytes ends with one more blend placed flush with its
 // end: blending a pixel twice gives the same result, so the overlap is harmless. Runs
-// shorter than sixteen bytes do the same with 64-bit words.
+// shorter than sixteen bytes do the same with 64-bit words. `dst` and `src` must reach
+// count pixels each and must not overlap; count = 0 copies nothing.
+//
 // Sixteen bytes of keyed copy: the source where it differs from the key, else the
 // destination as it was.
 template <typename T>

@@ -307,25 +307,44 @@ void LoadLevel() {
   platform::CloseFile(file);
 }
 
+namespace {
+// The sprite that a brick code is drawn with, or none for a code drawn as an empty cell.
+const void* BrickSprite(int16_t code) {
+  const Sprites& sp = kardo.sprites;
+  switch (code) {
+    case 1: return sp.Brick1.bytes;
+    case 2: return sp.Brick2.bytes;
+    case 3: return sp.Brick3.bytes;
+    case 4: return sp.Brick4.bytes;
+    case 101: return sp.Capsule1.bytes;
+    case 102: return sp.Capsule2.bytes;
+    default: return nullptr;
+  }
+}
+}  // namespace
+
+bool HasBrickSprite(int16_t code) { return BrickSprite(code) != nullptr; }
+
+void DrawBrick(int16_t x, int16_t y, int16_t code) {
+  const void* sprite = BrickSprite(code);
+  if (sprite != nullptr) Draw(x, y, sprite);
+}
+
+void DrawSideBar() { Draw(312, 0, kardo.sprites.Titlebar.bytes); }
+
 void DrawField() {
   const GameState& s = kardo.state;
-  const Sprites& sp = kardo.sprites;
   for (int16_t c = 0; c < kFieldColumns; ++c) {
     for (int16_t r = 0; r < kFieldRows; ++r) {
       const int16_t x = static_cast<int16_t>(24 * c);
       const int16_t y = static_cast<int16_t>(10 * r);
-      switch (s.Grid[r][c]) {
-        case 1: Draw(x, y, sp.Brick1.bytes); break;
-        case 2: Draw(x, y, sp.Brick2.bytes); break;
-        case 3: Draw(x, y, sp.Brick3.bytes); break;
-        case 4: Draw(x, y, sp.Brick4.bytes); break;
-        case 101: Draw(x, y, sp.Capsule1.bytes); break;
-        case 102: Draw(x, y, sp.Capsule2.bytes); break;
-        default:
-          // One pixel wider and higher than the cell, as the original drew it; later
-          // cells paint over the extra row and column.
-          core::FillBox(x, y, static_cast<int16_t>(x + 24), static_cast<int16_t>(y + 10), 0);
-          break;
+      const void* sprite = BrickSprite(s.Grid[r][c]);
+      if (sprite != nullptr) {
+        Draw(x, y, sprite);
+      } else {
+        // One pixel wider and higher than the cell, as the original drew it; later
+        // cells paint over the extra row and column.
+        core::FillBox(x, y, static_cast<int16_t>(x + 24), static_cast<int16_t>(y + 10), 0);
       }
     }
   }
@@ -432,7 +451,7 @@ void DrawPaddleAndStatus() {
     Draw(static_cast<int16_t>(mouse::MouseX() - lim.offset), kPaddleTop, paddle);
   }
   Draw(0, 190, sp.Scorebar.bytes);
-  Draw(312, 0, sp.Titlebar.bytes);
+  DrawSideBar();
   svga::PrintAt(50, 192, NumberText(s.BallsLeft), 3, -1);
 }
 

@@ -45,6 +45,13 @@ void PlayKeys();
 void LoadArtwork();
 void LoadLevel();
 void DrawField();
+// Whether the game draws a brick for the code (1 to 4, 101, 102); every other code is
+// drawn as an empty cell.
+bool HasBrickSprite(int16_t code);
+// The brick of a code with its top-left corner at (x, y); nothing for a code without one.
+void DrawBrick(int16_t x, int16_t y, int16_t code);
+// The side bar along the right edge, as every frame draws it.
+void DrawSideBar();
 void StepDownRight();
 void StepDownLeft();
 void StepUpRight();

@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "host/places.h"
 #include "platform/console.h"
 #include "platform/ports.h"
 #include "platform/rom_fonts.h"
@@ -200,6 +202,21 @@ std::string SaveScreenshot(const std::string& directory) {
     if (WriteBmp(prefix + name, image, true)) return name;
     if (Exists(prefix + name)) continue;
     return {};
+  }
+  return {};
+}
+
+std::string SaveScreenshotForUser(bool elsewhere) {
+  const std::string here = SaveScreenshot("");
+  if (!here.empty() || !elsewhere) return here;
+  std::vector<std::string> folders;
+  const std::string pictures = PicturesFolder();
+  if (!pictures.empty()) folders.push_back(pictures);
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home == '/' && pictures != home) folders.emplace_back(home);
+  for (const std::string& folder : folders) {
+    const std::string name = SaveScreenshot(folder);
+    if (!name.empty()) return folder + "/" + name;
   }
   return {};
 }

@@ -38,4 +38,11 @@ std::string NextScreenshotName(const std::string& directory);
 // existing file. Returns the name written, or empty when nothing could be written.
 std::string SaveScreenshot(const std::string& directory);
 
+// What the screenshot key does: saves the display in the current folder when a file can be
+// created there (tried, not guessed from permissions, which do not bind every user);
+// otherwise, with `elsewhere`, in the user's pictures folder, and failing that in $HOME.
+// Gives the path written (the bare name in the current folder), or empty when nothing
+// could be written.
+std::string SaveScreenshotForUser(bool elsewhere);
+
 }  // namespace host

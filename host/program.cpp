@@ -14,8 +14,10 @@
 #include <memory>
 #include <sstream>
 
+#include "host/places.h"
 #include "host/session_host.h"
 #include "host/window_host.h"
+#include "platform/files.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
@@ -315,6 +317,13 @@ int RunMain(const std::vector<std::string>& list, const Program& program) {
   session.record_path = options.record;
   session.dump_path = options.dump;
   session.tick_limit = options.ticks;
+  // With --dir that folder alone is the program's; otherwise an installed program reads
+  // what the current folder lacks from its data folder, and saves pictures elsewhere when
+  // the current folder cannot take them.
+  session.screenshots_elsewhere = options.dir.empty();
+  platform::SetReadFallbackFolder(options.dir.empty() && info.installed_data
+                                      ? InstalledDataFolder()
+                                      : std::string());
   if (!options.script.empty() && !ReadScript(options.script, session.script, error)) {
     std::cerr << name << ": " << error << "\n";
     return 2;

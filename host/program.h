@@ -53,6 +53,8 @@ struct ProgramInfo {
   std::string more_help;         // further text of --help after the options (keys, notes)
   bool scripted = true;          // takes --script, --record and --ticks
   bool takes_dir = false;        // takes --dir DIR: the current folder of the run
+  bool installed_data = false;   // without --dir, reads what the current folder lacks from
+                                 // the installed data folder (share/kardo)
   bool terminal = false;         // a terminal program: no window; keys from standard input,
                                  // console lines to standard output; only --adapter
 };
@@ -75,13 +77,16 @@ struct StandardOptions {
 // The arguments not yet read, for a program's own option parser.
 class ArgumentReader {
  public:
+  // Reads `args`, which must outlive the reader.
   explicit ArgumentReader(const std::vector<std::string>& args) : args_(args) {}
+  // Whether every argument has been read.
   bool Done() const { return next_ >= args_.size(); }
   // The next argument; only when !Done().
   const std::string& Next() { return args_[next_++]; }
   // The value of `option`: the next argument. False with a message when there is none.
   bool Value(const std::string& option, std::string& value, std::string& error);
-  // A whole decimal number within [low, high] as the next argument.
+  // A whole decimal number within [low, high] as the next argument. False with a message
+  // naming the option and the range when there is none or it is anything else.
   bool Number(const std::string& option, long long low, long long high, long long& value,
               std::string& error);
 
@@ -90,7 +95,8 @@ class ArgumentReader {
   size_t next_ = 0;
 };
 
-// Reads a whole decimal number within [low, high]; false for anything else.
+// Reads a whole decimal number within [low, high] (an optional "-", then digits, at most
+// 12 characters); false for anything else, `value` then being unspecified.
 bool ReadNumber(const std::string& text, long long low, long long high, long long& value);
 
 // What a program's own option parser answers for one argument.
@@ -100,6 +106,7 @@ enum class OptionResult : uint8_t {
   kBad,      // the program's, but wrong; the parser set the message
 };
 
+// A program: what it says about itself and its parts, any of which may be left empty.
 struct Program {
   ProgramInfo info;
   // The program's own options and operands, called for every argument that is not a
@@ -123,21 +130,30 @@ struct Program {
   std::function<void()> finish;
 };
 
-// Runs the program and gives the process's exit code.
+// Runs the program and gives the process's exit code; main returns it. Reads the options
+// (--help and --version print and give 0 without running anything; a bad command line
+// prints its message and the help on standard error and gives 2), resets the machine with
+// the chosen adapter, opens the window (or, with --headless, none; without a display it
+// says so and gives 1), runs program.main on it and ends it as described at the top.
+// Options of a kind the program does not take (--script when info.scripted is false,
+// everything but --adapter for a terminal program) are unknown options.
 int RunMain(int argc, char** argv, const Program& program);
 // The same, with the arguments already split off the program's name (for tests).
 int RunMain(const std::vector<std::string>& args, const Program& program);
 
-// The --help text of the program.
+// The --help text of the program: the usage line, the summary, the program's own options,
+// the standard ones it takes, and more_help.
 std::string HelpText(const ProgramInfo& info);
-// The --version line of the program.
+// The --version line of the program: its name and the library's version.
 std::string VersionText(const ProgramInfo& info);
 
-// The standard options as parsed by the last RunMain, for a program's main.
+// The standard options as parsed by the last RunMain, for a program's main (defaults
+// before any RunMain).
 const StandardOptions& CurrentOptions();
 
-// Makes a relative path absolute against the folder the program was started in, so that it
-// survives --dir.
+// Makes a relative path absolute against the current folder, so that it survives --dir
+// (call it from parse or check, before the run enters the folder). An empty path stays
+// empty; a path that cannot be made absolute is given back as it was.
 std::string Absolute(const std::string& path);
 
 }  // namespace host

@@ -26,24 +26,29 @@ struct InputEvent {
   uint16_t buttons = 0;  // kMouse: bit 0 left, bit 1 right, bit 2 middle
 };
 
+// Events are equal when all their fields are.
 bool operator==(const InputEvent& a, const InputEvent& b);
 
 enum class LineResult : uint8_t { kEvent, kBlank, kError };
 
-// Parses one line. kBlank for an empty or comment-only line; kError sets `error` to a short
-// reason.
+// Parses one line into `event`. kBlank for an empty or comment-only line; kError sets
+// `error` to a short reason: no tick (a whole number from 0 to 4294967295) first, an
+// unknown event or key name, a mouse position outside -32768..32767, buttons outside
+// 0..7, or words left over. `event` is meaningful only for kEvent.
 LineResult ParseScriptLine(const std::string& line, InputEvent& event, std::string& error);
 
 // Parses a whole script. On the first bad line returns false with `error` naming the line
-// number. The events are ordered by tick; events with the same tick keep their order in the
-// file.
+// number ("line 3: ..."), and `events` is left as it was. The events are ordered by tick;
+// events with the same tick keep their order in the file.
 bool ParseScript(const std::string& text, std::vector<InputEvent>& events, std::string& error);
 
 // The key argument of a script line for a key press (the inverse of the parser's reading),
-// e.g. "q", "space", "left", "hash", "0x07".
+// e.g. "q", "space", "left", "hash", "0x07". A text that is no key press (empty, or not one
+// character or a zero byte and a scan code) gives "0x00", which the parser refuses.
 std::string KeyName(const std::string& key);
 
-// One script line for the event, without the line break.
+// One script line for the event, without the line break; ParseScriptLine reads it back as
+// the same event (buttons 0 are left out).
 std::string FormatEvent(const InputEvent& event);
 
 }  // namespace host

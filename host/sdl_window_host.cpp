@@ -214,8 +214,12 @@ class SdlWindowHost : public SessionHost {
 
  protected:
   void PumpLive(uint32_t tick) override {
+    // A change of the buttons ends this poll's delivery: a press and its release that came
+    // together (a tap, a quick click) reach the program as two states, a poll apart.
     while (!live_.empty()) {
+      const uint16_t buttons = platform::MouseDriver().buttons;
       DeliverLive(tick);
+      if (platform::MouseDriver().buttons != buttons) break;
     }
   }
 
@@ -412,14 +416,6 @@ class SdlWindowHost : public SessionHost {
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     dirty_ = true;
-  }
-
-  void Screenshot() {
-    const std::string name = SaveScreenshot("");
-    if (name.empty())
-      std::cerr << "kardo: could not save a screenshot\n";
-    else
-      std::cerr << "kardo: saved " << name << "\n";
   }
 
   // Where a picture of this size goes in the window: as large as fits, centred, 320 x 200

@@ -8,6 +8,12 @@
 #include "platform/mouse_driver.h"
 
 namespace host {
+namespace {
+
+// F12 as the keyboard buffer holds it: no character, scan code 86h.
+const std::string kScreenshotKey("\0\x86", 2);
+
+}  // namespace
 
 SessionHost::SessionHost(SessionOptions options) : options_(std::move(options)) {}
 
@@ -65,13 +71,20 @@ void SessionHost::Deliver(InputEvent event, uint32_t tick) {
   Record(event);
   switch (event.kind) {
     case InputEvent::Kind::kKey:
+      // F12 from a script is the screenshot key, as it is in the window; the program
+      // never sees it.
+      if (event.key == kScreenshotKey) {
+        Screenshot();
+        break;
+      }
       platform::PushKey(event.key);
       break;
     case InputEvent::Kind::kMouse:
       platform::MouseMoveTo(event.x, event.y, event.buttons);
       break;
     case InputEvent::Kind::kClose:
-      platform::EndProgram();
+      // A closed window ends everything, also a program that another one started.
+      platform::EndSession();
   }
 }
 
@@ -90,7 +103,15 @@ void SessionHost::Close(uint32_t tick) {
   InputEvent event;
   event.kind = InputEvent::Kind::kClose;
   Deliver(event, tick);
-  platform::EndProgram();  // Deliver already ended it; this keeps the promise to the compiler.
+  platform::EndSession();  // Deliver already ended it; this keeps the promise to the compiler.
+}
+
+void SessionHost::Screenshot() {
+  const std::string name = SaveScreenshotForUser(options_.screenshots_elsewhere);
+  if (name.empty())
+    std::cerr << "kardo: could not save a screenshot\n";
+  else
+    std::cerr << "kardo: saved " << name << "\n";
 }
 
 void SessionHost::Record(const InputEvent& event) {

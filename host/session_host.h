@@ -18,8 +18,13 @@ struct SessionOptions {
   std::string record_path;            // where to record delivered input; empty for none
   std::optional<uint32_t> tick_limit; // end the program once it has made this many polls
   std::string dump_path;              // where to write the display at the end; empty for none
+  bool screenshots_elsewhere = false; // F12 saves in the pictures folder (or $HOME) when the
+                                      // current folder cannot take the file
 };
 
+// The host of one run, with the scripted input, the recording, the tick limit and the
+// dump. host::RunMain makes one (headless or a window) for a program; a program that sets
+// up its own run installs it with platform::SetHost, calls Open, runs, and calls Finish.
 class SessionHost : public platform::Host {
  public:
   explicit SessionHost(SessionOptions options);
@@ -30,13 +35,20 @@ class SessionHost : public platform::Host {
   // Opens the recording; false with a message when it cannot be created.
   bool Open(std::string& error);
 
+  // Ends the program (as a closed window) once the tick limit is reached; delivers the
+  // scripted events due by `tick`, then the live input.
   void BeforePoll(uint32_t tick) override;
+  // Delivers the next scripted events until a key is pending, then waits for live input;
+  // false when neither can give a key. Ends the program at the tick limit too.
   bool AwaitInput(uint32_t tick) override;
+  // Writes the line to standard output.
   void ConsoleLine(const std::string& line) override;
+  // Finish: the dump shows the display as the program leaves it.
   void ProgramEnding() override;
 
   // Writes the dump and closes the recording, once; later calls do nothing. Also called by
-  // the programs after the end, whatever way the program ended.
+  // the programs after the end, whatever way the program ended. A dump that cannot be
+  // written is reported on standard error.
   void Finish();
   // False when the dump was asked for and could not be written.
   bool DumpWritten() const { return dump_ok_; }
@@ -54,6 +66,9 @@ class SessionHost : public platform::Host {
   void DeliverMotion(int dx, int dy, uint16_t buttons, uint32_t tick);
   // Ends the program as a closed window does, recording the close.
   [[noreturn]] void Close(uint32_t tick);
+  // The screenshot key, which the host keeps for itself: saves what the display shows and
+  // says on standard error where it went.
+  void Screenshot();
 
  private:
   void Record(const InputEvent& event);
@@ -66,6 +81,8 @@ class SessionHost : public platform::Host {
 };
 
 // No window and no real time: input only from the script, the clock moves only by sleeping.
+// A wait for a key with the script used up ends the program; a program that only polls
+// runs until the tick limit or a scripted close.
 class HeadlessHost : public SessionHost {
  public:
   using SessionHost::SessionHost;

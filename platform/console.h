@@ -7,13 +7,17 @@
 
 namespace platform {
 
-// Selects text screen mode 0 (the display leaves graphics).
+// Selects the 80 x 25 text screen (the display leaves graphics), cleared, its cursor at
+// the top left. svga::RestoreTextMode is the call a program makes.
 void SelectTextScreen();
-// Sets the text screen to columns x rows (40 x 25 and 80 x 25 are used).
+// Sets the text screen to columns x rows: 40 columns for a width of 40 or less, 80
+// otherwise; the rows are kept between 1 and 25. Sets the text mode again, which clears
+// the screen. Outside a text mode nothing changes.
 void SetTextWidth(int16_t columns, int16_t rows);
-// Prints the text and a line break on the console; also writes it to the terminal.
-// In a graphics mode the line is drawn on the screen in the BIOS 8 x 8 font, as the
-// BIOS teletype does.
+// Prints the text and a line break on the console; also writes it to the terminal (the
+// host's ConsoleLine). In a graphics mode the line is drawn on the screen in the BIOS
+// 8 x 8 font, as the BIOS teletype does. Any bytes are taken; the screen scrolls up when
+// the cursor passes its last row, and lines longer than the screen go on on the next row.
 void PrintLine(const std::string& text);
 
 // The console's character grid: the text screen in text modes; in graphics modes the
@@ -23,6 +27,7 @@ struct TextScreen {
   int16_t cursor_row = 0;
   char cells[25][80] = {};  // the characters shown, blank where nothing was printed
 };
+// The grid as it stands, for hosts and tests; valid for the whole run.
 const TextScreen& Text();
 
 // The run-time errors of the numbered-file services.
@@ -42,11 +47,12 @@ enum class RunError : int16_t {
 struct RunErrorRaised {
   RunError error;
 };
-// The message of a run-time error: "File not found", "Input past end of file", "Overflow".
+// The message of a run-time error: "File not found", "Input past end of file", "Overflow",
+// and so on; "Unprintable error" for a value that is none of the above.
 const char* RunErrorText(RunError error);
 // Prints "<error> in module <module> at address <address>" (address as SSSS:OOOO in
 // upper-case hexadecimal) and on a new line "Hit any key to return to system", waits for a
-// key, and ends the program.
+// key (or until no input can come any more), and ends the program.
 [[noreturn]] void ReportUnhandledError(RunError error, const std::string& module,
                                        uint32_t address);
 

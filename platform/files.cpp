@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,11 @@ struct OpenFile {
 struct FilesState {
   // Files by number; entry 0 is never used.
   OpenFile files[kMaxNumber + 1];
+  // Names opened as other real files: the name in lower case to the path opened instead.
+  std::map<std::string, std::string> mapped;
+  // Where names opened for reading are looked up when the current directory lacks them;
+  // the program's setting, not the emulated PC's, so a reset of the machine keeps it.
+  std::string read_fallback;
 };
 
 FilesState& State() {
@@ -57,6 +63,20 @@ FilesState& State() {
 [[noreturn]] void Raise(RunError error) { throw RunErrorRaised{error}; }
 
 // ----- Names ------------------------------------------------------------------------
+
+std::string Lower(const std::string& text) {
+  std::string lower = text;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+// The name that an open of `name` really uses: the mapped path, or the name itself.
+const std::string& Mapped(const std::string& name) {
+  const FilesState& s = State();
+  if (s.mapped.empty()) return name;
+  const auto it = s.mapped.find(Lower(name));
+  return it == s.mapped.end() ? name : it->second;
+}
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -113,6 +133,15 @@ bool FindPath(const std::string& name, fs::path& found) {
 bool IsRegularFile(const fs::path& path) {
   std::error_code ec;
   return fs::is_regular_file(path, ec);
+}
+
+// The regular file that a name opened for reading stands for: under the current directory,
+// or else, for a relative name, under the fallback folder.
+bool FindFileForReading(const std::string& name, fs::path& found) {
+  if (FindPath(name, found) && IsRegularFile(found)) return true;
+  const std::string& folder = State().read_fallback;
+  if (folder.empty() || name.empty() || fs::path(name).is_absolute()) return false;
+  return FindPath((fs::path(folder) / name).string(), found) && IsRegularFile(found);
 }
 
 // Reads the whole of an open file descriptor.
@@ -341,6 +370,7 @@ namespace detail {
 
 void ResetFiles() {
   for (OpenFile& f : State().files) Close(f);
+  State().mapped.clear();
 }
 
 void DosInterrupt(Registers& r) {
@@ -419,10 +449,11 @@ int16_t FreeFile() {
   Raise(RunError::kTooManyFiles);
 }
 
-void OpenForInput(const std::string& name, int16_t number) {
+void OpenForInput(const std::string& given, int16_t number) {
+  const std::string& name = Mapped(given);
   CheckUnused(name, number);
   fs::path path;
-  if (!FindPath(name, path) || !IsRegularFile(path)) Raise(RunError::kFileNotFound);
+  if (!FindFileForReading(name, path)) Raise(RunError::kFileNotFound);
   std::vector<uint8_t> data;
   if (!ReadFile(path, data)) Raise(RunError::kPathFileAccess);
   Install(number, Access::kInput, -1, std::move(data));
@@ -455,7 +486,8 @@ int16_t InputInteger(int16_t number) {
   return value;
 }
 
-void OpenBinary(const std::string& name, int16_t number) {
+void OpenBinary(const std::string& given, int16_t number) {
+  const std::string& name = Mapped(given);
   CheckUnused(name, number);
   fs::path path;
   if (!FindPath(name, path)) {
@@ -478,11 +510,12 @@ void OpenBinary(const std::string& name, int16_t number) {
   Install(number, Access::kBinary, fd, std::move(data));
 }
 
-void OpenBinaryForReading(const std::string& name, int16_t number) {
+void OpenBinaryForReading(const std::string& given, int16_t number) {
+  const std::string& name = Mapped(given);
   CheckUnused(name, number);
   fs::path path;
   std::vector<uint8_t> data;
-  if (FindPath(name, path) && IsRegularFile(path) && !ReadFile(path, data)) {
+  if (FindFileForReading(name, path) && !ReadFile(path, data)) {
     Raise(RunError::kPathFileAccess);
   }
   Install(number, Access::kBinaryRead, -1, std::move(data));
@@ -490,7 +523,16 @@ void OpenBinaryForReading(const std::string& name, int16_t number) {
 
 bool FileExists(const std::string& name) {
   fs::path path;
-  return FindPath(name, path) && IsRegularFile(path);
+  return FindFileForReading(Mapped(name), path);
+}
+
+void MapFileName(const std::string& name, const std::string& path) {
+  FilesState& s = State();
+  if (path.empty()) {
+    s.mapped.erase(Lower(name));
+  } else {
+    s.mapped[Lower(name)] = path;
+  }
 }
 
 void GetBytes(int16_t number, int32_t position, void* data, uint32_t length) {
@@ -525,6 +567,12 @@ void Seek(int16_t number, int32_t position) {
   OpenedFile(number).position = int64_t{position} - 1;
 }
 
+int32_t FilePosition(int16_t number) {
+  const int64_t position = OpenedFile(number).position;
+  return static_cast<int32_t>(std::clamp<int64_t>(
+      position + 1, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
 int32_t FileLength(int16_t number) {
   return static_cast<int32_t>(std::min<int64_t>(
       static_cast<int64_t>(OpenedFile(number).data.size()), kMaxFileBytes));
@@ -540,5 +588,9 @@ void CloseFile(int16_t number) {
 void CloseAllFiles() {
   for (OpenFile& f : State().files) Close(f);
 }
+
+void SetReadFallbackFolder(const std::string& folder) { State().read_fallback = folder; }
+
+const std::string& ReadFallbackFolder() { return State().read_fallback; }
 
 }  // namespace platform

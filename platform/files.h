@@ -2,6 +2,18 @@
 //
 // A name that does not exist exactly is looked up without regard to case, as DOS finds
 // files, so a player's LV1.TXT or ball.bmp works. Positions are 1-based.
+//
+// Files are known by numbers 1 to 255 (FreeFile gives the lowest free one). Errors are
+// raised as RunErrorRaised (platform/console.h), which a program may catch or leave to
+// end the run: a number outside 1..255 or not open (kBadFileNumber), a number in use
+// (kFileAlreadyOpen), an empty name (kBadFileName), a text file used as a binary one or
+// the reverse, or a write to a file opened for reading (kBadFileMode), a file that cannot
+// be opened, read or written (kPathFileAccess). Reads never fail for lack of bytes:
+// whatever lies outside the file reads as 0.
+//
+// An installed program also reads from its data folder: a relative name that is opened for
+// reading only and found nowhere under the current directory is looked up there, the same
+// way (see SetReadFallbackFolder). Writing always stays in the current directory.
 #pragma once
 
 #include <cstdint>
@@ -9,38 +21,65 @@
 
 namespace platform {
 
-// The lowest file number not in use, from 1.
+// The lowest file number not in use, from 1; kTooManyFiles when all 255 are open.
 int16_t FreeFile();
 
-// Opens for sequential text input; a missing file raises RunErrorRaised{kFileNotFound}.
+// Opens for sequential text input under `number`; a missing file raises
+// RunErrorRaised{kFileNotFound}. The whole file is read at once.
 void OpenForInput(const std::string& name, int16_t number);
 // The next whole decimal number of a text file. Numbers are separated by commas, blanks or
 // line breaks. No number left: RunErrorRaised{kInputPastEnd}; outside -32768..32767:
-// RunErrorRaised{kOverflow}.
+// RunErrorRaised{kOverflow}. A number with a fraction or exponent is rounded to the
+// nearest whole number, halves to even; a Ctrl-Z ends the file.
 int16_t InputInteger(int16_t number);
 
 // Opens for binary access, reading and writing; a missing file is created empty; an
-// existing file is not cut.
+// existing file is not cut. A folder in the name that does not exist, or a file that
+// cannot be created, raises kPathFileAccess.
 void OpenBinary(const std::string& name, int16_t number);
 // Opens for binary reading only and creates nothing: a missing file reads as an empty one.
 void OpenBinaryForReading(const std::string& name, int16_t number);
+// Whether a regular file of that name exists (found as the opening calls find it).
 bool FileExists(const std::string& name);
 
-// Reads `length` bytes at 1-based `position` (or at the current position); bytes beyond
-// the end read as 0. The current position then lies behind the bytes read.
+// From now on every open of `name` (any case, as DOS names go) opens the real file `path`
+// instead; an empty `path` removes the mapping. A machine reset removes them all. This is
+// how a program is given another file in place of a fixed name (kardo's --level).
+void MapFileName(const std::string& name, const std::string& path);
+
+// Reads `length` bytes at 1-based `position` (or at the current position) into `data`,
+// which must hold them; bytes beyond the end, or before the start (a position below 1),
+// read as 0. The current position then lies behind the bytes read. A null `data` reads
+// nothing.
 void GetBytes(int16_t number, int32_t position, void* data, uint32_t length);
 void GetBytes(int16_t number, void* data, uint32_t length);
-// Writes `length` bytes at 1-based `position` (or at the current position).
+// Writes `length` bytes at 1-based `position` (or at the current position), making the
+// file longer when they reach past its end (the gap reads as 0); bytes that would lie
+// before the start of the file are dropped. A null `data` writes nothing. The file must
+// be open with OpenBinary.
 void PutBytes(int16_t number, int32_t position, const void* data, uint32_t length);
 void PutBytes(int16_t number, const void* data, uint32_t length);
 // Sets the current position (1-based), also for DOS reads and writes through the handle.
+// Any position is taken; reads and writes treat it as above.
 void Seek(int16_t number, int32_t position);
+// The current position (1-based) of an open file of any kind: after a text input, the
+// first byte that the next one looks at.
+int32_t FilePosition(int16_t number);
+// The file's length in bytes.
 int32_t FileLength(int16_t number);
 // The DOS handle, for INT 21h functions 3Fh (read) and 40h (write; a count of 0 cuts the
 // file at the handle's position).
 int16_t FileHandle(int16_t number);
 
+// Closes the file; the number becomes free. A number that is not open is ignored.
 void CloseFile(int16_t number);
+// Closes every open file (EndProgram does).
 void CloseAllFiles();
+
+// The folder that OpenForInput, OpenBinaryForReading and FileExists look in for a relative
+// name that the current directory does not have; empty (the default) for none. Set by the
+// program entry, not by the machine's reset, so it lasts for the whole run.
+void SetReadFallbackFolder(const std::string& folder);
+const std::string& ReadFallbackFolder();
 
 }  // namespace platform

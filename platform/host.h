@@ -7,6 +7,8 @@
 
 namespace platform {
 
+// A host is installed with SetHost before a program runs; host::RunMain does that for a
+// program (host/program.h). The machine calls these on the program's thread only.
 class Host {
  public:
   virtual ~Host() = default;
@@ -16,7 +18,9 @@ class Host {
   // The program waits for a key and none is pending: deliver input until one is, or
   // return false when none can come any more (the program then ends).
   virtual bool AwaitInput(uint32_t tick) = 0;
+  // The machine's clock in microseconds, steady (never going back).
   virtual uint64_t NowMicros() = 0;
+  // Returns once NowMicros has reached the deadline (at once when it has already).
   virtual void SleepUntilMicros(uint64_t deadline) = 0;
   // The picture may have changed: a mode set, a display start, a text line. The host
   // presents when it likes; it never has to.
@@ -29,9 +33,11 @@ class Host {
   virtual void ProgramEnding() {}
 };
 
-// Installs the host (not owned); nullptr installs the built-in null host: no input ever
-// arrives, time is virtual and advances only by sleeping, console lines go to stdout.
+// Installs the host (not owned; it must outlive its use); nullptr installs the built-in
+// null host: no input ever arrives, time is virtual and advances only by sleeping,
+// console lines go to stdout. A machine reset keeps the installed host.
 void SetHost(Host* host);
+// The installed host, the null host when none is.
 Host& CurrentHost();
 
 }  // namespace platform

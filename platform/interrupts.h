@@ -17,7 +17,7 @@ struct Registers {
 // An interrupt that the machine does not emulate changes no register.
 void CallInterrupt(int16_t number, const Registers& in, Registers& out);
 
-// A real-mode segment:offset address.
+// A real-mode segment:offset address. Segment 0 stands for no buffer.
 struct FarPtr {
   uint16_t segment = 0;
   uint16_t offset = 0;
@@ -25,11 +25,16 @@ struct FarPtr {
 
 // Host memory is not real-mode memory, so a buffer that an interrupt reads or writes is
 // pinned first: it gets a segment of its own (offset 0) for as long as it stays pinned.
-// Buffers are at most 65,536 bytes, as a real-mode segment is.
+// Buffers are at most 65,536 bytes, as a real-mode segment is: only the first 65,536 bytes
+// of a longer one can be reached. Up to 64 buffers can be pinned at once; a null `data`,
+// or a 65th buffer, gets segment 0, which reaches nothing (interrupts given it leave
+// memory alone).
 FarPtr PinBuffer(void* data, uint32_t size);
+// Unpins the buffer at that address, whose segment then reaches nothing; any other address
+// is ignored.
 void UnpinBuffer(FarPtr address);
 
-// Pins a buffer for the lifetime of the object.
+// Pins a buffer for the lifetime of the object (see PinBuffer).
 class PinnedBuffer {
  public:
   PinnedBuffer(void* data, uint32_t size) : address_(PinBuffer(data, size)) {}
@@ -50,7 +55,9 @@ uint8_t* ResolveFar(uint16_t segment, uint16_t offset, uint32_t length);
 
 // The mouse driver calls its user event handler with BX = buttons, CX = x, DX = y.
 using MouseHandler = void (*)(uint16_t buttons, uint16_t x, uint16_t y);
-// A far code address for a handler, to pass in ES:DX to mouse function 0Ch.
+// A far code address for a handler, to pass in ES:DX to mouse function 0Ch; the same
+// handler always gets the same address. nullptr, or a 65th handler, gets segment 0, which
+// the driver takes as no handler.
 FarPtr CodeAddress(MouseHandler handler);
 
 }  // namespace platform

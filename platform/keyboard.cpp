@@ -46,7 +46,8 @@ std::string PollKey() {
 void WaitKey() {
   KeyboardState& s = State();
   while (s.pending.empty()) {
-    if (!CurrentHost().AwaitInput(s.polls)) EndProgram();
+    // No input can come any more: nothing running on this machine could go on.
+    if (!CurrentHost().AwaitInput(s.polls)) EndSession();
   }
 }
 

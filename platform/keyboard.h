@@ -14,11 +14,14 @@ std::string PollKey();
 // Returns once a key press is pending and leaves it pending. When no input can come any
 // more (a closed window, a headless script that has run out) the program ends.
 void WaitKey();
-// Keyboard polls made so far.
+// Keyboard polls made so far (since the machine reset): the tick of scripted input.
 uint32_t PollCount();
 
-// Host side: queues a key press ("q", " ", or "\0" followed by the scan code).
+// Host side: queues a key press ("q", " ", or "\0" followed by the scan code). Anything
+// else (an empty text, two characters not starting with 0, more than two) is ignored, and
+// so is a key beyond the 256 that the buffer holds.
 void PushKey(const std::string& key);
+// Whether a key press waits in the buffer; takes nothing and counts no poll.
 bool KeyPending();
 
 }  // namespace platform

@@ -16,6 +16,8 @@ struct MachineState {
   AdapterProfile profile = SvgaProfile();
   // Module resets in order of registration, each once.
   std::vector<void (*)()> module_resets;
+  // Programs started by RunNested and not yet ended.
+  int nested = 0;
 };
 
 // Reached through a function so that modules may register their resets from static
@@ -183,8 +185,32 @@ const AdapterProfile& CurrentProfile() { return State().profile; }
 
 void EndProgram() {
   CloseAllFiles();
+  if (State().nested > 0) throw NestedProgramEnd{0};
   CurrentHost().ProgramEnding();
   throw ProgramEnd{0};
 }
+
+void EndSession() {
+  State().nested = 0;
+  EndProgram();
+}
+
+int RunNested(void (*program)()) {
+  // The count goes back down however the nested program leaves.
+  struct Depth {
+    Depth() { ++State().nested; }
+    ~Depth() {
+      if (State().nested > 0) --State().nested;
+    }
+  } depth;
+  try {
+    program();
+  } catch (const NestedProgramEnd& end) {
+    return end.exit_code;
+  }
+  return 0;
+}
+
+bool InNestedProgram() { return State().nested > 0; }
 
 }  // namespace platform

@@ -31,18 +31,25 @@ struct AdapterProfile {
   std::vector<ModeEntry> modes;
 };
 
-AdapterProfile SvgaProfile();   // VBE 2.0, 4 MB, 64 KB granularity, many modes
-AdapterProfile VgaProfile();    // VBE present, but no 320 x 200 x 8 mode
-AdapterProfile NoVbeProfile();  // no VBE BIOS
+// The adapters a machine can be given.
+AdapterProfile SvgaProfile();   // VBE 2.0, 4 MB, 64 KB granularity, every mode of the
+                                // fourteen resolutions at 8, 15, 16 and 32 bits that fits
+AdapterProfile VgaProfile();    // VBE 1.2, 1 MB, a few standard modes, no 320 x 200 x 8
+AdapterProfile NoVbeProfile();  // no VBE BIOS, 256 KB: BIOS modes only
 // Looks a profile up by its name ("svga", "vga", "novbe"); false if unknown.
 bool ProfileByName(const std::string& name, AdapterProfile& out);
 
 // Resets every device of the machine to power-on state with the given adapter, then
-// calls the reset functions that the modules above the platform registered.
+// calls the reset functions that the modules above the platform registered. Open files
+// are closed, the keyboard buffer and the poll count emptied, the display back to the
+// text screen. The installed host stays. host::RunMain does this before a program runs.
+// The profile is taken as given: a mode table with odd values gives an adapter with odd
+// modes.
 void ResetMachine(const AdapterProfile& profile);
 // Registers a module's reset for ResetMachine; registering the same function twice is
-// harmless.
+// harmless, and nullptr is ignored. Resets run in the order they were registered.
 void RegisterReset(void (*reset)());
+// The adapter of the last ResetMachine (SvgaProfile before any).
 const AdapterProfile& CurrentProfile();
 
 // Thrown when the program ends (a fatal error, the end of the game, a closed window).
@@ -51,7 +58,27 @@ struct ProgramEnd {
   int exit_code = 0;
 };
 
-// Closes every open file and ends the program with exit code 0.
+// Closes every open file, tells the host (Host::ProgramEnding: the dump is taken then),
+// and ends the program with exit code 0 by throwing ProgramEnd, which host::RunMain
+// catches. A program calls it when it is done, after svga::RestoreTextMode; code that
+// catches everything must let ProgramEnd through. Inside RunNested it ends only the nested
+// program, and the host is not told.
 [[noreturn]] void EndProgram();
+
+// Ends the whole session, also from inside a nested program: the window was closed, the
+// tick limit was reached, no input can come any more.
+[[noreturn]] void EndSession();
+
+// Thrown by EndProgram inside RunNested; RunNested catches it.
+struct NestedProgramEnd {
+  int exit_code = 0;
+};
+
+// Runs `program` as a program started by the running one (an editor's test-play): its
+// EndProgram closes every file and comes back here with the exit code instead of ending
+// the session, and the host is not told that the program ends. EndSession inside it ends
+// everything, and so does anything else it throws.
+int RunNested(void (*program)());
+bool InNestedProgram();
 
 }  // namespace platform

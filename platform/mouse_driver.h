@@ -10,7 +10,8 @@ namespace platform {
 // (bit 0 left, bit 1 right, bit 2 middle). The driver clamps to its range and calls the
 // program's event handler when its mask asks for the event.
 void MouseMoveTo(int x, int y, uint16_t buttons);
-// Host side: relative motion in driver units (a captured pointer).
+// Host side: relative motion in driver units (a captured pointer), clamped to the range
+// in the same way.
 void MouseMoveBy(int dx, int dy, uint16_t buttons);
 
 struct MouseDriverState {
@@ -22,6 +23,7 @@ struct MouseDriverState {
   int16_t speed_x = 50, speed_y = 50, double_speed = 64;  // function 1Ah
   uint32_t warps = 0;              // function 04h calls: the program moved the pointer
 };
+// The driver's state, for hosts and tests; valid for the whole run.
 const MouseDriverState& MouseDriver();
 
 }  // namespace platform

@@ -11,8 +11,10 @@ namespace platform {
 // give 0 (the part beyond the end is scratch that every window move clears).
 uint8_t* Window();
 
+// The adapter's video memory in bytes, as its profile gives it.
 uint32_t VideoMemorySize();
-// All of video memory, for the hosts and for tests.
+// All of video memory (VideoMemorySize bytes), for the hosts and for tests. Valid until
+// the next machine reset.
 const uint8_t* VideoMemory();
 
 // What the display shows right now.
@@ -25,6 +27,7 @@ struct DisplayInfo {
   uint16_t bytes_per_line = 0;   // distance between scan lines in video memory
   uint32_t start_offset = 0;     // byte of video memory shown at the top left (4F07h)
 };
+// What the display shows now.
 DisplayInfo Display();
 
 // Counts of BIOS calls since the machine reset, for tests.
@@ -35,6 +38,7 @@ struct BiosCounters {
   uint32_t display_start = 0;  // VBE 4F07h calls
   uint32_t last_vbe_modes[4] = {0, 0, 0, 0};  // the last four modes given to 4F02h, newest last
 };
+// The counts since the last machine reset.
 const BiosCounters& Counters();
 
 }  // namespace platform

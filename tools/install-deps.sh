@@ -9,6 +9,7 @@ packages=(
   libsdl2-dev libsdl2-image-dev libgif-dev libstb-dev
   python3 python3-pil imagemagick
   xvfb xdotool x11-utils
+  dpkg-dev fakeroot lintian file man-db xdg-user-dirs desktop-file-utils
   emscripten chromium nodejs
 )
 

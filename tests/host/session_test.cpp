@@ -234,4 +234,19 @@ TEST_F(SessionTest, RelativeMotionIsRecordedAsThePositionItLeadsTo) {
 }
 
 }  // namespace
+TEST_F(SessionTest, F12FromAScriptTakesAScreenshotAndTheProgramNeverSeesIt) {
+  const std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  Start("1 key f12\n2 key a\n", std::nullopt, true);
+  const std::vector<std::string> keys = Polls(4);
+  host_->Finish();
+  std::filesystem::current_path(old);
+  EXPECT_EQ(keys, (std::vector<std::string>{"", "", "a", ""}));
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir_ / "kardo0000.bmp"));
+  // The recording keeps it, so a replay takes the same picture.
+  std::ifstream in(RecordPath());
+  const std::string recording((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(recording.find("\n1 key f12\n"), std::string::npos) << recording;
+}
+
 }  // namespace host

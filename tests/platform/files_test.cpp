@@ -339,4 +339,74 @@ TEST_F(FilesTest, EndProgramClosesEverything) {
   EXPECT_EQ(Read("e"), "z");
 }
 
+// The installed data folder: read from only when the current directory lacks the name,
+// for reading only, found without regard to case there too, and kept over a reset.
+class FallbackTest : public FilesTest {
+ protected:
+  void SetUp() override {
+    FilesTest::SetUp();
+    data_ = dir_ / "data";
+    fs::create_directories(data_ / "sub");
+    fs::create_directories(dir_ / "here");
+    fs::current_path(dir_ / "here");
+    std::ofstream(data_ / "lv1.txt") << "7";
+    std::ofstream(data_ / "Block.BMP", std::ios::binary) << "BMdata";
+    std::ofstream(data_ / "sub" / "x.txt") << "9";
+    SetReadFallbackFolder(data_.string());
+  }
+  void TearDown() override {
+    SetReadFallbackFolder("");
+    FilesTest::TearDown();
+  }
+  fs::path data_;
+};
+
+TEST_F(FallbackTest, WhatTheCurrentFolderLacksIsReadFromTheDataFolder) {
+  OpenForInput("lv1.txt", 1);
+  EXPECT_EQ(InputInteger(1), 7);
+  OpenForInput("SUB/X.TXT", 2);
+  EXPECT_EQ(InputInteger(2), 9);
+  OpenBinaryForReading("block.bmp", 3);
+  char bytes[6] = {};
+  GetBytes(3, 1, bytes, 6);
+  EXPECT_EQ(std::string(bytes, 6), "BMdata");
+  EXPECT_TRUE(FileExists("BLOCK.bmp"));
+  EXPECT_EQ(ReadFallbackFolder(), data_.string());
+}
+
+TEST_F(FallbackTest, TheCurrentFolderWins) {
+  Write("LV1.TXT", "3");
+  OpenForInput("lv1.txt", 1);
+  EXPECT_EQ(InputInteger(1), 3);
+}
+
+TEST_F(FallbackTest, WritingStaysInTheCurrentFolder) {
+  OpenBinary("lv1.txt", 1);
+  EXPECT_EQ(FileLength(1), 0);
+  PutBytes(1, 1, "5", 1);
+  CloseFile(1);
+  EXPECT_EQ(Read("lv1.txt"), "5");
+  EXPECT_EQ(Read((data_ / "lv1.txt").string()), "7");
+}
+
+TEST_F(FallbackTest, NamesOutsideItAndMissingFilesAreNotFound) {
+  // An absolute name means that place alone; a folder is no file; a name the data folder
+  // lacks too is missing as before.
+  const std::string absolute = (dir_ / "here" / "lv1.txt").string();
+  EXPECT_EQ(ErrorOf([&] { OpenForInput(absolute, 1); }), RunError::kFileNotFound);
+  EXPECT_EQ(ErrorOf([] { OpenForInput("sub", 1); }), RunError::kFileNotFound);
+  EXPECT_EQ(ErrorOf([] { OpenForInput("lv2.txt", 1); }), RunError::kFileNotFound);
+  EXPECT_FALSE(FileExists("nothing.bmp"));
+  OpenBinaryForReading("nothing.bmp", 2);
+  EXPECT_EQ(FileLength(2), 0);
+  EXPECT_FALSE(fs::exists("nothing.bmp"));
+}
+
+TEST_F(FallbackTest, AResetOfTheMachineKeepsItAndAnEmptyFolderEndsIt) {
+  ScopedHost machine;
+  EXPECT_TRUE(FileExists("lv1.txt"));
+  SetReadFallbackFolder("");
+  EXPECT_FALSE(FileExists("lv1.txt"));
+}
+
 }  // namespace

@@ -1,0 +1,95 @@
+// kardo-edit: the level editor, in a window or headless.
+#include <cctype>
+#include <filesystem>
+#include <string>
+
+#include "editor/editor.h"
+#include "host/program.h"
+
+namespace {
+
+constexpr const char* kKeys =
+    "Without FILE the editor edits the game's own level, lv1.txt in the current folder (in\n"
+    "DIR with --dir); a missing FILE starts an empty field. The artwork comes from the\n"
+    "current folder, as for kardo: without --dir, what it lacks comes from the installed\n"
+    "game's data folder.\n"
+    "\n"
+    "keys:\n"
+    "  left button          place the selected code (hold to paint); on the strip: select\n"
+    "  right button         erase (hold to erase more)\n"
+    "  1 2 3 4              select the bricks 1 to 4\n"
+    "  r / g                select the capsule bricks 101 / 102\n"
+    "  0                    select the eraser\n"
+    "  u / y                undo / redo\n"
+    "  c                    clear the field (y confirms)\n"
+    "  t                    test-play the level in the game; q there comes back\n"
+    "  s                    save\n"
+    "  q                    quit (asks first when there are unsaved changes)\n"
+    "  Alt+Enter            full screen on and off\n";
+
+struct EditState {
+  std::string file;  // the level file as the user named it
+  std::string path;  // the same, absolute
+};
+EditState edit;
+
+// The level that the game in `folder` plays: lv1.txt, or the file the game finds for that
+// name without regard to case (the first in sort order, as the game takes it).
+std::string GameLevel(const std::string& folder) {
+  namespace fs = std::filesystem;
+  const fs::path dir = folder.empty() ? fs::path(".") : fs::path(folder);
+  std::error_code failure;
+  std::string found;
+  if (!fs::exists(dir / "lv1.txt", failure)) {
+    for (const auto& entry : fs::directory_iterator(dir, failure)) {
+      std::string name = entry.path().filename().string();
+      std::string lower = name;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (lower == "lv1.txt" && (found.empty() || name < found)) found = name;
+    }
+  }
+  if (found.empty()) found = "lv1.txt";
+  return folder.empty() ? found : (fs::path(folder) / found).string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  host::Program program;
+  program.info.name = "kardo-edit";
+  program.info.title = "Kardo level editor";
+  program.info.summary = "Edits a Kardo level file with the game's own bricks, and test-plays it.";
+  program.info.synopsis = "[options] [FILE]";
+  program.info.takes_dir = true;
+  program.info.installed_data = true;
+  program.info.more_help = kKeys;
+  program.parse = [](const std::string& argument, host::ArgumentReader&, std::string& error) {
+    if (argument.size() > 1 && argument[0] == '-') return host::OptionResult::kUnknown;
+    if (!edit.file.empty()) {
+      error = "one level file at a time, not \"" + edit.file + "\" and \"" + argument + "\"";
+      return host::OptionResult::kBad;
+    }
+    edit.file = argument;
+    return host::OptionResult::kTaken;
+  };
+  program.check = [](host::StandardOptions& options, std::string& error) {
+    namespace fs = std::filesystem;
+    // The game's own level is where the game reads it; a file named by the user is where
+    // the user named it.
+    if (edit.file.empty()) edit.file = GameLevel(options.dir);
+    edit.path = host::Absolute(edit.file);
+    std::error_code failure;
+    if (fs::is_directory(edit.path, failure)) {
+      error = edit.file + " is a folder, not a level file";
+      return 2;
+    }
+    const fs::path folder = fs::path(edit.path).parent_path();
+    if (!fs::is_directory(folder, failure)) {
+      error = "no folder " + folder.string() + " for " + edit.file;
+      return 2;
+    }
+    return 0;
+  };
+  program.main = [] { editor::EditorStart(edit.path, edit.file); };
+  return host::RunMain(argc, argv, program);
+}

@@ -1,0 +1,31 @@
+// kardo-edit: the level editor. It shows the field with the game's own sprites at the
+// game's own places, with the side bar, and in the status bar's place a strip of the codes
+// to place; the mouse paints and erases, keys select, undo, redo, clear, save, quit and
+// test-play the level in the game itself.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace editor {
+
+// Edits the level file at `path` (an absolute path; a missing file starts an empty field),
+// naming it `shown` on the screen and on the terminal. Never returns: the editor ends
+// through platform::EndProgram.
+[[noreturn]] void EditorStart(const std::string& path, const std::string& shown);
+
+// Back to the state at program start. Registered with platform::ResetMachine.
+void ResetEditor();
+
+// What the editor holds, for tests.
+int16_t Cell(int16_t row, int16_t column);  // the code of a cell, row 0..14, column 0..12
+int16_t Pen();                              // the code that the left button places
+bool Modified();                            // the field differs from the file's
+const std::string& Message();               // the line shown above the strip
+size_t UndoSteps();                         // steps that "u" can undo
+size_t RedoSteps();                         // steps that "y" can redo
+
+// The most steps kept for undo; the oldest go first.
+constexpr size_t kUndoLimit = 1000;
+
+}  // namespace editor

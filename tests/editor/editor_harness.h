@@ -1,0 +1,53 @@
+// What the editor tests share: a scratch folder holding the game's artwork, an editor run
+// in this process on the headless host with a script, and the game's own drawing of a level
+// file to hold the editor's screen against.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace editor_test {
+
+// A fresh temporary folder, made the current directory, with a copy of the game's files.
+class Folder {
+ public:
+  Folder();
+  ~Folder();
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  // Writes `text` to `name` in the folder; gives the absolute path.
+  std::string Write(const std::string& name, const std::string& text) const;
+  std::string Read(const std::string& name) const;
+  std::string Path(const std::string& name) const { return (path_ / name).string(); }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path previous_;
+};
+
+// How an editor run ended.
+struct EditorRun {
+  bool ended = false;     // through platform::ProgramEnd
+  uint32_t polls = 0;     // keyboard polls made by then
+  bool text_mode = true;  // the display was on the text screen at the end
+};
+
+// Resets the machine, runs the editor on `path` with the input script `script` (the
+// format of --script) on the headless host until the program ends or `ticks` polls have
+// been made.
+EditorRun RunEditor(const std::string& path, const std::string& script, uint32_t ticks = 2000);
+
+// Every number of a text file read by the game's rules, up to its end.
+std::vector<int16_t> AllNumbers(const std::string& path);
+
+// The palette indexes that the game's DrawField gives for the level in `path`, as a
+// 312 x 150 picture, row after row; the artwork comes from the current folder.
+std::vector<uint8_t> GameField(const std::string& path);
+
+// A level file of 15 lines of 13 numbers separated by commas.
+std::string LevelLines(const std::vector<int16_t>& cells);
+
+}  // namespace editor_test

@@ -1,0 +1,335 @@
+// kardo-edit and kardo --level as a user runs them: the real programs, headless, in
+// temporary folders.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/editor/editor_harness.h"
+
+namespace editor_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// An 8-bit BMP as written by --dump: the palette index at (x, y), y from the top.
+struct Bmp {
+  std::string bytes;
+  uint32_t U32(size_t at) const {
+    auto b = [this](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])); };
+    return b(at) | b(at + 1) << 8 | b(at + 2) << 16 | b(at + 3) << 24;
+  }
+  bool Valid() const { return bytes.size() >= 54 && bytes[0] == 'B' && bytes[1] == 'M'; }
+  int Width() const { return static_cast<int32_t>(U32(18)); }
+  int Height() const { return static_cast<int32_t>(U32(22)); }
+  int Index(int x, int y) const {
+    const size_t stride = (static_cast<size_t>(Width()) + 3) & ~size_t{3};
+    return static_cast<uint8_t>(bytes[U32(10) + (Height() - 1 - y) * stride + x]);
+  }
+};
+
+class Program : public ::testing::Test {
+ protected:
+  // Runs a command line in the test folder; gives its exit code, with standard output and
+  // error in out_ and err_.
+  int Run(const std::string& command) {
+    const std::string line = "cd " + Quote(folder_.path().string()) + " && " + command +
+                             " </dev/null >" + Quote(folder_.Path("out.log")) + " 2>" +
+                             Quote(folder_.Path("err.log"));
+    const int status = std::system(line.c_str());
+    out_ = folder_.Read("out.log");
+    err_ = folder_.Read("err.log");
+    fs::remove(folder_.Path("out.log"));
+    fs::remove(folder_.Path("err.log"));
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  int Edit(const std::string& arguments) { return Run(Quote(KARDO_EDIT_BIN) + " " + arguments); }
+  int Kardo(const std::string& arguments) { return Run(Quote(KARDO_BIN) + " " + arguments); }
+  Bmp Dump(const std::string& name) { return Bmp{folder_.Read(name)}; }
+
+  // Files beginning with the editor's temporary prefix in `dir`.
+  static int Leftovers(const fs::path& dir) {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(dir))
+      count += entry.path().filename().string().rfind(".kardo-edit-", 0) == 0;
+    return count;
+  }
+
+  Folder folder_;
+  std::string out_, err_;
+};
+
+std::string OnCell(int tick, int row, int column, int buttons) {
+  return std::to_string(tick) + " mouse " + std::to_string(24 * column + 12) + " " +
+         std::to_string(10 * row + 5) + " " + std::to_string(buttons) + "\n";
+}
+std::string Key(int tick, const std::string& key) {
+  return std::to_string(tick) + " key " + key + "\n";
+}
+
+// Place a 101 on row 0, column 0; paint code 2 over row 3 from column 2 to 8; erase row 3,
+// column 5 with the right button; select 4, place it on row 14, column 12, undo that and
+// redo it; place code 1 on row 7, column 7 and undo it; save. The pointer ends below the
+// field.
+const std::string kSession =
+    Key(1, "r") + OnCell(2, 0, 0, 1) + OnCell(3, 0, 0, 0) + Key(4, "2") + OnCell(5, 3, 2, 1) +
+    OnCell(6, 3, 5, 1) + OnCell(7, 3, 8, 1) + OnCell(8, 3, 8, 0) + OnCell(9, 3, 5, 2) +
+    OnCell(10, 3, 5, 0) + Key(11, "4") + OnCell(12, 14, 12, 1) + OnCell(13, 14, 12, 0) +
+    Key(14, "u") + Key(15, "y") + Key(16, "1") + OnCell(17, 7, 7, 1) + OnCell(18, 7, 7, 0) +
+    Key(19, "u") + "20 mouse 300 172 0\n" + Key(22, "s");
+
+std::vector<int16_t> SessionField() {
+  std::vector<int16_t> cells(195, 0);
+  cells[0] = 101;
+  for (int c = 2; c <= 8; ++c) cells[3 * 13 + c] = 2;
+  cells[3 * 13 + 5] = 0;
+  cells[14 * 13 + 12] = 4;
+  return cells;
+}
+
+TEST_F(Program, AScriptedSessionSavesTheLevelAndShowsTheFieldAsTheGameDrawsIt) {
+  folder_.Write("s.txt", kSession);
+  ASSERT_EQ(Edit("--headless --script s.txt --ticks 40 --dump d.bmp new.txt"), 0) << err_;
+  EXPECT_EQ(folder_.Read("new.txt"), LevelLines(SessionField()));
+  const Bmp dump = Dump("d.bmp");
+  ASSERT_TRUE(dump.Valid());
+  ASSERT_EQ(dump.Width(), 320);
+  ASSERT_EQ(dump.Height(), 200);
+  const std::vector<uint8_t> game = GameField(folder_.Path("new.txt"));
+  int differ = 0, bricks = 0;
+  for (int y = 0; y < 150; ++y) {
+    for (int x = 0; x < 312; ++x) {
+      differ += dump.Index(x, y) != game[y * 312 + x];
+      bricks += game[y * 312 + x] != 0;
+    }
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GE(bricks, 24 * 10 * 6);  // eight cells hold bricks
+  // The side bar stands where the game draws it, and the strip where its status bar is.
+  int side = 0, strip = 0;
+  for (int y = 0; y < 200; ++y) side += dump.Index(315, y) != 0;
+  for (int x = 0; x < 312; ++x) strip += dump.Index(x, 195) != 0;
+  EXPECT_GT(side, 100);
+  EXPECT_GT(strip, 100);
+}
+
+TEST_F(Program, WithDirTheArtworkAndTheDefaultLevelAreTheGamesAndANamedFileIsTheUsers) {
+  const fs::path game = folder_.path() / "game";
+  fs::create_directories(game);
+  for (const char* name :
+       {"scorebar.bmp", "titbalk.bmp", "underbar.bmp", "bALL.bmp", "block.bmp", "lv1.txt"})
+    fs::rename(folder_.path() / name, game / name);
+  folder_.Write("s.txt", Key(1, "4") + OnCell(2, 0, 0, 1) + OnCell(3, 0, 0, 0) + Key(5, "s"));
+  ASSERT_EQ(Edit("--dir game --headless --script s.txt --ticks 20"), 0) << err_;
+  EXPECT_EQ(folder_.Read("game/lv1.txt").substr(0, 2), "4,");
+  EXPECT_FALSE(fs::exists(folder_.path() / "lv1.txt"));
+  // The game's level under another case is the one the game plays, and so the one edited.
+  fs::rename(game / "lv1.txt", game / "LV1.TXT");
+  ASSERT_EQ(Edit("--dir game --headless --script s.txt --ticks 20"), 0) << err_;
+  EXPECT_EQ(folder_.Read("game/LV1.TXT").substr(0, 2), "4,");
+  EXPECT_FALSE(fs::exists(game / "lv1.txt"));
+  ASSERT_EQ(Edit("--dir game --headless --script s.txt --ticks 20 mine.txt"), 0) << err_;
+  EXPECT_EQ(folder_.Read("mine.txt").substr(0, 2), "4,");
+  EXPECT_FALSE(fs::exists(game / "mine.txt"));
+}
+
+TEST_F(Program, ATestPlayComesBackToTheSameScreenAndField) {
+  const std::string edits =
+      Key(1, "3") + OnCell(2, 5, 5, 1) + OnCell(3, 5, 9, 1) + OnCell(4, 5, 9, 0);
+  const std::string park = "100 mouse 300 172 0\n";
+  folder_.Write("plain.txt", edits + park);
+  folder_.Write("play.txt", edits + Key(10, "t") + Key(16, "space") + Key(70, "q") + park);
+  ASSERT_EQ(Edit("--headless --script plain.txt --ticks 120 --dump plain.bmp lv1.txt"), 0) << err_;
+  ASSERT_EQ(Edit("--headless --script play.txt --ticks 120 --dump play.bmp --record r.txt lv1.txt"),
+            0)
+      << err_;
+  ASSERT_TRUE(Dump("play.bmp").Valid());
+  EXPECT_TRUE(Dump("plain.bmp").bytes == Dump("play.bmp").bytes);
+  // The game did run: a tick limit inside the test-play ends everything on the game's screen.
+  folder_.Write("stop.txt", edits + Key(10, "t") + Key(16, "space"));
+  ASSERT_EQ(Edit("--headless --script stop.txt --ticks 60 --dump stop.bmp lv1.txt"), 0) << err_;
+  const Bmp stop = Dump("stop.bmp");
+  EXPECT_FALSE(stop.bytes == Dump("plain.bmp").bytes);
+  // The game's status bar in the editor's strip's place: the top row of scorebar.bmp.
+  const Bmp scorebar = Dump("scorebar.bmp");
+  ASSERT_TRUE(scorebar.Valid());
+  for (int x = 0; x < 312; ++x) ASSERT_EQ(stop.Index(x, 190), scorebar.Index(x, 0)) << x;
+}
+
+TEST_F(Program, AClosedWindowDuringATestPlayEndsTheEditorToo) {
+  const std::string before = folder_.Read("lv1.txt");
+  folder_.Write("s.txt", Key(1, "3") + OnCell(2, 5, 5, 1) + OnCell(3, 5, 5, 0) + Key(10, "t") +
+                             Key(16, "space") + "40 close\n" + Key(50, "s"));
+  ASSERT_EQ(Edit("--headless --script s.txt --record r.txt lv1.txt"), 0) << err_;
+  EXPECT_EQ(folder_.Read("lv1.txt"), before);
+  const std::string recording = folder_.Read("r.txt");
+  EXPECT_NE(recording.find("\n40 close\n"), std::string::npos) << recording;
+  EXPECT_EQ(recording.find("key s\n"), std::string::npos) << recording;
+}
+
+// A user whom the folder's permissions bind: the user running the tests, or, for root
+// (whom no permission stops), the unprivileged user 65534 through setpriv; with a copy of
+// the editor that this user can run.
+struct BoundUser {
+  std::string prefix;   // what runs a command as that user; empty for the user itself
+  std::string editor;   // the editor's copy, quoted
+  std::string problem;  // why there is no such user here; empty when there is
+};
+
+BoundUser MakeBoundUser(const Folder& folder) {
+  BoundUser user;
+  const fs::path bin = folder.path() / "bin";
+  fs::create_directories(bin);
+  fs::copy_file(KARDO_EDIT_BIN, bin / "kardo-edit");
+  fs::permissions(folder.path(), fs::perms(0755));
+  fs::permissions(bin, fs::perms(0755));
+  user.editor = Quote((bin / "kardo-edit").string());
+  if (::geteuid() != 0) return user;
+  user.prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  if (std::system((user.prefix + "true").c_str()) != 0) {
+    user.problem = "running as root without setpriv: no folder is closed to this user";
+  } else if (std::system(
+                 (user.prefix + "cat " + Quote(folder.Path("lv1.txt")) + " >/dev/null").c_str()) !=
+             0) {
+    user.problem = "the unprivileged user cannot reach the test folder";
+  }
+  return user;
+}
+
+TEST_F(Program, ASaveIntoAReadOnlyFolderLeavesTheOldFileAndSaysWhy) {
+  const BoundUser user = MakeBoundUser(folder_);
+  if (!user.problem.empty()) GTEST_SKIP() << user.problem;
+  const fs::path locked = folder_.path() / "locked";
+  fs::create_directory(locked);
+  const std::string old_text = LevelLines(std::vector<int16_t>(195, 1)) + "kept\n";
+  folder_.Write("locked/level.txt", old_text);
+  fs::permissions(locked / "level.txt", fs::perms(0644));
+  fs::permissions(locked, fs::perms(0555));
+  // The folder really is closed to this user: the file can be read, but no file made.
+  ASSERT_EQ(Run(user.prefix + "cat locked/level.txt"), 0);
+  ASSERT_NE(Run(user.prefix + "touch locked/probe"), 0) << "the folder took a new file";
+  folder_.Write("s.txt", Key(1, "4") + OnCell(2, 0, 0, 1) + OnCell(3, 0, 0, 0) + Key(5, "s"));
+  const int code =
+      Run(user.prefix + user.editor + " --headless --script s.txt --ticks 20 locked/level.txt");
+  fs::permissions(locked, fs::perms(0755));
+  ASSERT_EQ(code, 0) << err_;
+  EXPECT_EQ(folder_.Read("locked/level.txt"), old_text);
+  EXPECT_EQ(Leftovers(locked), 0);
+  EXPECT_NE(err_.find("kardo-edit: cannot save"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("locked/level.txt"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("Permission denied"), std::string::npos) << err_;
+}
+
+TEST_F(Program, AnUnreadableFileOpensEmptyAndIsNotWrittenUnasked) {
+  const BoundUser user = MakeBoundUser(folder_);
+  if (!user.problem.empty()) GTEST_SKIP() << user.problem;
+  const std::string old_text = LevelLines(std::vector<int16_t>(195, 2));
+  folder_.Write("secret.txt", old_text);
+  fs::permissions(folder_.path() / "secret.txt", fs::perms(0));
+  folder_.Write("s.txt", Key(3, "q"));
+  const int code =
+      Run(user.prefix + user.editor + " --headless --script s.txt --ticks 20 secret.txt");
+  fs::permissions(folder_.path() / "secret.txt", fs::perms(0644));
+  ASSERT_EQ(code, 0) << err_;
+  EXPECT_NE(err_.find("cannot read secret.txt"), std::string::npos) << err_;
+  EXPECT_EQ(folder_.Read("secret.txt"), old_text);
+}
+
+TEST_F(Program, AFailedWriteLeavesTheOldFileAndNoHalfWrittenOne) {
+  // A file-size limit of 512 bytes stops the write of the new level part-way, as a full
+  // disk does, and it binds root too. The limit's signal is ignored, so the write fails.
+  const std::string old_text = LevelLines(std::vector<int16_t>(195, 101));
+  ASSERT_GT(old_text.size(), 700u);
+  folder_.Write("level.txt", old_text);
+  folder_.Write("s.txt", Key(1, "g") + OnCell(2, 7, 7, 1) + OnCell(3, 7, 7, 0) + Key(6, "s"));
+  ASSERT_EQ(Run("sh -c " + Quote("trap '' XFSZ; ulimit -f 1; exec " + Quote(KARDO_EDIT_BIN) +
+                                 " --headless --script s.txt --ticks 20 level.txt")),
+            0)
+      << err_;
+  EXPECT_EQ(folder_.Read("level.txt"), old_text);
+  EXPECT_EQ(Leftovers(folder_.path()), 0);
+  EXPECT_NE(err_.find("kardo-edit: cannot save"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("File too large"), std::string::npos) << err_;
+}
+
+TEST_F(Program, AShortFileSaysWhatWasWrongAndKeepsItsCells) {
+  folder_.Write("short.txt", "1,2,3\n101\n");
+  folder_.Write("s.txt", Key(3, "q"));
+  ASSERT_EQ(Edit("--headless --script s.txt --ticks 20 short.txt"), 0) << err_;
+  EXPECT_NE(err_.find("short.txt holds 4 numbers of 195"), std::string::npos) << err_;
+  EXPECT_EQ(folder_.Read("short.txt"), "1,2,3\n101\n");
+  folder_.Write("s.txt", Key(3, "s"));
+  ASSERT_EQ(Edit("--headless --script s.txt --ticks 20 short.txt"), 0) << err_;
+  std::vector<int16_t> cells(195, 0);
+  cells[0] = 1;
+  cells[1] = 2;
+  cells[2] = 3;
+  cells[3] = 101;
+  EXPECT_EQ(folder_.Read("short.txt"), LevelLines(cells));
+}
+
+TEST_F(Program, BadCommandLinesOfTheEditorGiveTheUsageAndExitCode2) {
+  fs::create_directory(folder_.path() / "folder");
+  const char* cases[] = {"folder", "a.txt b.txt", "--bogus", "missing/level.txt", "--level x"};
+  for (const char* arguments : cases) {
+    EXPECT_EQ(Edit(arguments), 2) << arguments;
+    EXPECT_NE(err_.find("usage: kardo-edit"), std::string::npos) << arguments << ": " << err_;
+  }
+  ASSERT_EQ(Edit("--help"), 0);
+  for (const char* key : {"u / y", "test-play", "--dir DIR", "--script FILE", "--dump FILE"})
+    EXPECT_NE(out_.find(key), std::string::npos) << key;
+}
+
+TEST_F(Program, KardoPlaysALevelGivenByLevelToTheSameTraceAsFromLv1) {
+  // A wall of bricks of code 1 in rows 8 to 14, which the ball meets within a few frames.
+  std::vector<int16_t> cells(195, 0);
+  for (int n = 8 * 13; n < 195; ++n) cells[n] = n % 5 == 0 ? 101 : 1;
+  const std::string level = LevelLines(cells);
+  fs::create_directories(folder_.path() / "levels");
+  folder_.Write("levels/wall.txt", level);
+  // Space at the start and after every lost ball.
+  std::string script = "0 mouse 150 100\n";
+  for (int tick = 4; tick < 400; tick += 40) script += Key(tick, "space");
+  folder_.Write("s.txt", script);
+  const std::string play = "--headless --script s.txt --ticks 400 --trace ";
+  ASSERT_EQ(Kardo(play + "default.csv"), 0) << err_;
+  ASSERT_EQ(Kardo(play + "given.csv --level levels/wall.txt"), 0) << err_;
+  folder_.Write("lv1.txt", level);
+  ASSERT_EQ(Kardo(play + "copied.csv"), 0) << err_;
+  const std::string copied = folder_.Read("copied.csv");
+  EXPECT_GT(std::count(copied.begin(), copied.end(), '\n'), 200);
+  EXPECT_EQ(folder_.Read("given.csv"), copied);
+  EXPECT_NE(folder_.Read("default.csv"), copied);
+  // With --dir the level is still where the user named it.
+  fs::create_directories(folder_.path() / "game");
+  for (const char* name : {"scorebar.bmp", "titbalk.bmp", "underbar.bmp", "bALL.bmp", "block.bmp"})
+    fs::copy_file(folder_.path() / name, folder_.path() / "game" / name);
+  ASSERT_EQ(Kardo(play + "dir.csv --dir game --level levels/wall.txt"), 0) << err_;
+  EXPECT_EQ(folder_.Read("dir.csv"), copied);
+}
+
+TEST_F(Program, AMissingLevelIsABadCommandLineAndAShortOneEndsAsTheGameDoes) {
+  EXPECT_EQ(Kardo("--headless --level nowhere.txt"), 2);
+  EXPECT_NE(err_.find("nowhere.txt"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("usage: kardo"), std::string::npos) << err_;
+  fs::create_directory(folder_.path() / "folder");
+  EXPECT_EQ(Kardo("--headless --level folder"), 2);
+  EXPECT_EQ(Kardo("--headless --level"), 2);
+  folder_.Write("short.txt", "1,2,3\n");
+  Kardo("--headless --level short.txt");
+  EXPECT_NE(out_.find("Input past end of file"), std::string::npos) << out_;
+}
+
+}  // namespace
+}  // namespace editor_test

@@ -1,0 +1,269 @@
+// The editor driven by scripted input in this process: painting, erasing, selecting,
+// undo and redo, clearing, saving, quitting and test-playing.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+#include "editor/editor.h"
+#include "game/game.h"
+#include "tests/editor/editor_harness.h"
+
+namespace editor_test {
+namespace {
+
+// The script line that puts the pointer on the middle of a cell (row, column from 0).
+std::string OnCell(int tick, int row, int column, int buttons) {
+  return std::to_string(tick) + " mouse " + std::to_string(24 * column + 12) + " " +
+         std::to_string(10 * row + 5) + " " + std::to_string(buttons) + "\n";
+}
+std::string Key(int tick, const std::string& key) {
+  return std::to_string(tick) + " key " + key + "\n";
+}
+// Parks the pointer below the field, off every cell and the strip.
+std::string Park(int tick) { return std::to_string(tick) + " mouse 300 170 0\n"; }
+
+std::vector<int16_t> Field() {
+  std::vector<int16_t> cells;
+  for (int16_t r = 0; r < 15; ++r)
+    for (int16_t c = 0; c < 13; ++c) cells.push_back(editor::Cell(r, c));
+  return cells;
+}
+
+class Session : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = folder_.Write("level.txt", LevelLines(std::vector<int16_t>(195, 0)));
+  }
+  Folder folder_;
+  std::string path_;
+};
+
+// A stroke: code 3 pressed on row 2, column 0, dragged in one jump to column 6, then down
+// to row 5, and released.
+const std::string kStroke = Key(1, "3") + OnCell(2, 2, 0, 1) + OnCell(3, 2, 6, 1) +
+                            OnCell(4, 5, 6, 1) + OnCell(5, 5, 6, 0) + Park(6);
+
+std::vector<int16_t> StrokeField() {
+  std::vector<int16_t> cells(195, 0);
+  for (int c = 0; c <= 6; ++c) cells[2 * 13 + c] = 3;
+  for (int r = 2; r <= 5; ++r) cells[r * 13 + 6] = 3;
+  return cells;
+}
+
+TEST_F(Session, AStrokePaintsEveryCellOnItsWayAndUndoesAndRedoesAsOneStep) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    bool painted;
+    size_t undo, redo;
+  };
+  const Case cases[] = {
+      {"painted", "", true, 1, 0},
+      {"undone", Key(10, "u"), false, 0, 1},
+      {"redone", Key(10, "u") + Key(12, "y"), true, 1, 0},
+      {"undone twice", Key(10, "u") + Key(12, "u"), false, 0, 1},
+  };
+  for (const Case& c : cases) {
+    RunEditor(path_, kStroke + c.keys, 30);
+    EXPECT_EQ(Field(), c.painted ? StrokeField() : std::vector<int16_t>(195, 0)) << c.name;
+    EXPECT_EQ(editor::UndoSteps(), c.undo) << c.name;
+    EXPECT_EQ(editor::RedoSteps(), c.redo) << c.name;
+    EXPECT_EQ(editor::Modified(), c.painted) << c.name;
+  }
+}
+
+TEST_F(Session, KeysAndTheStripSelectAndTheRightButtonErases) {
+  struct Case {
+    const char* name;
+    std::string script;
+    int16_t pen;
+    int16_t cell;  // row 0, column 0 at the end
+  };
+  const Case cases[] = {
+      {"1 is the start", OnCell(1, 0, 0, 1) + Park(2), 1, 1},
+      {"r places 101", Key(1, "r") + OnCell(2, 0, 0, 1) + Park(3), 101, 101},
+      {"g places 102", Key(1, "g") + OnCell(2, 0, 0, 1) + Park(3), 102, 102},
+      {"4", Key(1, "4") + OnCell(2, 0, 0, 1) + Park(3), 4, 4},
+      {"0 is the eraser",
+       Key(1, "2") + OnCell(2, 0, 0, 1) + Park(3) + Key(4, "0") + OnCell(5, 0, 0, 1) + Park(6), 0,
+       0},
+      {"the right button erases",
+       Key(1, "2") + OnCell(2, 0, 0, 1) + Park(3) + OnCell(4, 0, 0, 2) + Park(5), 2, 0},
+      {"a click on the strip's g",
+       "1 mouse 186 195 1\n2 mouse 186 195 0\n" + OnCell(3, 0, 0, 1) + Park(4), 102, 102},
+      {"a click on the strip's eraser", "1 mouse 220 195 1\n2 mouse 220 195 0\n", 0, 0},
+      {"other keys select nothing", Key(1, "5") + Key(2, "R") + Key(3, "G"), 1, 0},
+  };
+  for (const Case& c : cases) {
+    RunEditor(path_, c.script, 20);
+    EXPECT_EQ(editor::Pen(), c.pen) << c.name;
+    EXPECT_EQ(editor::Cell(0, 0), c.cell) << c.name;
+  }
+}
+
+TEST_F(Session, ClearingAsksFirstAndIsOneStepOfUndo) {
+  RunEditor(path_, kStroke + Key(10, "c") + Key(12, "x"), 30);
+  EXPECT_EQ(Field(), StrokeField());
+  EXPECT_EQ(editor::Message(), "the field stays as it was");
+  RunEditor(path_, kStroke + Key(10, "c") + Key(12, "y"), 30);
+  EXPECT_EQ(Field(), std::vector<int16_t>(195, 0));
+  EXPECT_EQ(editor::UndoSteps(), 2u);
+  RunEditor(path_, kStroke + Key(10, "c") + Key(12, "y") + Key(14, "u"), 30);
+  EXPECT_EQ(Field(), StrokeField());
+  // The mouse paints nothing while the question waits.
+  RunEditor(path_, Key(1, "c") + OnCell(2, 0, 0, 1) + Park(3) + Key(4, "x"), 30);
+  EXPECT_EQ(editor::Cell(0, 0), 0);
+}
+
+TEST_F(Session, UndoGoesBackMoreThanAHundredStepsAndRedoForwardAgain) {
+  // 150 clicks, each a step of its own: cell n gets code 1 + n % 4.
+  std::string script;
+  std::vector<int16_t> painted(195, 0);
+  for (int n = 0; n < 150; ++n) {
+    const int tick = 1 + 4 * n;
+    script += Key(tick, std::to_string(1 + n % 4)) + OnCell(tick + 1, n / 13, n % 13, 1) +
+              OnCell(tick + 2, n / 13, n % 13, 0);
+    painted[n] = static_cast<int16_t>(1 + n % 4);
+  }
+  script += Park(600);
+  std::string undo_all, redo_all;
+  for (int n = 0; n < 150; ++n) {
+    undo_all += Key(610 + n, "u");
+    redo_all += Key(770 + n, "y");
+  }
+  RunEditor(path_, script, 700);
+  EXPECT_EQ(Field(), painted);
+  EXPECT_EQ(editor::UndoSteps(), 150u);
+  RunEditor(path_, script + undo_all, 800);
+  EXPECT_EQ(Field(), std::vector<int16_t>(195, 0));
+  EXPECT_EQ(editor::RedoSteps(), 150u);
+  EXPECT_FALSE(editor::Modified());
+  RunEditor(path_, script + undo_all + redo_all, 1000);
+  EXPECT_EQ(Field(), painted);
+  // A new edit after an undo drops the steps that were undone.
+  RunEditor(path_, script + Key(610, "u") + OnCell(612, 14, 12, 1) + Park(613), 700);
+  EXPECT_EQ(editor::RedoSteps(), 0u);
+  EXPECT_EQ(editor::UndoSteps(), 150u);
+}
+
+TEST_F(Session, SavingWritesTheFieldAndUndoAfterASaveIsAChangeAgain) {
+  const std::string before = folder_.Read("level.txt");
+  RunEditor(path_, kStroke + Key(10, "s"), 30);
+  EXPECT_FALSE(editor::Modified());
+  EXPECT_EQ(editor::Message(), "saved level.txt");
+  EXPECT_EQ(folder_.Read("level.txt"), LevelLines(StrokeField()));
+  folder_.Write("level.txt", before);
+  RunEditor(path_, kStroke + Key(10, "s") + Key(12, "u"), 30);
+  EXPECT_TRUE(editor::Modified());
+}
+
+TEST_F(Session, AFailedSaveIsShownAndTheChangesStayUnsaved) {
+  // A new file in /proc, where no one can make a file: the save fails at its first step.
+  const EditorRun run = RunEditor("/proc/kardo-level.txt", kStroke + Key(10, "s"), 30);
+  EXPECT_EQ(run.polls, 30u);
+  EXPECT_EQ(editor::Message().rfind("not saved: cannot create a file in /proc: ", 0), 0u)
+      << editor::Message();
+  EXPECT_TRUE(editor::Modified());
+  // And q then asks first.
+  const EditorRun quit =
+      RunEditor("/proc/kardo-level.txt", kStroke + Key(10, "s") + Key(12, "q"), 30);
+  EXPECT_EQ(quit.polls, 30u);
+}
+
+TEST_F(Session, QuittingAsksFirstOnlyWhenThereAreUnsavedChanges) {
+  const std::string before = folder_.Read("level.txt");
+  EditorRun run = RunEditor(path_, Key(3, "q"), 50);
+  EXPECT_TRUE(run.ended);
+  EXPECT_EQ(run.polls, 4u);
+  EXPECT_TRUE(run.text_mode);
+  // Changed: the first q asks, another key goes back, the next q asks again.
+  run = RunEditor(path_, kStroke + Key(10, "q") + Key(12, "x"), 50);
+  EXPECT_EQ(run.polls, 50u);  // still editing when the tick limit came
+  EXPECT_FALSE(run.text_mode);
+  run = RunEditor(path_, kStroke + Key(10, "q") + Key(12, "q"), 50);
+  EXPECT_EQ(run.polls, 13u);
+  EXPECT_TRUE(run.text_mode);
+  EXPECT_EQ(folder_.Read("level.txt"), before);
+  run = RunEditor(path_, kStroke + Key(10, "q") + Key(12, "s"), 50);
+  EXPECT_EQ(run.polls, 13u);
+  EXPECT_EQ(folder_.Read("level.txt"), LevelLines(StrokeField()));
+}
+
+TEST_F(Session, CodesTheGameDoesNotDrawAreKeptAndShownAsMarkedEmptyCells) {
+  std::vector<int16_t> cells(195, 0);
+  cells[0] = 103;
+  cells[14] = -3;
+  cells[194] = 32767;
+  cells[1] = 1;
+  path_ = folder_.Write("level.txt", LevelLines(cells) + "tail 5\n");
+  RunEditor(path_, Park(0) + Key(2, "s"), 10);
+  // A frame inside the cell, in a colour, where the game leaves the cell black.
+  for (const auto& [row, column] : std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {14, 12}}) {
+    const int16_t x = static_cast<int16_t>(24 * column), y = static_cast<int16_t>(10 * row);
+    EXPECT_NE(core::GetPixel(x + 2, y + 2), 0) << row << "," << column;
+    EXPECT_NE(core::GetPixel(x + 12, y + 7), 0) << row << "," << column;
+    EXPECT_EQ(core::GetPixel(x + 12, y + 5), 0) << row << "," << column;
+    EXPECT_EQ(core::GetPixel(x, y), 0) << row << "," << column;
+  }
+  EXPECT_EQ(folder_.Read("level.txt"), LevelLines(cells) + "tail 5\n");
+}
+
+TEST_F(Session, TheFieldOnTheScreenIsTheGamesOwnDrawing) {
+  std::vector<int16_t> cells(195, 0);
+  for (int n = 0; n < 195; ++n)
+    cells[n] = static_cast<int16_t>(std::vector<int>{0, 1, 2, 3, 4, 101, 102}[n % 7]);
+  path_ = folder_.Write("level.txt", LevelLines(cells));
+  RunEditor(path_, kStroke + Key(10, "g") + OnCell(11, 14, 0, 1) + Park(12), 30);
+  std::vector<uint8_t> shown;
+  for (int16_t y = 0; y < 150; ++y)
+    for (int16_t x = 0; x < 312; ++x) shown.push_back(static_cast<uint8_t>(core::GetPixel(x, y)));
+  const std::vector<int16_t> edited = Field();
+  const std::string saved = folder_.Write("edited.txt", LevelLines(edited));
+  EXPECT_EQ(shown, GameField(saved));
+}
+
+TEST_F(Session, ATestPlayRunsTheGameOnTheFieldAndQBringsTheEditorBackUntouched) {
+  const std::string script = kStroke + Key(10, "t") + Key(14, "space") + Key(60, "q");
+  const EditorRun run = RunEditor(path_, script, 120);
+  EXPECT_EQ(run.polls, 120u);  // back in the editor, which ran on to the tick limit
+  EXPECT_FALSE(run.text_mode);
+  EXPECT_EQ(Field(), StrokeField());
+  EXPECT_TRUE(editor::Modified());
+  EXPECT_EQ(editor::UndoSteps(), 1u);
+  // The game played frames on the edited level and was not the file's.
+  EXPECT_GT(game::State().Page, 0);
+  EXPECT_EQ(game::State().Grid[2][0], 3);
+  EXPECT_EQ(folder_.Read("level.txt"), LevelLines(std::vector<int16_t>(195, 0)));
+}
+
+TEST_F(Session, ATestPlayThatCannotWriteItsLevelSaysSoAndTheEditorGoesOn) {
+  // No one, root included, can make a file in /proc.
+  const char* old_tmpdir = std::getenv("TMPDIR");
+  const std::string saved_tmpdir = old_tmpdir == nullptr ? "" : old_tmpdir;
+  ::setenv("TMPDIR", "/proc", 1);
+  const EditorRun run = RunEditor(path_, kStroke + Key(10, "t"), 30);
+  if (old_tmpdir == nullptr) {
+    ::unsetenv("TMPDIR");
+  } else {
+    ::setenv("TMPDIR", saved_tmpdir.c_str(), 1);
+  }
+  EXPECT_EQ(run.polls, 30u);
+  EXPECT_FALSE(run.text_mode);
+  EXPECT_EQ(editor::Message().rfind("cannot test-play: ", 0), 0u) << editor::Message();
+  EXPECT_EQ(Field(), StrokeField());
+}
+
+TEST_F(Session, AClosedWindowDuringATestPlayEndsEverything) {
+  const std::string before = folder_.Read("level.txt");
+  const EditorRun run = RunEditor(
+      path_, kStroke + Key(10, "t") + Key(14, "space") + "30 close\n" + Key(40, "s"), 120);
+  EXPECT_TRUE(run.ended);
+  EXPECT_EQ(run.polls, 30u);  // the close came before poll 31
+  EXPECT_EQ(folder_.Read("level.txt"), before);
+}
+
+}  // namespace
+}  // namespace editor_test

@@ -1,0 +1,456 @@
+// make install as a user meets it: the tree installed into a stage DESTDIR, the installed
+// game run from other folders, the manual pages, the headers, and programs of one's own
+// built out of tree against the installed library with CMake and with pkg-config.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "tests/install/install_harness.h"
+
+namespace install_test {
+namespace {
+
+const fs::path kPrefix = KARDO_INSTALL_PREFIX;
+
+class InstallTest : public ScratchTest {
+ protected:
+  void SetUp() override {
+    ScratchTest::SetUp();
+    root_ = KARDO_STAGE_DIR;
+    installed_ = root_ / kPrefix.relative_path();
+    ASSERT_TRUE(fs::is_regular_file(installed_ / KARDO_INSTALL_BINDIR / "kardo"))
+        << "no installation in " << root_ << ": run the tests through ctest, whose "
+        << "install_stage test makes it";
+  }
+
+  fs::path Bin(const std::string& program) const {
+    return installed_ / KARDO_INSTALL_BINDIR / program;
+  }
+
+  // The game's trace of the standard script, played by `program` in `folder`.
+  // The exit code must be 0 unless `any_exit` is given.
+  std::string Trace(const fs::path& folder, const std::string& program,
+                    const std::string& extra = "", bool any_exit = false) {
+    const fs::path script = scratch_ / "game.txt";
+    WriteFile(script, kGameScript);
+    const fs::path trace = scratch_ / "trace.csv";
+    fs::remove(trace);
+    const int code = RunIn(folder, program,
+                           "--headless --script " + Quote(script.string()) + " --ticks " +
+                               kGameTicks + " --trace " + Quote(trace.string()) + " " + extra,
+                           "HOME=" + Quote(Folder("home").string()));
+    if (!any_exit) {
+      EXPECT_EQ(code, 0) << err_;
+    }
+    return ReadFile(trace);
+  }
+
+  fs::path root_;       // the DESTDIR, installed by the install_stage test
+  fs::path installed_;  // the prefix inside it
+};
+
+// The width and height of a PNG file, from its IHDR chunk; 0 x 0 when it is none.
+std::pair<uint32_t, uint32_t> PngSize(const std::string& png) {
+  if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
+      png.compare(12, 4, "IHDR") != 0)
+    return {0, 0};
+  auto u32 = [&png](size_t at) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<uint8_t>(png[at + i]);
+    return v;
+  };
+  return {u32(16), u32(20)};
+}
+
+TEST_F(InstallTest, TheInstallHoldsTheProgramsTheirDataAndTheLibrary) {
+  const std::string bin = KARDO_INSTALL_BINDIR, lib = KARDO_INSTALL_LIBDIR;
+  const std::vector<std::string> files = {
+      bin + "/kardo",
+      bin + "/kardo-view",
+      bin + "/kardo-modes",
+      "share/kardo/lv1.txt",
+      "share/kardo/scorebar.bmp",
+      "share/kardo/titbalk.bmp",
+      "share/kardo/underbar.bmp",
+      "share/kardo/bALL.bmp",
+      "share/kardo/block.bmp",
+      "share/applications/kardo.desktop",
+      "share/man/man6/kardo.6.gz",
+      "share/man/man1/kardo-view.1.gz",
+      "share/man/man1/kardo-modes.1.gz",
+      "share/doc/kardo/README.md",
+      "share/doc/kardo/NOT-BUGS.md",
+      "share/doc/kardo/copyright",
+      "include/kardo/svga/svga.h",
+      "include/kardo/core/core.h",
+      "include/kardo/host/program.h",
+      "include/kardo/platform/machine.h",
+      "include/kardo/import/imaging.h",
+      "include/kardo/mouse/mouse.h",
+      lib + "/libkardo_platform.a",
+      lib + "/libkardo_svga.a",
+      lib + "/libkardo_program.a",
+      lib + "/cmake/Kardo/KardoConfig.cmake",
+      lib + "/cmake/Kardo/KardoConfigVersion.cmake",
+      lib + "/cmake/Kardo/KardoTargets.cmake",
+      lib + "/pkgconfig/kardo.pc",
+  };
+  for (const std::string& file : files) EXPECT_TRUE(fs::is_regular_file(installed_ / file)) << file;
+  for (const char* program : {"kardo", "kardo-view", "kardo-modes"})
+    EXPECT_EQ(::access((installed_ / bin / program).c_str(), X_OK), 0) << program;
+  // The data are the tree's own files.
+  for (const char* name : {"lv1.txt", "block.bmp"})
+    EXPECT_EQ(ReadFile(installed_ / "share/kardo" / name),
+              ReadFile(fs::path(KARDO_SOURCE_DIR) / "assets" / name))
+        << name;
+  const std::string desktop = ReadFile(installed_ / "share/applications/kardo.desktop");
+  EXPECT_NE(desktop.find("\nCategories=Game;ArcadeGame;\n"), std::string::npos) << desktop;
+  EXPECT_NE(desktop.find("\nExec=kardo\n"), std::string::npos) << desktop;
+  EXPECT_NE(desktop.find("\nIcon=kardo\n"), std::string::npos) << desktop;
+  EXPECT_EQ(Shell("desktop-file-validate " +
+                  Quote((installed_ / "share/applications/kardo.desktop").string())),
+            0)
+      << out_ << err_;
+  EXPECT_EQ(out_ + err_, "");
+  for (uint32_t size : {32u, 64u, 128u}) {
+    const std::string dir = std::to_string(size) + "x" + std::to_string(size);
+    const auto [w, h] =
+        PngSize(ReadFile(installed_ / "share/icons/hicolor" / dir / "apps/kardo.png"));
+    EXPECT_EQ(w, size) << dir;
+    EXPECT_EQ(h, size) << dir;
+  }
+  // No installed header includes SDL.
+  for (const auto& entry : fs::recursive_directory_iterator(installed_ / "include/kardo")) {
+    if (!entry.is_regular_file()) continue;
+    for (const std::string& line : Lines(ReadFile(entry.path()))) {
+      if (line.find("#include") == std::string::npos) continue;
+      EXPECT_EQ(line.find("SDL"), std::string::npos) << entry.path() << ": " << line;
+    }
+  }
+}
+
+TEST_F(InstallTest, TheIconsAreTheSameOnEveryDrawing) {
+  const fs::path again = Folder("icons");
+  ASSERT_EQ(Shell(Quote(KARDO_PYTHON) + " " +
+                  Quote((fs::path(KARDO_SOURCE_DIR) / "assets/make_artwork.py").string()) +
+                  " --icons " + Quote(again.string())),
+            0)
+      << err_;
+  for (const char* size : {"32", "64", "128"}) {
+    const std::string dir = std::string(size) + "x" + size;
+    EXPECT_EQ(ReadFile(again / ("kardo-" + std::string(size) + ".png")),
+              ReadFile(installed_ / "share/icons/hicolor" / dir / "apps/kardo.png"))
+        << size;
+  }
+}
+
+TEST_F(InstallTest, TheInstalledGameRunsFromAnEmptyFolderAsTheTreesGameInItsAssets) {
+  const fs::path tree = Folder("tree");
+  CopyAssets(tree);
+  const std::string expected = Trace(tree, KARDO_BIN);
+  ASSERT_GT(std::count(expected.begin(), expected.end(), '\n'), 300) << expected;
+  const std::string installed = Trace(Folder("empty"), Bin("kardo").string());
+  EXPECT_EQ(installed, expected);
+  // The same from a folder deeper down, nowhere near the install.
+  EXPECT_EQ(Trace(Folder("elsewhere/deeper"), Bin("kardo").string()), expected);
+}
+
+TEST_F(InstallTest, APlayersOwnLevelInTheCurrentFolderWins) {
+  // One row of bricks high up, then nothing: another game than the installed level.
+  std::string level;
+  for (int row = 0; row < 15; ++row) {
+    for (int column = 0; column < 13; ++column)
+      level += std::string(column ? ", " : "") + (row == 2 ? "1" : "0");
+    level += "\n";
+  }
+  const fs::path tree = Folder("tree");
+  CopyAssets(tree);
+  const std::string standard = Trace(tree, KARDO_BIN);
+  WriteFile(tree / "lv1.txt", level);
+  const std::string own = Trace(tree, KARDO_BIN);
+  ASSERT_NE(own, standard);
+  // In the player's folder only the level, and under the name as DOS would take it.
+  const fs::path player = Folder("player");
+  WriteFile(player / "LV1.TXT", level);
+  EXPECT_EQ(Trace(player, Bin("kardo").string()), own);
+}
+
+TEST_F(InstallTest, WithDirThatFolderAloneIsRead) {
+  // The level is missing there: the game stops at its error report before any frame.
+  const std::string trace =
+      Trace(Folder("here"), Bin("kardo").string(), "--dir " + Quote(Folder("dir").string()), true);
+  EXPECT_EQ(Lines(trace).size(), 1u) << trace;
+  EXPECT_EQ(trace.rfind("tick,", 0), 0u) << trace;
+}
+
+// Where F12 puts the picture.
+struct ScreenshotCase {
+  const char* name;
+  bool read_only_folder;  // the current folder cannot take a file
+  const char* user_dirs;  // the user's user-dirs.dirs; null for none
+  bool make_pictures;     // the pictures folder exists
+  const char* expected;   // "here", "pictures" or "home"
+};
+
+void PrintTo(const ScreenshotCase& c, std::ostream* out) { *out << c.name; }
+
+class ScreenshotTest : public InstallTest, public ::testing::WithParamInterface<ScreenshotCase> {};
+
+TEST_P(ScreenshotTest, F12WritesWhereItCan) {
+  const ScreenshotCase& c = GetParam();
+  const fs::path home = Folder("home");
+  const fs::path pictures = home / "Bilder";
+  if (c.make_pictures) fs::create_directories(pictures);
+  const fs::path config = Folder("config");
+  if (c.user_dirs != nullptr) WriteFile(config / "user-dirs.dirs", c.user_dirs);
+  // /proc takes no new file from anyone, root included, where a folder without write
+  // permission would still take root's; the level and artwork come from the data folder.
+  const fs::path folder = c.read_only_folder ? fs::path("/proc") : Folder("here");
+  const fs::path script = scratch_ / "f12.txt";
+  WriteFile(script, "3 key space\n10 key f12\n");
+  ASSERT_EQ(RunIn(folder, Bin("kardo").string(),
+                  "--headless --script " + Quote(script.string()) + " --ticks 20",
+                  "HOME=" + Quote(home.string()) + " XDG_CONFIG_HOME=" + Quote(config.string())),
+            0)
+      << err_;
+  const std::string where = c.expected;
+  const fs::path expected = where == "here"       ? folder / "kardo0000.bmp"
+                            : where == "pictures" ? pictures / "kardo0000.bmp"
+                                                  : home / "kardo0000.bmp";
+  const Bmp picture{ReadFile(expected)};
+  ASSERT_TRUE(picture.Valid()) << expected << "\n" << err_;
+  EXPECT_EQ(picture.Width(), 320);
+  EXPECT_EQ(picture.Height(), 200);
+  // The terminal line names the file: the bare name in the current folder, else the path.
+  const std::string named = where == "here" ? "kardo0000.bmp" : expected.string();
+  EXPECT_NE(err_.find("saved " + named + "\n"), std::string::npos) << err_;
+  // Nothing went anywhere else.
+  for (const fs::path& other : {home / "kardo0000.bmp", pictures / "kardo0000.bmp"}) {
+    if (other != expected) {
+      EXPECT_FALSE(fs::exists(other)) << other;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, ScreenshotTest,
+    ::testing::Values(ScreenshotCase{"WritableCurrentFolder", false,
+                                     "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", true, "here"},
+                      ScreenshotCase{"ReadOnlyToThePicturesFolder", true,
+                                     "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", true, "pictures"},
+                      ScreenshotCase{"ReadOnlyWithoutPicturesFolderToHome", true, nullptr, false,
+                                     "home"},
+                      ScreenshotCase{"ReadOnlyWithAMissingPicturesFolderToHome", true,
+                                     "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", false, "home"}),
+    [](const ::testing::TestParamInfo<ScreenshotCase>& info) { return info.param.name; });
+
+TEST_F(InstallTest, F12InAFolderWithoutWritePermissionGoesToThePicturesFolder) {
+  // Permissions do not bind root; the decision is made by trying, so test it as a user.
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder; see the /proc cases";
+  const fs::path home = Folder("home");
+  const fs::path folder = Folder("locked");
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  const fs::path script = scratch_ / "f12.txt";
+  WriteFile(script, "3 key space\n10 key f12\n");
+  ASSERT_EQ(RunIn(folder, Bin("kardo").string(),
+                  "--headless --script " + Quote(script.string()) + " --ticks 20",
+                  "HOME=" + Quote(home.string()) +
+                      " XDG_CONFIG_HOME=" + Quote(Folder("config").string())),
+            0)
+      << err_;
+  EXPECT_TRUE(Bmp{ReadFile(home / "kardo0000.bmp")}.Valid()) << err_;
+}
+
+TEST_F(InstallTest, EveryInstalledHeaderCompilesOnItsOwnWithoutSdl) {
+  const fs::path include = installed_ / "include/kardo";
+  int headers = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(include)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".h") continue;
+    ++headers;
+    const std::string relative = fs::relative(entry.path(), include).string();
+    // Only the installed folder on the include path, not the tree and not SDL's.
+    EXPECT_EQ(
+        Shell("cd " + Quote(scratch_.string()) + " && echo '#include \"" + relative + "\"' | " +
+              Quote(KARDO_CXX) + " -std=c++20 -Wall -Wextra -Werror -fsyntax-only -I " +
+              Quote(include.string()) + " -x c++ -"),
+        0)
+        << relative << "\n"
+        << err_;
+  }
+  EXPECT_GE(headers, 20);
+}
+
+// The words of a manual page as it reads, with the page's own section names as the help
+// names them ("SYNOPSIS" is "usage:", other sections "name:"); NAME is left out, since it
+// repeats the summary.
+std::vector<std::string> ManWords(const std::string& page) {
+  std::vector<std::string> words;
+  bool in_name = false;
+  for (std::string line : Lines(page)) {
+    if (line.rfind(".\\\"", 0) == 0 || line.rfind(".TH ", 0) == 0 || line == ".TP" || line == ".PP")
+      continue;
+    if (line.rfind(".SH ", 0) == 0) {
+      const std::string section = line.substr(4);
+      in_name = section == "NAME";
+      if (section == "SYNOPSIS") {
+        words.push_back("usage:");
+      } else if (section != "NAME" && section != "DESCRIPTION") {
+        std::string lower;
+        for (char c : section)
+          lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        // A section of several words ("EXIT CODES") is as many words in the help.
+        std::istringstream parts(lower + ":");
+        for (std::string word; parts >> word;) words.push_back(word);
+      }
+      continue;
+    }
+    if (in_name) continue;
+    if (line.rfind(".B ", 0) == 0) line = line.substr(3);
+    EXPECT_NE(line[0], '.') << "an unknown request: " << line;
+    std::string text;
+    for (size_t i = 0; i < line.size(); ++i) {
+      if (line[i] == '\\' && i + 1 < line.size()) {
+        const char next = line[++i];
+        if (next == '-')
+          text += '-';
+        else if (next == 'e')
+          text += '\\';
+        else if (next != '&')
+          text += std::string("\\") + next;
+      } else {
+        text += line[i];
+      }
+    }
+    std::istringstream in(text);
+    for (std::string word; in >> word;) words.push_back(word);
+  }
+  return words;
+}
+
+TEST_F(InstallTest, TheManualPagesSayWhatHelpSays) {
+  const fs::path pages = fs::path(KARDO_BINARY_DIR) / "install-files/man";
+  int checked = 0;
+  for (const auto& entry : fs::directory_iterator(pages)) {
+    const std::string extension = entry.path().extension().string();
+    if (extension != ".1" && extension != ".6") continue;
+    ++checked;
+    const std::string name = entry.path().stem().string();
+    const std::string section = extension.substr(1);
+    // The page of the installed program, from the tree's build folder.
+    ASSERT_EQ(Shell(Quote(Bin(name).string()) + " --help"), 0) << name;
+    std::vector<std::string> help;
+    std::istringstream in(out_);
+    for (std::string word; in >> word;) help.push_back(word);
+    const std::string page = ReadFile(entry.path());
+    EXPECT_EQ(ManWords(page), help) << name;
+    std::string title;
+    for (char c : name)
+      title += c == '-' ? std::string("\\-") : std::string(1, static_cast<char>(std::toupper(c)));
+    EXPECT_NE(page.find("\n.TH " + title + " " + section + " "), std::string::npos) << page;
+    // The installed page is this one, compressed.
+    const fs::path installed =
+        installed_ / "share/man" / ("man" + section) / (name + extension + ".gz");
+    ASSERT_EQ(Shell("gzip -dc " + Quote(installed.string())), 0) << installed;
+    EXPECT_EQ(out_, page) << installed;
+    // man reads it without a warning.
+    ASSERT_EQ(Shell("MANWIDTH=80 man --warnings -E UTF-8 -l " + Quote(installed.string()) +
+                    " 2>&1 >/dev/null"),
+              0);
+    EXPECT_EQ(out_, "") << name;
+  }
+  EXPECT_EQ(checked, KARDO_PROGRAM_COUNT);
+}
+
+// A program of one's own, built out of tree both ways and run headless.
+class OutOfTreeTest : public InstallTest {
+ protected:
+  // Builds the folder's program with CMake against the install; gives the executable.
+  fs::path BuildWithCMake(const fs::path& source, const std::string& name) {
+    const fs::path build = Folder("cmake-" + name);
+    EXPECT_EQ(Shell(Quote(KARDO_CMAKE) + " -S " + Quote(source.string()) + " -B " +
+                    Quote(build.string()) + " -DCMAKE_CXX_COMPILER=" + Quote(KARDO_CXX) +
+                    " -DCMAKE_PREFIX_PATH=" + Quote(installed_.string()) + " && " +
+                    Quote(KARDO_CMAKE) + " --build " + Quote(build.string())),
+              0)
+        << out_ << err_;
+    return build / name;
+  }
+  // Compiles the folder's sources with the flags pkg-config gives; gives the executable.
+  fs::path BuildWithPkgConfig(const fs::path& source, const std::string& name) {
+    const fs::path out = Folder("pkg-config-" + name) / name;
+    EXPECT_EQ(Shell("PKG_CONFIG_PATH=" +
+                    Quote((installed_ / KARDO_INSTALL_LIBDIR / "pkgconfig").string()) +
+                    " && export PKG_CONFIG_PATH && cd " + Quote(source.string()) + " && " +
+                    Quote(KARDO_CXX) + " -Wall -Wextra -o " + Quote(out.string()) +
+                    " *.cpp $(pkg-config --cflags --libs kardo)"),
+              0)
+        << out_ << err_;
+    return out;
+  }
+  // Runs a program headless for a few hundred keyboard polls, or until it waits for a key
+  // with nothing left to give it; gives the dump. A program that needs a picture to show
+  // (exit code 2 without one) gets one of the artwork's.
+  Bmp Dump(const fs::path& program) {
+    const fs::path folder = Folder("run");
+    CopyAssets(folder);
+    const fs::path dump = folder / "dump.bmp";
+    fs::remove(dump);
+    const std::string run =
+        "cd " + Quote(folder.string()) + " && timeout 120 " + Quote(program.string());
+    int code = Shell(run + " --headless --ticks 300 --dump dump.bmp");
+    if (code == 2) code = Shell(run + " --headless --ticks 300 --dump dump.bmp block.bmp");
+    EXPECT_EQ(code, 0) << program << "\n" << err_;
+    return Bmp{ReadFile(dump)};
+  }
+};
+
+TEST_F(OutOfTreeTest, ASmallProgramBuildsWithCMakeAndWithPkgConfigAndDraws) {
+  const fs::path hello = fs::path(KARDO_SOURCE_DIR) / "tests/install/hello";
+  // The pkg-config way is the folder's own Makefile.
+  const fs::path made = Folder("make") / "hello";
+  ASSERT_EQ(
+      Shell("PKG_CONFIG_PATH=" + Quote((installed_ / KARDO_INSTALL_LIBDIR / "pkgconfig").string()) +
+            " make -s -C " + Quote(hello.string()) + " CXX=" + Quote(KARDO_CXX) +
+            " OUT=" + Quote(made.string())),
+      0)
+      << out_ << err_;
+  for (const fs::path& program : {BuildWithCMake(hello, "hello"), made}) {
+    const Bmp dump = Dump(program);
+    ASSERT_TRUE(dump.Valid()) << program;
+    EXPECT_EQ(dump.Width(), 320);
+    EXPECT_EQ(dump.Height(), 200);
+    EXPECT_EQ(dump.Bits(), 8);
+    // The box from (10, 20) to (109, 69) in colour 14, the circle of radius 30 at
+    // (200, 120) in colour 15, black elsewhere.
+    EXPECT_EQ(dump.Index(10, 20), 14);
+    EXPECT_EQ(dump.Index(109, 69), 14);
+    EXPECT_EQ(dump.Index(110, 69), 0);
+    EXPECT_EQ(dump.Index(9, 20), 0);
+    EXPECT_EQ(dump.Index(200, 120), 15);
+    EXPECT_EQ(dump.Index(200, 91), 15);
+    EXPECT_EQ(dump.Index(200, 88), 0);
+    EXPECT_EQ(dump.Index(319, 199), 0);
+  }
+}
+
+TEST_F(OutOfTreeTest, EveryExampleBuildsBothWaysToTheSamePicture) {
+  const fs::path examples = fs::path(KARDO_SOURCE_DIR) / "examples";
+  if (!fs::is_directory(examples)) GTEST_SKIP() << "no examples in this tree";
+  int built = 0;
+  for (const auto& entry : fs::directory_iterator(examples)) {
+    if (!fs::exists(entry.path() / "CMakeLists.txt")) continue;
+    ++built;
+    const std::string name = entry.path().filename().string();
+    const Bmp with_cmake = Dump(BuildWithCMake(entry.path(), name));
+    const Bmp with_pkg_config = Dump(BuildWithPkgConfig(entry.path(), name));
+    ASSERT_TRUE(with_cmake.Valid()) << name;
+    EXPECT_GT(with_cmake.Width(), 0) << name;
+    EXPECT_TRUE(with_cmake.bytes == with_pkg_config.bytes) << name;
+  }
+  EXPECT_GT(built, 0);
+}
+
+}  // namespace
+}  // namespace install_test
