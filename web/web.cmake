@@ -12,6 +12,9 @@ set(KARDO_WEB_DIR "${CMAKE_BINARY_DIR}/site" CACHE PATH "Where the page's folder
 function(kardo_web_page)
   set(web ${CMAKE_SOURCE_DIR}/web)
   set(assets ${CMAKE_SOURCE_DIR}/assets)
+  # The page's window host, in place of the SDL one (the program entry asks for a window
+  # host; the installed libraries know nothing of it).
+  target_link_libraries(kardo PRIVATE kardo_host_web)
   set_target_properties(kardo PROPERTIES SUFFIX ".js")
   set(game_files lv1.txt bALL.bmp block.bmp scorebar.bmp titbalk.bmp underbar.bmp)
   set(preload)
