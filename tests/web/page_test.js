@@ -316,6 +316,16 @@ const cases = {
     const ys = new Set(frames.map((f) => f[4]));
     assert.ok(ys.size > 10, "the ball moves: " + [...ys].slice(0, 20).join(" "));
     assert.ok(Math.abs(frames[0][3] - 160) <= 4, "the ball starts above the paddle: " + frames[0][3]);
+    // Alt+Enter: full screen on and off.
+    await page.keyboard.down("Alt");
+    await page.keyboard.press("Enter");
+    await page.keyboard.up("Alt");
+    await WaitFor(page, () => document.fullscreenElement === document.getElementById("screen"),
+                  "full screen");
+    await page.keyboard.down("Alt");
+    await page.keyboard.press("Enter");
+    await page.keyboard.up("Alt");
+    await WaitFor(page, () => document.fullscreenElement === null, "the end of full screen");
     await page.keyboard.press("q");
     await WaitFor(page, () => window.kardoPage.state === "ended", "the end");
     assert.equal(await page.evaluate(() => window.kardoPage.exitCode), 0);
@@ -434,6 +444,19 @@ const cases = {
     await page.click("#original");
     const pause = Native({ args: ["--ticks", "40"] });
     await WaitForPauseScreen(page, DecodeBmp(pause.dump));
+
+    // A good level dropped on the game: its own pause screen, as the native program shows it.
+    const own = fs.readFileSync(path.join(options.assets, "lv1.txt"), "utf8")
+      .replace(/\b[1-4]\b/g, "4");
+    assert.notEqual(own, fs.readFileSync(path.join(options.assets, "lv1.txt"), "utf8"));
+    await page.evaluate((text) => {
+      const data = new DataTransfer();
+      data.items.add(new File([text], "lv1.txt", { type: "text/plain" }));
+      document.getElementById("screen").dispatchEvent(
+        new DragEvent("drop", { dataTransfer: data, bubbles: true, cancelable: true }));
+    }, own);
+    await WaitFor(page, () => window.kardoPage.runs === 4, "the run on the dropped level");
+    await WaitForPauseScreen(page, DecodeBmp(Native({ args: ["--ticks", "40"], level: own }).dump));
     assert.deepEqual(opened.log.errors, []);
     await page.close();
   },
