@@ -1,6 +1,8 @@
 // The window host of the page: a <canvas> instead of an SDL window, fed by the page's
-// pointer, touch and keyboard handlers (web/kardo-page.js), paced by the browser's
-// animation frames. Built only by Emscripten, in place of the SDL host.
+// pointer, touch and keyboard handlers (web/kardo-page.js). The program's waits become the
+// browser's timers (Asyncify unwinds the program there and resumes it); the picture goes on
+// the canvas in the browser's animation frames. Built only by Emscripten, in place of the
+// SDL host.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -49,7 +51,9 @@ EM_ASYNC_JS(void, kardo_page_wait, (int ms), {
 });
 
 // The page's turn without waiting for anything: lets its handlers run.
-EM_ASYNC_JS(void, kardo_page_yield, (), { await new Promise((resolve) => setTimeout(resolve, 0)); });
+EM_ASYNC_JS(void, kardo_page_yield, (), {
+  await new Promise((resolve) => setTimeout(resolve, 0));
+});
 
 namespace host {
 namespace {
@@ -105,7 +109,8 @@ class WebWindowHost : public SessionHost {
     uint64_t real = Real();
     if (deadline > real) {
       const bool idle = real - last_change_ >= kIdleAfterMicros;
-      const uint64_t wake = std::max(deadline, last_turn_ + (idle ? kIdleWakeMicros : kWakeMicros));
+      const uint64_t interval = idle ? kIdleWakeMicros : kWakeMicros;
+      const uint64_t wake = std::max(deadline, last_turn_ + interval);
       // Sleeps to the deadline at least, and on to the wake-up unless input comes first.
       while (real < deadline || (real < wake && live_.empty())) {
         Present(false);
@@ -196,7 +201,6 @@ class WebWindowHost : public SessionHost {
   }
 
   void RequestClose() { closed_ = true; }
-  void Redraw() { dirty_ = true; }
 
  protected:
   void PumpLive(uint32_t tick) override {
@@ -218,7 +222,7 @@ class WebWindowHost : public SessionHost {
       if (closed_) Close(tick);
       kardo_page_wait(kInputWaitMillis);
       last_turn_ = Real();
-      if (dirty_ || changed_) Present(false);
+      if (changed_) Present(false);
     }
   }
 
@@ -272,7 +276,6 @@ class WebWindowHost : public SessionHost {
     last_change_ = Real();
   }
 
- public:
   // Converts the picture to RGBA and puts it on the canvas.
   static void DrawImage(const DisplayImage& image, std::vector<uint8_t>& rgba) {
     rgba.resize(static_cast<size_t>(image.width) * image.height * 4);
@@ -309,7 +312,7 @@ class WebWindowHost : public SessionHost {
   uint64_t last_change_ = 0;            // when the picture last changed
   DisplayImage shown_;                  // the picture on the canvas
   std::vector<uint8_t> rgba_;           // the canvas's pixels
-  bool dirty_ = true;                   // the canvas must be drawn again
+  bool dirty_ = true;                   // the canvas must be drawn (nothing is on it yet)
   bool changed_ = false;                // the program changed the picture since it was shown
   bool closed_ = false;                 // the page asked the program to end
   uint16_t last_buttons_ = 0;           // the buttons of the last captured motion
@@ -356,11 +359,6 @@ EMSCRIPTEN_KEEPALIVE void kardo_web_motion(double dx, double dy, double width, d
 // The page is going away or starting another program: end this one as a closed window.
 EMSCRIPTEN_KEEPALIVE void kardo_web_close() {
   if (host::web.host != nullptr) host::web.host->RequestClose();
-}
-
-// The canvas was resized or uncovered.
-EMSCRIPTEN_KEEPALIVE void kardo_web_redraw() {
-  if (host::web.host != nullptr) host::web.host->Redraw();
 }
 
 // Draws what the display shows now, whatever host runs (or ran) the program.
