@@ -3,6 +3,8 @@
 // whatever page the program draws on, and carried over to the new page at a page flip.
 #include "mouse/mouse.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "core/core.h"
@@ -96,10 +98,17 @@ void PutWithKey(int16_t x, int16_t y, const uint8_t* record, int32_t key) {
   core::SetTransparentKey(saved);
 }
 
+// The far corner of the cursor square from its near corner. Near the end of the 16-bit
+// range it stops at 32767 instead of wrapping round to -32768, which would ask GetSprite
+// for a rectangle almost 65,536 pixels wide; the record then describes the smaller part,
+// which lies off every page anyway.
+int16_t FarCorner(int16_t near) {
+  return static_cast<int16_t>(std::min<int32_t>(int32_t{near} + kCursorSize - 1, INT16_MAX));
+}
+
 void CaptureBackground() {
   const int16_t x = m.s.drawn_x, y = m.s.drawn_y;
-  core::GetSprite(x, y, static_cast<int16_t>(x + kCursorSize - 1),
-                  static_cast<int16_t>(y + kCursorSize - 1), m.s.CursorBackground);
+  core::GetSprite(x, y, FarCorner(x), FarCorner(y), m.s.CursorBackground);
 }
 
 void ReadPosition() {
