@@ -42,6 +42,8 @@ void ResetCore();
 // Mode, pages, banks.
 int16_t DetectVbe();
 void SetPixelFormat(int16_t kind);
+// Page 0 is drawn on and shown afterwards, also when the mode was current already and no
+// mode set is made (the picture then stays).
 void SetVideoMode(int16_t mode);
 void SetActivePage(int16_t page);
 void ShowPage(int16_t page);
@@ -66,13 +68,34 @@ void SetClipRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 int32_t RgbToColor(int16_t r, int16_t g, int16_t b);
 void ColorToRgb(int32_t colour, int16_t& r, int16_t& g, int16_t& b);
 
-// Sprites: a record is width - 1 and height - 1 (16-bit each), then the pixel rows.
+// Sprites: a record is width - 1 and height - 1 (16-bit each), then the pixel rows, each
+// width x BytesPerPixel bytes, in the pixel form of the current mode.
+//
+// Records, row buffers and texts are passed as plain addresses, so the core cannot know
+// how much storage lies behind them; each call states what it may touch, and touches no
+// byte beyond it, whatever the coordinates, the clip rectangle and the mode:
+// - GetSprite writes at most 4 + (|x2 - x1| + 1) x (|y2 - y1| + 1) x BytesPerPixel bytes
+//   from `record` on (the header and the rows of the rectangle asked for). The caller
+//   owns that much storage; the corners are not limited to the page, so a rectangle
+//   from -32768 to 32767 needs 65,536 pixels per row.
+// - PutSprite reads the 4-byte header, then at most the (width) x (height) pixels that
+//   the header describes: the storage must hold the whole record its header claims at the
+//   current pixel size (a record captured in another pixel size is read at this one).
+// - PutRow reads and GetRow writes at most (|x2 - x1| + 1) x BytesPerPixel bytes.
+// - DrawText reads up to the text's first zero byte; nullptr draws nothing.
+// Video memory is reached only through the bank window, so no call reaches outside it.
 void SetTransparentColor(int32_t colour);
 void GetSprite(int16_t x1, int16_t y1, int16_t x2, int16_t y2, void* record);
+// Draws nothing where the clip rectangle is empty (left at or beyond right, or top at or
+// below bottom).
 void PutSprite(int16_t x, int16_t y, const void* record);
 
 // Text, fonts and rows.
+// 0 = 8 x 8, 1 = 8 x 16, 2 = 8 x 14 ROM font; any other selector changes nothing.
 void SelectBiosFont(int16_t selector);
+// Reads up to 4,100 bytes of an open file (glyph width and height as 16-bit words, then
+// the glyphs); a cell of any size is accepted: glyph rows beyond the 4,096 glyph bytes are
+// blank, and a width or height of 0 or beyond 32767 draws nothing.
 void LoadFont(int32_t handle);
 void DrawText(int16_t x, int16_t y, const char* text, int32_t foreground, int32_t background);
 void PutRow(int16_t y, int16_t x1, int16_t x2, const void* source);

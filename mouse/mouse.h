@@ -18,7 +18,9 @@ void MouseShow();
 void MouseHide();
 void MouseUpdate();
 void MouseSetKeyColor(int32_t colour);
-// The caller's 16 x 16 pixels at the current pixel size, given as offset then segment.
+// The caller's 16 x 16 pixels at the current pixel size, given as offset then segment:
+// 256 x bytes per pixel bytes are read from there. An address whose bytes do not all lie in
+// one pinned buffer, the ROM or the window at A000h changes nothing.
 void MouseSetCursorImage(uint16_t offset, uint16_t segment);
 // Called by the mouse driver: BX = buttons, CX = x, DX = y.
 void MouseEventHandler(uint16_t buttons, uint16_t x, uint16_t y);

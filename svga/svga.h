@@ -46,7 +46,9 @@ int16_t ScreenHeight();
 int16_t PixelKind();
 
 // Drawing calls. A sprite array is caller-owned storage for one sprite record, used from
-// its first element.
+// its first element; it must be as large as core::GetSprite and core::PutSprite state
+// (core/core.h): CaptureSprite writes the record of the rectangle asked for, DrawSprite
+// reads the record its header describes.
 void CaptureSprite(const int16_t& x1, const int16_t& y1, const int16_t& x2, const int16_t& y2,
                    void* sprite);
 void DrawSprite(const int16_t& x, const int16_t& y, const void* sprite);
