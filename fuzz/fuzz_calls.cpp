@@ -207,7 +207,7 @@ struct Run {
   void SetModeDirectly() {
     const uint8_t b = in.U8();
     const auto& modes = platform::CurrentProfile().modes;
-    if (b & 0x80) core::DetectVbe();
+    if (b & 0x80) (void)core::DetectVbe();
     core::SetPixelFormat(static_cast<int16_t>(b & 0x83) == 0x83 ? in.S16() : (b >> 2) & 3);
     int16_t mode;
     if ((b & 0x70) == 0x70) {
@@ -429,7 +429,17 @@ struct Run {
       case 33: core::SelectBank(in.U16()); break;
       case 34: core::SetActiveFirstLine(in.S16()); break;
       case 35: (void)svga::ModeDescription(static_cast<int16_t>(in.U8() % 40 - 2)); break;
-      case 36: svga::RestoreTextMode(); break;
+      case 36: {
+        // The screenshot of whatever the page holds, in modes small enough that writing the
+        // file stays quick.
+        if ((op & 0x80) && int32_t{svga::ScreenWidth()} * svga::ScreenHeight() <= 640 * 480) {
+          std::string name = (op & 0x40) ? "shot" : "shot.bmp";
+          svga::SaveScreenBmp(name);
+        } else {
+          svga::RestoreTextMode();
+        }
+        break;
+      }
       case 37: {
         (void)core::GetBytesPerLine();
         (void)core::GetScreenHeight();
