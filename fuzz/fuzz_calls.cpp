@@ -450,6 +450,12 @@ struct Run {
         (void)mouse::MouseX();
         (void)mouse::MouseY();
         (void)mouse::MouseButtons();
+        (void)svga::ScreenWidth();
+        (void)svga::ScreenHeight();
+        (void)svga::PixelKind();
+        (void)svga::GetPixelKind();
+        // The pixel kind changed behind the mode's back, as a caller may do.
+        if (op & 0x80) svga::SetPixelKind(in.S16());
         break;
       }
       case 38: {
