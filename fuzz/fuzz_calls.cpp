@@ -292,7 +292,10 @@ struct Run {
         break;
       }
       case 11: {
-        const int16_t x = Coord(), y = Coord(), r = Coord();
+        // Radii up to 32767 take tens of thousands of steps each: they come only now and
+        // then, so that runs stay quick.
+        const int16_t x = Coord(), y = Coord();
+        const int16_t r = (in.U8() & 7) == 0 ? Coord() : static_cast<int16_t>(in.U8() - 8);
         if (op & 0x80) {
           core::FillCircle(x, y, r, Colour());
         } else {
@@ -432,8 +435,9 @@ struct Run {
       case 36: {
         // The screenshot of whatever the page holds, in modes small enough that writing the
         // file stays quick.
-        if ((op & 0x80) && int32_t{svga::ScreenWidth()} * svga::ScreenHeight() <= 640 * 480) {
-          std::string name = (op & 0x40) ? "shot" : "shot.bmp";
+        const uint8_t b = in.U8();
+        if ((b & 3) == 0 && int32_t{svga::ScreenWidth()} * svga::ScreenHeight() <= 640 * 480) {
+          std::string name = (b & 4) ? "shot" : "shot.bmp";
           svga::SaveScreenBmp(name);
         } else {
           svga::RestoreTextMode();
