@@ -100,8 +100,8 @@ void PutWithKey(int16_t x, int16_t y, const uint8_t* record, int32_t key) {
 
 // The far corner of the cursor square from its near corner. Near the end of the 16-bit
 // range it stops at 32767 instead of wrapping round to -32768, which would ask GetSprite
-// for a rectangle almost 65,536 pixels wide; the record then describes the smaller part,
-// which lies off every page anyway.
+// for a rectangle almost 65,536 pixels wide; the record then describes the smaller part
+// (columns or rows from 32752 on, off the page of any ordinary mode).
 int16_t FarCorner(int16_t near) {
   return static_cast<int16_t>(std::min<int32_t>(int32_t{near} + kCursorSize - 1, INT16_MAX));
 }
@@ -191,8 +191,10 @@ void AfterVisiblePage() {
 
 void AfterVisibleLine() {
   if (m.flip_drawn != 1) return;
-  std::memcpy(m.s.CursorBackup + kRecordHeader, m.s.CursorBackground + kRecordHeader,
-              static_cast<size_t>(kCursorPixels) * BytesPerPixel());
+  // The header as well: a cursor at the end of the coordinate range has a background
+  // record of fewer than 16 columns or rows, and the backup must describe the same area.
+  std::memcpy(m.s.CursorBackup, m.s.CursorBackground,
+              kRecordHeader + static_cast<size_t>(kCursorPixels) * BytesPerPixel());
   m.s.CursorVisible = 0;
   MouseShow();
 }

@@ -77,6 +77,9 @@ TEST_F(CursorAtTheEnds, CaptureStaysInsideTheCursorRecords) {
       EXPECT_LE(HeaderWord(background, 0), 15) << p.name;
       EXPECT_LE(HeaderWord(background, 1), 15) << p.name;
       core::ShowPage(1);
+      // The record put back on the page no longer shown describes the area it holds.
+      EXPECT_EQ(HeaderWord(s.CursorBackup, 0), HeaderWord(background, 0)) << p.name;
+      EXPECT_EQ(HeaderWord(s.CursorBackup, 1), HeaderWord(background, 1)) << p.name;
       core::ShowPage(0);
       mouse::MouseHide();
       EXPECT_EQ(AllMemory(), page) << p.name << " at depth " << depth;
