@@ -123,6 +123,16 @@ int16_t GranularityShiftFor(uint16_t granularity_kb) {
   return shift;
 }
 
+// VBE 4F07h: the display shows video memory from the first pixel of this scan line on.
+void ShowFirstLine(int16_t line) {
+  Registers in = NewRegisters();
+  in.ax = 0x4F07;
+  in.bx = 0x0000;  // set the display start now, not at the next retrace
+  in.cx = 0;
+  in.dx = line;
+  Call(kVideoInterrupt, in);
+}
+
 template <auto Step>
 void RunMouseStep() {
   if (state.mouse != nullptr && state.mouse->*Step != nullptr) (state.mouse->*Step)();
@@ -457,10 +467,12 @@ void SetVideoMode(int16_t mode) {
   v.ActiveFirstLine = v.VisibleFirstLine = 0;
   v.ActivePage = v.VisiblePage = 0;
   const uint16_t number = static_cast<uint16_t>(mode);
+  bool already_current = false;
   if (number == 0x13) {
     // Setting mode 13h again would clear the screen; only change when needed. The
     // single page lies in bank 0, so the granularity shift is left as it was.
-    if (CurrentVbeMode() != 0x13) {
+    already_current = CurrentVbeMode() == 0x13;
+    if (!already_current) {
       Registers in = NewRegisters();
       in.ax = 0x0013;
       Call(kVideoInterrupt, in);
@@ -480,7 +492,8 @@ void SetVideoMode(int16_t mode) {
       in.di = pin.offset();
       Call(kVideoInterrupt, in);
     }
-    if (CurrentVbeMode() != number) {
+    already_current = CurrentVbeMode() == number;
+    if (!already_current) {
       // The standard VGA mode first, so that the adapter leaves its previous mode fully.
       SetVbeMode(0x0012);
       SetVbeMode(number);
@@ -492,6 +505,11 @@ void SetVideoMode(int16_t mode) {
     v.BitsPerPixel = info[kBitsPerPixel];
     v.LastPage = info[kNumberOfImagePages];
     v.GranularityShift = GranularityShiftFor(Word(info, kWinGranularity));
+  }
+  if (already_current) {
+    // No mode set took place, so nothing has put the display start back to the top:
+    // another page may still be on the screen. Page 0 is shown now, as the state says.
+    ShowFirstLine(0);
   }
   // The BIOS may have moved the window: the next access programs it again.
   v.WindowPosition = -1;
@@ -520,12 +538,7 @@ void ShowPage(int16_t page) {
   RunMouseStep<&MouseSteps::after_visible_page>();
   v.VisibleFirstLine = static_cast<int16_t>(page * v.ModeHeight);
   RunMouseStep<&MouseSteps::after_visible_line>();
-  Registers in = NewRegisters();
-  in.ax = 0x4F07;
-  in.bx = 0x0000;  // set the display start now, not at the next retrace
-  in.cx = 0;
-  in.dx = v.VisibleFirstLine;
-  Call(kVideoInterrupt, in);
+  ShowFirstLine(v.VisibleFirstLine);
   RunMouseStep<&MouseSteps::after_display_start>();
 }
 
@@ -811,6 +824,9 @@ void PutSprite(int16_t x, int16_t y, const void* record) {
     top = v.ClipTop;
   }
   if (bottom >= v.ClipBottom) bottom = v.ClipBottom - 1;
+  // A clip rectangle whose top lies below its bottom (or whose left lies beyond its
+  // right) is empty: the clipped run would have a negative length.
+  if (left > right || top > bottom) return;
   const uint32_t count = static_cast<uint32_t>(right - left + 1);
   const uint8_t* row = in + 4 + size_t(skip_y) * row_bytes + size_t(skip_x) * v.BytesPerPixel;
   const uint32_t rows = static_cast<uint32_t>(bottom - top + 1);

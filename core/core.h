@@ -67,7 +67,8 @@ void SetPixelFormat(int16_t kind);
 // Sets a VBE mode by number (or BIOS mode 13h for 13h) and takes its geometry from the
 // BIOS: page 0 active and shown, the clip rectangle the whole page, and the mouse's
 // ranges and event handler installed (mouse/mouse.h). A mode that is already current is
-// not set again (the picture stays). The BIOS status is not examined: for a number the
+// not set again (the picture stays), but page 0 is still made the page drawn on and the
+// one shown. The BIOS status is not examined: for a number the
 // adapter does not offer, the core goes on with whatever mode information the BIOS left
 // (svga::SetVesaMode sets only modes it has found). A font must be selected before text
 // is drawn.
@@ -144,6 +145,20 @@ void ColorToRgb(int32_t colour, int16_t& r, int16_t& g, int16_t& b);
 // The pixels are in the mode's pixel form (1, 2 or 4 bytes, little-endian), so a record
 // of w x h pixels takes 4 + w x h x bytes per pixel bytes. The caller owns the storage;
 // the core keeps no reference to it after a call.
+//
+// Records, row buffers and texts are passed as plain addresses, so the core cannot know
+// how much storage lies behind them; each call states what it may touch, and touches no
+// byte beyond it, whatever the coordinates, the clip rectangle and the mode:
+// - GetSprite writes at most 4 + (|x2 - x1| + 1) x (|y2 - y1| + 1) x BytesPerPixel bytes
+//   from `record` on (the header and the rows of the rectangle asked for). The caller
+//   owns that much storage; the corners are not limited to the page, so a rectangle
+//   from -32768 to 32767 needs 65,536 pixels per row.
+// - PutSprite reads the 4-byte header, then at most the (width) x (height) pixels that
+//   the header describes: the storage must hold the whole record its header claims at the
+//   current pixel size (a record captured in another pixel size is read at this one).
+// - PutRow reads and GetRow writes at most (|x2 - x1| + 1) x BytesPerPixel bytes.
+// - DrawText reads up to the text's first zero byte; nullptr draws nothing.
+// Video memory is reached only through the bank window, so no call reaches outside it.
 
 // The colour that PutSprite and PutRow leave undrawn, given as a colour value of the
 // current mode (converted to the pixel form now: set it after the mode). -1 for none; so
@@ -173,7 +188,9 @@ void SelectBiosFont(int16_t selector);
 // bits of `handle` (platform::FileHandle) and makes it current: a 16-bit glyph width, a
 // 16-bit glyph height, then one byte per glyph row; the first 4,100 bytes are used.
 // Nothing is checked: a short file gives blank glyphs where it ends, an empty file or a
-// bad handle a font of 0 x 0 that draws nothing. svga::LoadFontFile is the call by name.
+// bad handle a font of 0 x 0 that draws nothing. A cell of any size is accepted: glyph
+// rows beyond the 4,096 glyph bytes are blank, and a width or height of 0 or beyond 32767
+// draws nothing. svga::LoadFontFile is the call by name.
 void LoadFont(int32_t handle);
 // Draws the zero-ended text with the top-left corner of its first cell at (x, y), in the
 // current font, one cell of GlyphWidth x GlyphHeight after another to the right; every

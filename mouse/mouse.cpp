@@ -3,6 +3,8 @@
 // whatever page the program draws on, and carried over to the new page at a page flip.
 #include "mouse/mouse.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "core/core.h"
@@ -96,10 +98,17 @@ void PutWithKey(int16_t x, int16_t y, const uint8_t* record, int32_t key) {
   core::SetTransparentKey(saved);
 }
 
+// The far corner of the cursor square from its near corner. Near the end of the 16-bit
+// range it stops at 32767 instead of wrapping round to -32768, which would ask GetSprite
+// for a rectangle almost 65,536 pixels wide; the record then describes the smaller part
+// (columns or rows from 32752 on, off the page of any ordinary mode).
+int16_t FarCorner(int16_t near) {
+  return static_cast<int16_t>(std::min<int32_t>(int32_t{near} + kCursorSize - 1, INT16_MAX));
+}
+
 void CaptureBackground() {
   const int16_t x = m.s.drawn_x, y = m.s.drawn_y;
-  core::GetSprite(x, y, static_cast<int16_t>(x + kCursorSize - 1),
-                  static_cast<int16_t>(y + kCursorSize - 1), m.s.CursorBackground);
+  core::GetSprite(x, y, FarCorner(x), FarCorner(y), m.s.CursorBackground);
 }
 
 void ReadPosition() {
@@ -182,8 +191,10 @@ void AfterVisiblePage() {
 
 void AfterVisibleLine() {
   if (m.flip_drawn != 1) return;
-  std::memcpy(m.s.CursorBackup + kRecordHeader, m.s.CursorBackground + kRecordHeader,
-              static_cast<size_t>(kCursorPixels) * BytesPerPixel());
+  // The header as well: a cursor at the end of the coordinate range has a background
+  // record of fewer than 16 columns or rows, and the backup must describe the same area.
+  std::memcpy(m.s.CursorBackup, m.s.CursorBackground,
+              kRecordHeader + static_cast<size_t>(kCursorPixels) * BytesPerPixel());
   m.s.CursorVisible = 0;
   MouseShow();
 }

@@ -48,8 +48,8 @@ void MouseSetKeyColor(int32_t colour);
 // The caller's 16 x 16 pixels at the current pixel size, given as offset then segment:
 // replaces the cursor picture with the 256 pixels (256, 512 or 1024 bytes) at that
 // address, normally a buffer pinned with platform::PinBuffer, and shows the cursor. An
-// address that does not reach that many bytes of the machine's memory (a pinned buffer,
-// the ROM, the video window) changes nothing. The next mode set brings the arrow back.
+// address whose bytes do not all lie in one pinned buffer, the ROM or the window at A000h
+// changes nothing. The next mode set brings the arrow back.
 void MouseSetCursorImage(uint16_t offset, uint16_t segment);
 // Called by the mouse driver: BX = buttons, CX = x, DX = y. Stores them for MouseX, MouseY
 // and MouseButtons; draws nothing. Every mode set registers it with the driver.

@@ -90,7 +90,8 @@ int16_t PixelKind();
 // of the active page into the sprite array (core::GetSprite): the header always describes
 // the whole rectangle; parts off the page are left as the array held them. A rectangle
 // wholly left of or above the page writes nothing, not even the header. The array must
-// hold the whole record the rectangle describes; a smaller one is the caller's error.
+// hold the whole record the rectangle describes (core/core.h says exactly how much each
+// call may touch); a smaller one is the caller's error.
 void CaptureSprite(const int16_t& x1, const int16_t& y1, const int16_t& x2, const int16_t& y2,
                    void* sprite);
 // Draws the record in the sprite array with its top-left corner at (x, y) of the active
