@@ -253,6 +253,14 @@ async function CanvasPoint(page, fx, fy) {
 // ---- The cases ---------------------------------------------------------------------------
 
 const cases = {
+  // The folder is the page, the program and the game's files, under a megabyte.
+  async FolderIsSmall() {
+    const files = fs.readdirSync(options.web).sort();
+    assert.deepEqual(files, ["index.html", "kardo-page.js", "kardo.data", "kardo.js", "kardo.wasm"]);
+    const size = files.reduce((sum, file) => sum + fs.statSync(path.join(options.web, file)).size, 0);
+    assert.ok(size < 1000000, "the page's folder holds " + size + " bytes");
+  },
+
   // Loads without an error; run to a tick, shows the native dump of that tick; F12 then
   // downloads the native dump's file.
   async PauseScreenAtATick(browser) {
