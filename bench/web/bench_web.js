@@ -105,6 +105,7 @@ async function StartXvfb() {
 // The native window under Xvfb for `ticks` polls, with a trace: the frame rate from the
 // trace's own clock (real time in a window) after the first 1.5 seconds, and the processor
 // over `seconds` from then on.
+let xvfbPid = 0;
 async function NativeWindow(display, script, ticks) {
   const dir = Copy("window-");
   const args = ["--trace", "trace.csv", "--ticks", String(ticks)];
@@ -117,13 +118,17 @@ async function NativeWindow(display, script, ticks) {
   children.push(game);
   const ended = new Promise((resolve) => game.on("exit", resolve));
   await Pause(1500);
-  const cpu = await CpuShare(game.pid, seconds * 1000);
+  const game0 = TreeCpuSeconds(game.pid), x0 = TreeCpuSeconds(xvfbPid), began = Date.now();
+  await Pause(seconds * 1000);
+  const elapsed = (Date.now() - began) / 1000;
+  const cpu = (TreeCpuSeconds(game.pid) - game0) / elapsed;
+  const xcpu = (TreeCpuSeconds(xvfbPid) - x0) / elapsed;
   const code = await ended;
   if (code !== 0) throw new Error("the native window ended with " + code);
   const frames = fs.readFileSync(path.join(dir, "trace.csv"), "utf8").trim().split("\n")
     .slice(1).map((line) => line.split(",").map(Number)).filter((f) => f[1] >= 1.5e6);
   const first = frames[0], last = frames[frames.length - 1];
-  return { cpu, rate: frames.length < 2 ? 0 : (last[0] - first[0]) / ((last[1] - first[1]) / 1e6) };
+  return { cpu, xcpu, rate: frames.length < 2 ? 0 : (last[0] - first[0]) / ((last[1] - first[1]) / 1e6) };
 }
 
 // ---- The page ----------------------------------------------------------------------------
@@ -199,7 +204,9 @@ async function Main() {
                 `page ${Fixed(webFrame)} us, page/native ${Fixed(webFrame / nativeFrame)} (goal <= 2)`);
 
     // Real time: the frame rate at three speeds, and the processor playing and paused.
-    const { display } = await StartXvfb();
+    const xvfb = await StartXvfb();
+    const display = xvfb.display;
+    xvfbPid = xvfb.process.pid;
     for (const speed of [0, 40000, 200000]) {
       const expected = 1e6 / (1000 + speed / 10);
       const playing = PlayScript(Math.ceil(expected * (seconds + 8)), SpeedKeys[speed], 20);
@@ -214,8 +221,8 @@ async function Main() {
       await live.page.close();
       report.push(`frames per second at Speed ${speed}: expected ${Fixed(expected, 1)}, ` +
                   `native window ${Fixed(window.rate, 1)}, page ${Fixed(pageRate, 1)}`);
-      report.push(`  processor playing (share of one core): native window ${Fixed(window.cpu, 3)}, ` +
-                  `Chromium ${Fixed(pageCpu, 3)}`);
+      report.push(`  processor playing (share of one core): native window ${Fixed(window.cpu, 3)} ` +
+                  `(with Xvfb ${Fixed(window.cpu + window.xcpu, 3)}), Chromium ${Fixed(pageCpu, 3)}`);
     }
     {
       // Paused: the pause screen at the start speed, 200 frames a second of one picture.
@@ -225,7 +232,8 @@ async function Main() {
       const pageCpu = await CpuShare(browserPid, seconds * 1000);
       await live.page.close();
       report.push(`processor paused at Speed 40000 (share of one core): native window ` +
-                  `${Fixed(window.cpu, 3)}, Chromium ${Fixed(pageCpu, 3)}`);
+                  `${Fixed(window.cpu, 3)} (with Xvfb ${Fixed(window.cpu + window.xcpu, 3)}), ` +
+                  `Chromium ${Fixed(pageCpu, 3)}`);
     }
     {
       // The page loaded and not started: what Chromium spends on its own.
