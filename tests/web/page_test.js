@@ -348,6 +348,33 @@ const cases = {
     await page.close();
   },
 
+  // A captured pointer (as --grab): its motion moves the paddle by as much as it moves.
+  async CapturedPointer(browser) {
+    const opened = await Open(browser, "");
+    const { page } = opened;
+    await Play(opened);
+    await page.click("#capture");
+    await WaitFor(page, () => document.pointerLockElement === document.getElementById("kardo"),
+                  "the captured pointer");
+    const [x, y] = await CanvasPoint(page, 0.5, 0.5);
+    await page.mouse.move(x, y);
+    await Pause(300);
+    const before = await PaddleMiddle(page);
+    const width = (await (await page.$("#kardo")).boundingBox()).width;
+    for (let i = 1; i <= 4; ++i) await page.mouse.move(x - 30 * i, y);
+    const expected = before - (120 * 321) / width;
+    const until = Date.now() + TIMEOUT;
+    let middle = before;
+    while (Date.now() < until && Math.abs(middle - expected) > 2) {
+      await Pause(50);
+      middle = await PaddleMiddle(page);
+    }
+    assert.ok(Math.abs(middle - expected) <= 2,
+              `the paddle moves from ${before} by the motion to ${expected}: ${middle}`);
+    assert.deepEqual(opened.log.errors, []);
+    await page.close();
+  },
+
   // Touch: dragging moves the paddle, a tap is space.
   async Touch(browser) {
     const opened = await Open(browser, "?trace");
