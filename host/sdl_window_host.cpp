@@ -80,6 +80,9 @@ class SdlWindowHost : public SessionHost {
     const bool console_only = !chosen && std::getenv("DISPLAY") == nullptr &&
                               std::getenv("WAYLAND_DISPLAY") == nullptr;
     if (console_only) SDL_SetHint(SDL_HINT_VIDEODRIVER, "KMSDRM");
+    // The end signals are the program entry's (host/signals.h): they end the run as a
+    // closed window does, with their own exit code.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       const std::string reason = console_only ? "DISPLAY is not set" : SDL_GetError();
       error = "no display available (" + reason + "); use --headless to run without a window";
@@ -231,6 +234,7 @@ class SdlWindowHost : public SessionHost {
       if (SDL_WaitEventTimeout(&event, 50)) Handle(event);
       Pump();
       if (closed_) Close(tick);
+      CheckSignal(tick);
       if (dirty_ || changed_) Present();
     }
   }

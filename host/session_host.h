@@ -40,6 +40,8 @@ class SessionHost : public platform::Host {
   void Finish();
   // False when the dump was asked for and could not be written.
   bool DumpWritten() const { return dump_ok_; }
+  // Where the dump goes; empty for none.
+  const std::string& DumpPath() const { return options_.dump_path; }
 
  protected:
   // Live input (a window): delivers the input that arrived since the last call.
@@ -54,6 +56,9 @@ class SessionHost : public platform::Host {
   void DeliverMotion(int dx, int dy, uint16_t buttons, uint32_t tick);
   // Ends the program as a closed window does, recording the close.
   [[noreturn]] void Close(uint32_t tick);
+  // After an end signal (host/signals.h): ends the program as a closed window does, with
+  // exit code 128 + the signal's number. Nothing when no signal came.
+  void CheckSignal(uint32_t tick);
 
  private:
   void Record(const InputEvent& event);

@@ -16,6 +16,8 @@ struct MachineState {
   AdapterProfile profile = SvgaProfile();
   // Module resets in order of registration, each once.
   std::vector<void (*)()> module_resets;
+  // The fatal error that the program is ending on, if any.
+  ProgramEnd failure;
 };
 
 // Reached through a function so that modules may register their resets from static
@@ -157,6 +159,7 @@ bool ProfileByName(const std::string& name, AdapterProfile& out) {
 void ResetMachine(const AdapterProfile& profile) {
   MachineState& s = State();
   s.profile = profile;
+  s.failure = ProgramEnd{};
   // The devices first, in the order a power-on brings them up; the video BIOS last, as
   // its start-up mode set reaches into the others.
   detail::ResetNullHost();
@@ -181,10 +184,24 @@ void RegisterReset(void (*reset)()) {
 
 const AdapterProfile& CurrentProfile() { return State().profile; }
 
-void EndProgram() {
+void EndProgram() { EndProgram(State().failure.exit_code); }
+
+void EndProgram(int exit_code) {
   CloseAllFiles();
   CurrentHost().ProgramEnding();
-  throw ProgramEnd{0};
+  ProgramEnd end = State().failure;
+  end.exit_code = exit_code;
+  throw end;
 }
+
+void RecordFailure(const std::string& message, const std::string& file) {
+  ProgramEnd& failure = State().failure;
+  if (failure.exit_code != 0) return;
+  failure.exit_code = 1;
+  failure.message = message;
+  failure.file = file;
+}
+
+const ProgramEnd& RecordedFailure() { return State().failure; }
 
 }  // namespace platform
