@@ -29,12 +29,17 @@ int main(int argc, char** argv) {
   program.info.summary = "Kardo, a brick-breaking game on an emulated DOS PC with an SVGA adapter.";
   program.info.takes_dir = true;
   program.info.options = {{"--trace FILE", "write one CSV line per frame of play"}};
+  // The level and the artwork, read from the current folder.
+  program.info.data_files = {"lv1.txt",      "scorebar.bmp", "titbalk.bmp",
+                             "underbar.bmp", "bALL.bmp",     "block.bmp"};
   program.info.more_help = kKeys;
   program.parse = [](const std::string& argument, host::ArgumentReader& args,
                      std::string& error) {
     if (argument != "--trace") return host::OptionResult::kUnknown;
-    return args.Value(argument, kardo.trace, error) ? host::OptionResult::kTaken
-                                                    : host::OptionResult::kBad;
+    return args.Value(argument, kardo.trace, error) &&
+                   host::CheckOutputFile(argument, kardo.trace, error)
+               ? host::OptionResult::kTaken
+               : host::OptionResult::kBad;
   };
   program.check = [](host::StandardOptions&, std::string&) {
     kardo.trace = host::Absolute(kardo.trace);

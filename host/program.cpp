@@ -272,14 +272,24 @@ int RunOnHost(const Program& program, platform::Host& host, SessionHost* session
 }  // namespace
 
 bool CheckOutputFile(const std::string& option, const std::string& path, std::string& error) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    error = option + ": " + path + " is a folder";
+    return false;
+  }
+  if (!CheckOutputFolder(option, path, error)) return false;
+  if (std::filesystem::exists(path, ec) && ::access(path.c_str(), W_OK) != 0) {
+    error = option + ": " + path + " cannot be written";
+    return false;
+  }
+  return true;
+}
+
+bool CheckOutputFolder(const std::string& option, const std::string& path, std::string& error) {
   namespace fs = std::filesystem;
   std::error_code ec;
   if (path.empty()) {
     error = option + " needs a file name";
-    return false;
-  }
-  if (fs::is_directory(path, ec)) {
-    error = option + ": " + path + " is a folder";
     return false;
   }
   fs::path folder = fs::path(path).parent_path();
@@ -290,10 +300,6 @@ bool CheckOutputFile(const std::string& option, const std::string& path, std::st
   }
   if (::access(folder.c_str(), W_OK | X_OK) != 0) {
     error = option + ": the folder " + folder.string() + " cannot be written";
-    return false;
-  }
-  if (fs::exists(path, ec) && ::access(path.c_str(), W_OK) != 0) {
-    error = option + ": " + path + " cannot be written";
     return false;
   }
   return true;

@@ -104,6 +104,8 @@ class ArgumentReader {
 // Checks a file that the program will write: its folder exists and can be written, and
 // it is not a folder itself. False with a message that names the option.
 bool CheckOutputFile(const std::string& option, const std::string& path, std::string& error);
+// Checks only the folder that is to hold a file: it exists and can be written.
+bool CheckOutputFolder(const std::string& option, const std::string& path, std::string& error);
 // Checks a file that the program will read: it exists, is no folder and can be read.
 bool CheckInputFile(const std::string& option, const std::string& path, std::string& error);
 
