@@ -180,9 +180,18 @@ TEST_F(ProgramTest, AScriptWithABadLineIsRefusedWithItsLineNumber) {
 
 TEST_F(ProgramTest, WithoutADisplayKardoSaysSoOnOneLineAndExits1) {
   EXPECT_EQ(Run(KARDO_BIN, "", "env -u DISPLAY -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY"), 1);
+  EXPECT_EQ(err_,
+            "kardo: no display: neither DISPLAY nor WAYLAND_DISPLAY is set; use --headless to "
+            "run without a window\n");
+  // A display named but not there: which one, and nothing from the libraries that tried.
+  EXPECT_EQ(Run(KARDO_BIN, "", "env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=:4077"), 1);
   EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
-  EXPECT_NE(err_.find("display"), std::string::npos) << err_;
-  EXPECT_NE(err_.find("--headless"), std::string::npos) << err_;
+  EXPECT_EQ(err_.rfind("kardo: no display: the display server could not be reached at "
+                       "DISPLAY=:4077",
+                       0),
+            0u)
+      << err_;
+  EXPECT_NE(err_.find("; use --headless to run without a window\n"), std::string::npos) << err_;
 }
 
 TEST_F(ProgramTest, TheTickLimitEndsTheGameWithItsTraceAndDump) {
