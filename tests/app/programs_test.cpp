@@ -353,6 +353,63 @@ TEST_F(ProgramTest, ViewReadsGifAndPcxByTheirExtension) {
   }
 }
 
+// A 24-bit BMP of width x height, every pixel blue 10, green 20, red 30.
+std::string TrueColourBmp(int width, int height) {
+  const int stride = (3 * width + 3) & ~3;
+  std::string file(54 + stride * height, '\0');
+  auto put32 = [&file](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  file[0] = 'B';
+  file[1] = 'M';
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(width));
+  put32(22, static_cast<uint32_t>(height));
+  file[26] = 1;
+  file[28] = 24;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 3; ++c) file[54 + y * stride + 3 * x + c] = static_cast<char>(10 * (c + 1));
+  return file;
+}
+
+TEST_F(ProgramTest, ViewPicksTheSmallestModeThatHoldsEachPicture) {
+  struct ModeCase {
+    const char* what;
+    std::string file;
+    std::string arguments;
+    int width, height, bits;  // of the dump
+  };
+  const ModeCase cases[] = {
+      {"small palette picture", PictureBmp(5, 3), "", 320, 200, 8},
+      {"700 x 500 palette picture", PictureBmp(700, 500), "", 800, 600, 8},
+      {"placed past the right edge of 320", PictureBmp(20, 20), "--at 310 0", 400, 300, 8},
+      {"larger than every mode", PictureBmp(2000, 10), "", 1600, 1200, 8},
+      {"24-bit picture: the deepest depth", TrueColourBmp(640, 480), "", 640, 480, 24},
+      {"--mode forces one mode", PictureBmp(700, 500), "--mode 640x480x16", 640, 480, 24},
+  };
+  for (const ModeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(dir_ / "pic.bmp", c.file);
+    ASSERT_EQ(View("pic.bmp --headless --dump d.bmp " + c.arguments), 0) << err_;
+    const Bmp dump = ReadBmp("d.bmp");
+    ASSERT_TRUE(dump.Valid());
+    EXPECT_EQ(dump.Width(), c.width);
+    EXPECT_EQ(dump.Height(), c.height);
+    EXPECT_EQ(dump.Bits(), c.bits);
+  }
+  // The 24-bit picture went to a 32-bit mode: its colours arrive whole.
+  WriteFile(dir_ / "pic.bmp", TrueColourBmp(8, 8));
+  ASSERT_EQ(View("pic.bmp --headless --dump d.bmp"), 0) << err_;
+  const Bmp dump = ReadBmp("d.bmp");
+  ASSERT_EQ(dump.Bits(), 24);
+  const size_t first = dump.U32(10) + (dump.Height() - 1) * ((3 * 320 + 3) & ~3);
+  EXPECT_EQ(static_cast<uint8_t>(dump.bytes[first]), 10);
+  EXPECT_EQ(static_cast<uint8_t>(dump.bytes[first + 1]), 20);
+  EXPECT_EQ(static_cast<uint8_t>(dump.bytes[first + 2]), 30);
+}
+
 TEST_F(ProgramTest, ViewingAMissingFileCreatesNothing) {
   EXPECT_EQ(View("missing.bmp --headless --dump d.bmp"), 1);
   EXPECT_NE(err_.find("missing.bmp"), std::string::npos) << err_;
