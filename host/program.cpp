@@ -229,7 +229,6 @@ int RunOnHost(const Program& program, platform::Host& host, SessionHost* session
     }
   }
   platform::SetHost(&host);
-  CatchEndSignals();
   int exit_code = 0;
   std::string failure_line;
   try {
@@ -264,7 +263,6 @@ int RunOnHost(const Program& program, platform::Host& host, SessionHost* session
   if (program.finish) program.finish();
   if (exit_code > 128 && exit_code == 128 + EndSignal())
     std::cerr << name << ": ended by " << SignalName(EndSignal()) << "\n";
-  ReleaseEndSignals();
   std::cerr.flush();
   return exit_code;
 }
@@ -386,6 +384,12 @@ int RunMain(int argc, char** argv, const Program& program) {
 }
 
 int RunMain(const std::vector<std::string>& list, const Program& program) {
+  // From the start: a signal that comes while the window opens ends the run at its first
+  // poll, with the dump, rather than killing the process on the spot.
+  CatchEndSignals();
+  struct SignalRelease {
+    ~SignalRelease() { ReleaseEndSignals(); }
+  } release;
   const ProgramInfo& info = program.info;
   const std::string& name = info.name;
   StandardOptions& options = entry.options;
