@@ -51,7 +51,7 @@ void RunGame(benchmark::State& bench, bool traced) {
   bench.SetItemsProcessed(static_cast<int64_t>(bench.iterations()) * kTicks);
 }
 
-// Keeps the fastest repetition of each benchmark, in processor time of the whole process
+// Keeps the fastest turn of each benchmark, in processor time of the whole process
 // (the trace's flusher thread included), while printing as usual. Processor time, because
 // on a shared machine the real time of the same run swings by a fifth.
 class FastestReporter : public benchmark::ConsoleReporter {
@@ -82,14 +82,15 @@ int main(int argc, char** argv) {
     for (int tick = 1; tick < kTicks; tick += 20) script << tick << " key space\n";
   }
 
-  // The machine may be busy with other work: each variant runs in several repetitions and
-  // the fastest of them counts, the one least disturbed.
-  for (const bool traced : {false, true}) {
-    benchmark::RegisterBenchmark(traced ? "headless game with --trace" : "headless game",
-                                 RunGame, traced)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(4)
-        ->Repetitions(9);
+  // The machine may be busy with other work: the two variants take turns, nine times each,
+  // and the fastest turn of each counts, the one least disturbed.
+  for (int turn = 0; turn < 9; ++turn) {
+    for (const bool traced : {false, true}) {
+      benchmark::RegisterBenchmark(traced ? "headless game with --trace" : "headless game",
+                                   RunGame, traced)
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(4);
+    }
   }
 
   benchmark::Initialize(&argc, argv);
@@ -101,7 +102,7 @@ int main(int argc, char** argv) {
   // frames per second with.
   if (plain > 0 && traced > 0)
     std::printf(
-        "headless game, fastest repetitions: processor time with --trace / without = %.3f\n",
+        "headless game, fastest turns: processor time with --trace / without = %.3f\n",
         traced / plain);
   benchmark::Shutdown();
   return 0;
