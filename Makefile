@@ -24,9 +24,9 @@ run: build
 	cd assets && ../$(RELEASE)/app/kardo
 
 test: deps
-	cmake -S . -B $(PLAIN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARDO_BENCH=OFF
+	cmake -S . -B $(PLAIN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARDO_BENCH=OFF -DKARDO_WERROR=ON
 	cmake --build $(PLAIN) -j $(JOBS)
-	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DKARDO_SANITIZE=ON -DKARDO_BENCH=OFF
+	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DKARDO_SANITIZE=ON -DKARDO_BENCH=OFF -DKARDO_WERROR=ON
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(PLAIN) && ctest --output-on-failure -j $(JOBS)
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
@@ -38,7 +38,7 @@ bench: deps
 	@for b in $(RELEASE)/bench/*/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 
 fuzz-build: deps
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARDO_FUZZ=ON -DKARDO_TESTS=OFF -DKARDO_BENCH=OFF
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARDO_FUZZ=ON -DKARDO_TESTS=OFF -DKARDO_BENCH=OFF -DKARDO_WERROR=ON
 	cmake --build $(FUZZ) -j $(JOBS)
 
 fuzz: fuzz-build

@@ -1,7 +1,15 @@
 #include "app/app_trace.h"
 
+#include <pthread.h>
+#include <signal.h>
+
+#include <charconv>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 
 #include "game/game.h"
 #include "platform/keyboard.h"
@@ -10,8 +18,18 @@
 namespace app {
 namespace {
 
+// The lines wait in the file's buffer, so that a headless run, thousands of frames a
+// second, is not slowed by a write per frame; a helper thread flushes them this often in
+// real time, so that a reader following the file (tail -f) sees the game as it goes, also
+// while the game waits on the pause screen or for a key.
+constexpr std::chrono::milliseconds kFlushInterval{50};
+
 struct TraceState {
   std::FILE* file = nullptr;  // the open trace, or none
+  std::thread flusher;        // flushes the file while it is open
+  std::mutex mutex;           // guards stop
+  std::condition_variable wake;
+  bool stop = false;          // the flusher is to end
 };
 TraceState trace;
 
@@ -21,11 +39,38 @@ void WriteFrame() {
   int capsules = 0;
   for (int slot = 1; slot <= 10; ++slot)
     if (state.Capsules[slot].Active != 0) ++capsules;
-  std::fprintf(trace.file, "%u,%llu,%d,%d,%d,%d,%d,%d,%ld,%d\n",
-               static_cast<unsigned>(platform::PollCount()),
-               static_cast<unsigned long long>(platform::NowMicros()), state.Page, state.BallX,
-               state.BallY, state.BallDir, state.BallsLeft, state.PaddleSize,
-               static_cast<long>(state.Speed), capsules);
+  // Formatted by hand: a printf per frame would cost a headless run a tenth of its speed.
+  char line[256];  // ten fields of at most 20 digits and their separators
+  char* at = line;
+  char* const end = line + sizeof line;
+  const auto field = [&](auto value) {
+    at = std::to_chars(at, end - 1, value).ptr;
+    *at++ = ',';
+  };
+  field(platform::PollCount());
+  field(platform::NowMicros());
+  field(state.Page);
+  field(state.BallX);
+  field(state.BallY);
+  field(state.BallDir);
+  field(state.BallsLeft);
+  field(state.PaddleSize);
+  field(state.Speed);
+  field(capsules);
+  at[-1] = '\n';
+  // The stream's own lock keeps the line whole against the flusher.
+  std::fwrite(line, 1, static_cast<size_t>(at - line), trace.file);
+}
+
+void Flush(std::FILE* file) {
+  // The signals that end a run are the program thread's to take.
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, number);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  std::unique_lock<std::mutex> lock(trace.mutex);
+  while (!trace.wake.wait_for(lock, kFlushInterval, [] { return trace.stop; }))
+    std::fflush(file);
 }
 
 }  // namespace
@@ -42,6 +87,9 @@ bool OpenTrace(const std::string& path, std::string& error) {
     return false;
   }
   std::fprintf(trace.file, "%s\n", TraceHeader());
+  std::fflush(trace.file);
+  trace.stop = false;
+  trace.flusher = std::thread(Flush, trace.file);
   game::SetFrameObserver(WriteFrame);
   return true;
 }
@@ -49,6 +97,12 @@ bool OpenTrace(const std::string& path, std::string& error) {
 void CloseTrace() {
   if (trace.file == nullptr) return;
   game::SetFrameObserver(nullptr);
+  {
+    std::lock_guard<std::mutex> lock(trace.mutex);
+    trace.stop = true;
+  }
+  trace.wake.notify_all();
+  trace.flusher.join();
   std::fclose(trace.file);
   trace.file = nullptr;
 }

@@ -62,6 +62,9 @@ int main(int argc, char** argv) {
   program.info.synopsis = "[options] [FILE]";
   program.info.takes_dir = true;
   program.info.installed_data = true;
+  // The artwork, read from the current folder as the game reads it.
+  program.info.data_files = {"scorebar.bmp", "titbalk.bmp", "underbar.bmp", "bALL.bmp",
+                             "block.bmp"};
   program.info.more_help = kKeys;
   program.parse = [](const std::string& argument, host::ArgumentReader&, std::string& error) {
     if (argument.size() > 1 && argument[0] == '-') return host::OptionResult::kUnknown;

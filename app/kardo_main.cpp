@@ -35,15 +35,21 @@ int main(int argc, char** argv) {
   program.info.installed_data = true;
   program.info.options = {{"--trace FILE", "write one CSV line per frame of play"},
                           {"--level FILE", "play the level in FILE instead of lv1.txt"}};
+  // The level and the artwork, read from the current folder.
+  program.info.data_files = {"lv1.txt",      "scorebar.bmp", "titbalk.bmp",
+                             "underbar.bmp", "bALL.bmp",     "block.bmp"};
   program.info.more_help = kKeys;
   program.parse = [](const std::string& argument, host::ArgumentReader& args,
                      std::string& error) {
-    std::string* value = argument == "--trace"   ? &kardo.trace
-                         : argument == "--level" ? &kardo.level
-                                                 : nullptr;
-    if (value == nullptr) return host::OptionResult::kUnknown;
-    return args.Value(argument, *value, error) ? host::OptionResult::kTaken
-                                               : host::OptionResult::kBad;
+    if (argument == "--trace")
+      return args.Value(argument, kardo.trace, error) &&
+                     host::CheckOutputFile(argument, kardo.trace, error)
+                 ? host::OptionResult::kTaken
+                 : host::OptionResult::kBad;
+    if (argument == "--level")
+      return args.Value(argument, kardo.level, error) ? host::OptionResult::kTaken
+                                                      : host::OptionResult::kBad;
+    return host::OptionResult::kUnknown;
   };
   program.check = [](host::StandardOptions& options, std::string& error) {
     kardo.trace = host::Absolute(kardo.trace);

@@ -1,6 +1,9 @@
 // kardo-view: shows BMP, GIF87a and PCX pictures in any mode of the emulated adapter.
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,8 +16,14 @@
 
 namespace {
 
+// One mode that the adapter lists, as its description gives it.
+struct ListedMode {
+  int width = 0, height = 0, bits = 0;
+};
+
 struct ViewState {
   std::vector<std::string> files;     // the pictures, shown in turn
+  bool mode_given = false;            // --mode: one mode for all pictures
   int16_t width = 320, height = 200;  // the mode to set
   int16_t depth = 8;
   int16_t x = 0, y = 0;               // where BMP and PCX pictures go
@@ -42,7 +51,110 @@ bool ReadMode(const std::string& text) {
   view.width = static_cast<int16_t>(w);
   view.height = static_cast<int16_t>(h);
   view.depth = static_cast<int16_t>(d);
+  view.mode_given = true;
   return true;
+}
+
+// The name that SaveScreenBmp will write: ".bmp" added to a name without a full stop.
+std::string SaveName(std::string name) {
+  if (name.find('.') == std::string::npos) {
+    const size_t last = name.find_last_not_of(' ');
+    name.erase(last == std::string::npos ? 0 : last + 1);
+    name += ".bmp";
+  }
+  return name;
+}
+
+// What a picture needs of a mode: its size (from where it is drawn) and whether its
+// colours are a palette.
+struct PictureNeeds {
+  int width = 0, height = 0;
+  bool palette = true;
+};
+
+int Unsigned16(const uint8_t* at) { return at[0] | at[1] << 8; }
+int Signed16(const uint8_t* at) { return static_cast<int16_t>(Unsigned16(at)); }
+
+// Reads the size and the colour kind from the picture's header. A header that says
+// nothing usable gives a size of 0, which the smallest mode holds; the reader then says
+// what is wrong with the file.
+PictureNeeds ReadNeeds(const std::string& name, const std::string& extension) {
+  uint8_t header[32] = {};
+  const int16_t file = platform::FreeFile();
+  platform::OpenBinaryForReading(name, file);
+  platform::GetBytes(file, 1, header, sizeof header);
+  platform::CloseFile(file);
+  PictureNeeds needs;
+  int at_x = 0, at_y = 0;
+  if (extension == ".gif") {
+    // The logical screen, drawn from the top left.
+    needs.width = Unsigned16(header + 6);
+    needs.height = Unsigned16(header + 8);
+  } else if (extension == ".pcx") {
+    needs.width = Unsigned16(header + 8) - Unsigned16(header + 4) + 1;
+    needs.height = Unsigned16(header + 10) - Unsigned16(header + 6) + 1;
+    at_x = view.x;
+    at_y = view.y;
+  } else {
+    // The low 16 bits of width and height, as the reader takes them.
+    needs.width = Signed16(header + 18);
+    needs.height = Signed16(header + 22);
+    needs.palette = Unsigned16(header + 28) != 24;
+    at_x = view.x;
+    at_y = view.y;
+  }
+  needs.width = std::max(needs.width, 0) + std::max(at_x, 0);
+  needs.height = std::max(needs.height, 0) + std::max(at_y, 0);
+  return needs;
+}
+
+// The modes that the adapter lists (through the SVGA layer's descriptions).
+std::vector<ListedMode> ListModes() {
+  std::vector<ListedMode> modes;
+  for (int16_t n = 0;; ++n) {
+    const std::string text = svga::ModeDescription(n);
+    if (text.empty()) break;
+    // "640x480 8 Bits (101h)"
+    ListedMode mode;
+    char x = 0;
+    std::istringstream in(text);
+    if (in >> mode.width >> x >> mode.height >> mode.bits && x == 'x') modes.push_back(mode);
+  }
+  return modes;
+}
+
+bool SetVesaModeTakes(int bits) { return bits == 8 || bits == 15 || bits == 16 || bits == 32; }
+
+// The mode that shows a picture as it is: the smallest listed resolution of at least
+// 320 x 200 that holds it (the largest when none does), in 8 bits for a palette picture and
+// in the deepest depth of that resolution for a 24-bit one. 320 x 200 x 8 is always there
+// (the BIOS's mode 13h).
+ListedMode ChooseMode(const PictureNeeds& needs, const std::vector<ListedMode>& modes) {
+  std::vector<ListedMode> candidates;  // one per resolution, in its chosen depth
+  candidates.push_back({320, 200, 8});
+  for (const ListedMode& mode : modes) {
+    if (mode.width < 320 || mode.height < 200 || !SetVesaModeTakes(mode.bits)) continue;
+    if (needs.palette && mode.bits != 8) continue;
+    bool known = false;
+    for (ListedMode& candidate : candidates) {
+      if (candidate.width != mode.width || candidate.height != mode.height) continue;
+      known = true;
+      if (mode.bits > candidate.bits) candidate.bits = mode.bits;
+    }
+    if (!known) candidates.push_back(mode);
+  }
+  const auto area = [](const ListedMode& m) { return int64_t{m.width} * m.height; };
+  const auto smaller = [&](const ListedMode& a, const ListedMode& b) {
+    return area(a) != area(b) ? area(a) < area(b) : a.width < b.width;
+  };
+  const ListedMode* best = nullptr;
+  const ListedMode* largest = &candidates.front();
+  for (const ListedMode& candidate : candidates) {
+    if (smaller(*largest, candidate)) largest = &candidate;
+    const bool holds = candidate.width >= needs.width && candidate.height >= needs.height;
+    if (holds && (best == nullptr || smaller(candidate, *best))) best = &candidate;
+  }
+  return best != nullptr ? *best : *largest;
 }
 
 host::OptionResult ViewOption(const std::string& option, host::ArgumentReader& args,
@@ -56,6 +168,10 @@ host::OptionResult ViewOption(const std::string& option, host::ArgumentReader& a
       error = "--mode takes WIDTHxHEIGHTxDEPTH, such as 640x480x8, not \"" + mode + "\"";
       return bad;
     }
+    if (!SetVesaModeTakes(view.depth)) {
+      error = "--mode: the depth must be 8, 15, 16 or 32, not " + std::to_string(view.depth);
+      return bad;
+    }
   } else if (option == "--at") {
     if (!args.Number(option, INT16_MIN, INT16_MAX, number, error)) return bad;
     view.x = static_cast<int16_t>(number);
@@ -63,9 +179,18 @@ host::OptionResult ViewOption(const std::string& option, host::ArgumentReader& a
     view.y = static_cast<int16_t>(number);
   } else if (option == "--save") {
     if (!args.Value(option, view.save, error)) return bad;
+    // Only the folder: a file that cannot be written there is a run-time error of the
+    // screenshot writer, reported on the screen as such.
+    if (!view.save.empty() && !host::CheckOutputFolder(option, SaveName(view.save), error))
+      return bad;
   } else if (option.size() > 1 && option[0] == '-') {
     return host::OptionResult::kUnknown;
   } else {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(option, ignored)) {
+      error = option + " is a folder, not a picture";
+      return bad;
+    }
     const std::string extension = Extension(option);
     if (extension != ".bmp" && extension != ".gif" && extension != ".pcx") {
       error = "\"" + option + "\" is not a .bmp, .gif or .pcx file";
@@ -95,11 +220,27 @@ int CheckView(host::StandardOptions&, std::string& error) {
 // Sets the mode, draws each picture and waits for a key after each, saves the screen after
 // the last one if asked, and returns to the text screen.
 void View() {
-  int16_t depth = view.depth;
-  svga::SetVesaMode(view.width, view.height, depth);
+  ListedMode current;  // the mode set last; none yet
+  std::vector<ListedMode> modes;
+  if (view.mode_given) {
+    int16_t depth = view.depth;
+    svga::SetVesaMode(view.width, view.height, depth);
+  } else {
+    modes = ListModes();
+  }
   for (size_t i = 0; i < view.files.size(); ++i) {
     std::string name = view.files[i];
     const std::string extension = Extension(name);
+    if (!view.mode_given) {
+      const ListedMode mode = ChooseMode(ReadNeeds(name, extension), modes);
+      if (mode.width != current.width || mode.height != current.height ||
+          mode.bits != current.bits) {
+        int16_t depth = static_cast<int16_t>(mode.bits);
+        svga::SetVesaMode(static_cast<int16_t>(mode.width), static_cast<int16_t>(mode.height),
+                          depth);
+        current = mode;
+      }
+    }
     if (extension == ".gif") {
       const int16_t limit_x = svga::ScreenWidth();
       const int16_t limit_y = svga::ScreenHeight();
@@ -130,10 +271,14 @@ int main(int argc, char** argv) {
   program.info.synopsis = "FILE... [options]";
   program.info.scripted = false;
   program.info.options = {
-      {"--mode WxHxD", "the mode to show the pictures in (default 320x200x8)"},
+      {"--mode WxHxD", "one mode for all pictures; depth 8, 15, 16 or 32"},
       {"--at X Y", "where BMP and PCX pictures go (default 0 0)"},
       {"--save OUT.bmp", "save the screen after the last picture"},
   };
+  program.info.more_help =
+      "Without --mode each picture is shown in the smallest mode of at least 320 x 200 that\n"
+      "holds it (the largest mode when none does): in 8 bits for GIF, PCX and BMP of 1, 4\n"
+      "or 8 bits, in the deepest depth of that resolution for 24-bit BMP.\n";
   program.parse = ViewOption;
   program.check = CheckView;
   program.main = View;

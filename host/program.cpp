@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +17,9 @@
 
 #include "host/places.h"
 #include "host/session_host.h"
+#include "host/signals.h"
 #include "host/window_host.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
@@ -38,10 +41,11 @@ EntryState entry;
 // Time is virtual: nothing here waits on the clock.
 class TerminalHost : public platform::Host {
  public:
-  void BeforePoll(uint32_t /*tick*/) override {}
-
   bool AwaitInput(uint32_t /*tick*/) override {
+    CheckSignal();
     const int byte = std::fgetc(stdin);
+    // A signal breaks off the read.
+    CheckSignal();
     if (byte == EOF) return false;
     // The Enter key of a line-buffered terminal arrives as a line feed; the PC's Enter key
     // gives a carriage return.
@@ -49,6 +53,8 @@ class TerminalHost : public platform::Host {
     platform::PushKey(std::string(1, key));
     return true;
   }
+
+  void BeforePoll(uint32_t /*tick*/) override { CheckSignal(); }
 
   uint64_t NowMicros() override { return now_; }
   void SleepUntilMicros(uint64_t deadline) override {
@@ -62,6 +68,10 @@ class TerminalHost : public platform::Host {
   }
 
  private:
+  static void CheckSignal() {
+    if (const int number = EndSignal()) platform::EndSession(128 + number);
+  }
+
   uint64_t now_ = 0;  // virtual microseconds
 };
 
@@ -84,6 +94,7 @@ OptionResult StandardOption(const std::string& option, ArgumentReader& args,
     options.headless = true;
   } else if (option == "--dump") {
     if (!args.Value(option, options.dump, error)) return OptionResult::kBad;
+    if (!CheckOutputFile(option, options.dump, error)) return OptionResult::kBad;
   } else if (option == "--scale") {
     if (!args.Number(option, 1, 16, number, error)) return OptionResult::kBad;
     options.scale = static_cast<int>(number);
@@ -97,8 +108,10 @@ OptionResult StandardOption(const std::string& option, ArgumentReader& args,
     if (!args.Value(option, options.dir, error)) return OptionResult::kBad;
   } else if (info.scripted && option == "--script") {
     if (!args.Value(option, options.script, error)) return OptionResult::kBad;
+    if (!CheckInputFile(option, options.script, error)) return OptionResult::kBad;
   } else if (info.scripted && option == "--record") {
     if (!args.Value(option, options.record, error)) return OptionResult::kBad;
+    if (!CheckOutputFile(option, options.record, error)) return OptionResult::kBad;
   } else if (info.scripted && option == "--ticks") {
     if (!args.Number(option, 0, UINT32_MAX, number, error)) return OptionResult::kBad;
     options.ticks = static_cast<uint32_t>(number);
@@ -109,9 +122,10 @@ OptionResult StandardOption(const std::string& option, ArgumentReader& args,
 }
 
 bool ReadScript(const std::string& path, std::vector<InputEvent>& events, std::string& error) {
+  if (!CheckInputFile("--script", path, error)) return false;
   std::ifstream file(path, std::ios::binary);
   if (!file) {
-    error = "cannot read the script " + path;
+    error = "--script: cannot read " + path;
     return false;
   }
   std::ostringstream text;
@@ -147,6 +161,53 @@ std::vector<OptionHelp> StandardHelp(const ProgramInfo& info) {
   return lines;
 }
 
+// The module name of the run-time error report for an error that reaches the entry: the
+// program's name in capitals, letters and digits only.
+std::string ModuleName(const std::string& name) {
+  std::string module;
+  for (const char c : name)
+    if (std::isalnum(static_cast<unsigned char>(c)))
+      module += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return module.empty() ? "MAIN" : module;
+}
+
+std::string SignalName(int number) {
+  switch (number) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "signal " + std::to_string(number);
+  }
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+// The lines on standard error for a fatal end: the program, the file, the screen's text;
+// then, when the file is one of the program's own and missing, how to start it.
+std::string FailureLine(const ProgramInfo& info, const platform::ProgramEnd& end) {
+  std::string text = info.name + ": ";
+  if (!end.file.empty()) text += end.file + ": ";
+  text += end.message + "\n";
+  if (end.file.empty() || platform::FileExists(end.file)) return text;
+  for (const std::string& own : info.data_files) {
+    if (!SameName(std::filesystem::path(end.file).filename().string(), own)) continue;
+    std::error_code ignored;
+    const std::string here = std::filesystem::current_path(ignored).string();
+    text += info.name + ": " + end.file + " is not in " + here + "; start " + info.name +
+            " in the folder that holds the game's files (as make run does)";
+    text += info.takes_dir ? ", or name that folder with --dir DIR\n" : "\n";
+    break;
+  }
+  return text;
+}
+
 void AppendOptions(std::string& text, const std::vector<OptionHelp>& lines) {
   for (const OptionHelp& line : lines) {
     std::string flags = "  " + line.flags;
@@ -170,30 +231,96 @@ int RunOnHost(const Program& program, platform::Host& host, SessionHost* session
   }
   platform::SetHost(&host);
   int exit_code = 0;
+  std::string failure_line;
   try {
-    if (program.main) program.main();
-    platform::EndProgram();
+    try {
+      if (program.main) program.main();
+      platform::EndProgram();
+    } catch (const platform::RunErrorRaised& raised) {
+      // A run-time error that the program did not handle: the report, as for any other.
+      platform::ReportUnhandledError(raised.error, ModuleName(name), 0);
+    }
   } catch (const platform::ProgramEnd& end) {
     exit_code = end.exit_code;
+    if (!end.message.empty()) failure_line = FailureLine(program.info, end);
   } catch (const std::exception& failure) {
-    std::cerr << name << ": " << failure.what() << "\n";
+    failure_line = name + ": " + failure.what() + "\n";
     exit_code = 1;
   } catch (...) {
-    std::cerr << name << ": the program stopped on an unexpected error\n";
+    failure_line = name + ": the program stopped on an unexpected error\n";
     exit_code = 1;
   }
+  std::fflush(stdout);
+  std::cerr << failure_line;
   // The dump shows the display as the program left it, whatever way it ended.
   if (session_host != nullptr) {
     session_host->Finish();
-    if (!session_host->DumpWritten() && exit_code == 0) exit_code = 1;
+    if (!session_host->DumpWritten()) {
+      std::cerr << name << ": cannot write the dump " << session_host->DumpPath() << "\n";
+      if (exit_code == 0) exit_code = 1;
+    }
   }
-  std::fflush(stdout);
   platform::SetHost(nullptr);
   if (program.finish) program.finish();
+  if (exit_code > 128 && exit_code == 128 + EndSignal())
+    std::cerr << name << ": ended by " << SignalName(EndSignal()) << "\n";
+  std::cerr.flush();
   return exit_code;
 }
 
 }  // namespace
+
+bool CheckOutputFile(const std::string& option, const std::string& path, std::string& error) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    error = option + ": " + path + " is a folder";
+    return false;
+  }
+  if (!CheckOutputFolder(option, path, error)) return false;
+  if (std::filesystem::exists(path, ec) && ::access(path.c_str(), W_OK) != 0) {
+    error = option + ": " + path + " cannot be written";
+    return false;
+  }
+  return true;
+}
+
+bool CheckOutputFolder(const std::string& option, const std::string& path, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (path.empty()) {
+    error = option + " needs a file name";
+    return false;
+  }
+  fs::path folder = fs::path(path).parent_path();
+  if (folder.empty()) folder = ".";
+  if (!fs::is_directory(folder, ec)) {
+    error = option + ": the folder " + folder.string() + " does not exist";
+    return false;
+  }
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    error = option + ": the folder " + folder.string() + " cannot be written";
+    return false;
+  }
+  return true;
+}
+
+bool CheckInputFile(const std::string& option, const std::string& path, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) {
+    error = option + ": " + path + " is a folder";
+    return false;
+  }
+  if (!fs::exists(path, ec)) {
+    error = option + ": " + path + " does not exist";
+    return false;
+  }
+  if (::access(path.c_str(), R_OK) != 0) {
+    error = option + ": " + path + " cannot be read";
+    return false;
+  }
+  return true;
+}
 
 bool ReadNumber(const std::string& text, long long low, long long high, long long& value) {
   if (text.empty() || text.size() > 12) return false;
@@ -258,6 +385,12 @@ int RunMain(int argc, char** argv, const Program& program) {
 }
 
 int RunMain(const std::vector<std::string>& list, const Program& program) {
+  // From the start: a signal that comes while the window opens ends the run at its first
+  // poll, with the dump, rather than killing the process on the spot.
+  CatchEndSignals();
+  struct SignalRelease {
+    ~SignalRelease() { ReleaseEndSignals(); }
+  } release;
   const ProgramInfo& info = program.info;
   const std::string& name = info.name;
   StandardOptions& options = entry.options;

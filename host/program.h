@@ -4,8 +4,15 @@
 // RunMain parses the standard options (the adapter, the host, scripts, recordings, the
 // tick limit, the dump, the window), handles --help and --version, sets up the machine and
 // the host, runs the program's main function on the emulated PC and ends the process the
-// same way for every program: exit code 0 when the program ended normally, 1 when it failed,
-// 2 for a bad command line; a line on standard error says what went wrong.
+// same way for every program: exit code 0 when the program ended normally, 1 when it failed
+// (a fatal message of a lower layer, the run-time error report, a dump that could not be
+// written), 2 for a bad command line, 128 + N when signal N (SIGINT, SIGTERM, SIGHUP) ended
+// it. A line on standard error says what went wrong: the program's name, the file it
+// concerns where there is one, and the text the screen shows, as in
+//   kardo: lv1.txt: File not found in module KARDO at address 0001:00A4
+// A signal ends a run the way closing the window does: the dump is written and the
+// recording is complete. The files named by --dump and --record must be creatable and a
+// --script must be a readable file, or the command line is refused at once.
 //
 // The smallest program:
 //
@@ -57,6 +64,10 @@ struct ProgramInfo {
                                  // the installed data folder (share/kardo)
   bool terminal = false;         // a terminal program: no window; keys from standard input,
                                  // console lines to standard output; only --adapter
+  // The files that the program reads from its current folder (kardo: lv1.txt and its
+  // artwork). When the program fails on one of them and it is not there, a second line on
+  // standard error says how to start the program in the right folder.
+  std::vector<std::string> data_files;
 };
 
 // The standard options, as parsed.
@@ -94,6 +105,14 @@ class ArgumentReader {
   const std::vector<std::string>& args_;
   size_t next_ = 0;
 };
+
+// Checks a file that the program will write: its folder exists and can be written, and
+// it is not a folder itself. False with a message that names the option.
+bool CheckOutputFile(const std::string& option, const std::string& path, std::string& error);
+// Checks only the folder that is to hold a file: it exists and can be written.
+bool CheckOutputFolder(const std::string& option, const std::string& path, std::string& error);
+// Checks a file that the program will read: it exists, is no folder and can be read.
+bool CheckInputFile(const std::string& option, const std::string& path, std::string& error);
 
 // Reads a whole decimal number within [low, high] (an optional "-", then digits, at most
 // 12 characters); false for anything else, `value` then being unspecified.

@@ -1,8 +1,11 @@
 // The SDL2 window host. The only code of the project that talks to SDL.
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <cmath>
@@ -60,6 +63,73 @@ char ControlCharacter(SDL_Keycode key) {
   }
 }
 
+// Standard error goes nowhere while the object lives.
+class QuietStandardError {
+ public:
+  QuietStandardError() {
+    std::fflush(stderr);
+    saved_ = ::dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+    if (null >= 0) ::close(null);
+  }
+  ~QuietStandardError() {
+    std::fflush(stderr);
+    if (saved_ < 0) return;
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_ = -1;  // the real standard error
+};
+
+bool Named(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != 0;
+}
+
+// The one line for a window that cannot be opened: which display was asked for, and why
+// none came.
+std::string NoDisplay(bool console_only, const std::string& reason) {
+  std::string what;
+  if (console_only) {
+    what = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+  } else if (Named("SDL_VIDEODRIVER")) {
+    what = std::string("the video driver SDL_VIDEODRIVER=") + std::getenv("SDL_VIDEODRIVER") +
+           " could not be started: " + reason;
+  } else {
+    std::string servers;
+    for (const char* variable : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+      if (!Named(variable)) continue;
+      if (!servers.empty()) servers += " or ";
+      servers += std::string(variable) + "=" + std::getenv(variable);
+    }
+    what = "the display server could not be reached at " + servers;
+    if (!reason.empty()) what += " (" + reason + ")";
+  }
+  return "no display: " + what + "; use --headless to run without a window";
+}
+
+// Shrinks a window size that does not fit the usable area of the first display (the
+// desktop less its panels) to the largest that does, keeping the aspect.
+// `frame_w` and `frame_h` are what the window manager's frame adds, where known.
+void FitToDesktop(int& width, int& height, int frame_w = 0, int frame_h = 0) {
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return;
+  usable.w -= frame_w;
+  usable.h -= frame_h;
+  if (usable.w <= 0 || usable.h <= 0) return;
+  if (width <= usable.w && height <= usable.h) return;
+  const int64_t w = width, h = height;
+  // The largest width whose height at the same aspect fits as well.
+  int64_t fit_w = std::min<int64_t>(usable.w, usable.h * w / h);
+  width = static_cast<int>(std::max<int64_t>(fit_w, 1));
+  height = static_cast<int>(std::max<int64_t>(fit_w * h / w, 1));
+}
+
 class SdlWindowHost : public SessionHost {
  public:
   SdlWindowHost(SessionOptions session, const WindowOptions& window)
@@ -74,34 +144,57 @@ class SdlWindowHost : public SessionHost {
 
   bool OpenWindow(std::string& error) {
     // With no X11 or Wayland display named, only the Linux console's own display can
-    // serve; asking SDL for it alone keeps other drivers from printing their complaints.
+    // serve; asking SDL for it alone keeps other drivers from trying.
     const char* requested = std::getenv("SDL_VIDEODRIVER");
     const bool chosen = requested != nullptr && *requested != 0;
-    const bool console_only = !chosen && std::getenv("DISPLAY") == nullptr &&
-                              std::getenv("WAYLAND_DISPLAY") == nullptr;
+    const bool console_only = !chosen && !Named("DISPLAY") && !Named("WAYLAND_DISPLAY");
     if (console_only) SDL_SetHint(SDL_HINT_VIDEODRIVER, "KMSDRM");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      const std::string reason = console_only ? "DISPLAY is not set" : SDL_GetError();
-      error = "no display available (" + reason + "); use --headless to run without a window";
+    // The end signals are the program entry's (host/signals.h): they end the run as a
+    // closed window does, with their own exit code.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    bool started;
+    {
+      // The video drivers' libraries print their own complaints when they cannot connect;
+      // the one line below says what matters.
+      const QuietStandardError quiet;
+      started = SDL_Init(SDL_INIT_VIDEO) == 0;
+    }
+    if (!started) {
+      error = NoDisplay(console_only, SDL_GetError());
       return false;
     }
     // SDL falls back to drawing into memory when nothing else works; nobody would see
     // that window, so it counts as no display unless it was asked for.
     const std::string driver = SDL_GetCurrentVideoDriver();
     if (!chosen && (driver == "offscreen" || driver == "dummy")) {
-      error = "no display available (DISPLAY is not set); use --headless to run without a window";
+      error = NoDisplay(console_only, "");
       return false;
     }
     const int scale = options_.scale < 1 ? 1 : options_.scale;
+    int width = 320 * scale, height = (options_.aspect ? 240 : 200) * scale;
+    FitToDesktop(width, height);
     Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                               SDL_WINDOWPOS_CENTERED, 320 * scale,
-                               (options_.aspect ? 240 : 200) * scale, flags);
+    {
+      const QuietStandardError quiet;
+      window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                 SDL_WINDOWPOS_CENTERED, width, height, flags);
+    }
     if (window_ == nullptr) {
-      error = std::string("no display available (") + SDL_GetError() +
-              "); use --headless to run without a window";
+      error = NoDisplay(console_only, SDL_GetError());
       return false;
+    }
+    // The frame of the window counts against the desktop too, once it is known.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (!options_.fullscreen &&
+        SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0 &&
+        top + left + bottom + right > 0) {
+      int fitted_w = width, fitted_h = height;
+      FitToDesktop(fitted_w, fitted_h, left + right, top + bottom);
+      if (fitted_w != width || fitted_h != height) {
+        SDL_SetWindowSize(window_, fitted_w, fitted_h);
+        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+      }
     }
     // No vsync: presenting must never hold the program back beyond its own pacing.
     const char* chosen_renderer = std::getenv("SDL_RENDER_DRIVER");
@@ -235,6 +328,7 @@ class SdlWindowHost : public SessionHost {
       if (SDL_WaitEventTimeout(&event, 50)) Handle(event);
       Pump();
       if (closed_) Close(tick);
+      CheckSignal(tick);
       if (dirty_ || changed_) Present();
     }
   }

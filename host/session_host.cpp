@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "host/display_image.h"
+#include "host/signals.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
@@ -34,6 +35,7 @@ bool SessionHost::Open(std::string& error) {
 }
 
 void SessionHost::BeforePoll(uint32_t tick) {
+  CheckSignal(tick);
   if (options_.tick_limit && tick >= *options_.tick_limit) Close(tick);
   while (next_ < options_.script.size() && options_.script[next_].tick <= tick)
     Deliver(options_.script[next_++], tick);
@@ -41,6 +43,7 @@ void SessionHost::BeforePoll(uint32_t tick) {
 }
 
 bool SessionHost::AwaitInput(uint32_t tick) {
+  CheckSignal(tick);
   if (options_.tick_limit && tick >= *options_.tick_limit) Close(tick);
   // The program does not poll while it waits, so the next events are due at once.
   while (!platform::KeyPending() && next_ < options_.script.size())
@@ -58,7 +61,6 @@ void SessionHost::Finish() {
   finished_ = true;
   if (!options_.dump_path.empty()) {
     dump_ok_ = WriteBmp(options_.dump_path, CaptureDisplay());
-    if (!dump_ok_) std::cerr << "kardo: cannot write the dump " << options_.dump_path << "\n";
   }
   if (record_ != nullptr) {
     std::fclose(record_);
@@ -112,6 +114,17 @@ void SessionHost::Screenshot() {
     std::cerr << "kardo: could not save a screenshot\n";
   else
     std::cerr << "kardo: saved " << name << "\n";
+}
+
+void SessionHost::CheckSignal(uint32_t tick) {
+  const int number = EndSignal();
+  if (number == 0) return;
+  // Recorded as a close, so that playing the recording back ends where this run ended.
+  InputEvent event;
+  event.kind = InputEvent::Kind::kClose;
+  event.tick = tick;
+  Record(event);
+  platform::EndSession(128 + number);
 }
 
 void SessionHost::Record(const InputEvent& event) {

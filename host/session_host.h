@@ -52,6 +52,8 @@ class SessionHost : public platform::Host {
   void Finish();
   // False when the dump was asked for and could not be written.
   bool DumpWritten() const { return dump_ok_; }
+  // Where the dump goes; empty for none.
+  const std::string& DumpPath() const { return options_.dump_path; }
 
  protected:
   // Live input (a window): delivers the input that arrived since the last call.
@@ -69,6 +71,9 @@ class SessionHost : public platform::Host {
   // The screenshot key, which the host keeps for itself: saves what the display shows and
   // says on standard error where it went.
   void Screenshot();
+  // After an end signal (host/signals.h): ends the program as a closed window does, with
+  // exit code 128 + the signal's number. Nothing when no signal came.
+  void CheckSignal(uint32_t tick);
 
  private:
   void Record(const InputEvent& event);

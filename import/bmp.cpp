@@ -34,6 +34,7 @@ struct BmpHeader {
   int16_t rows = 0;           // low 16 bits of the height, signed: the row count
   uint16_t bits = 0;          // bits per pixel
   uint32_t compression = 0;   // 0 for uncompressed pixels
+  uint32_t colours_used = 0;  // entries of the colour table; 0 for all that the bits allow
 };
 
 BmpHeader ParseHeader(const uint8_t* bytes) {
@@ -45,7 +46,23 @@ BmpHeader ParseHeader(const uint8_t* bytes) {
   header.rows = ReadI16(bytes + 22);
   header.bits = ReadU16(bytes + 28);
   header.compression = ReadU32(bytes + 30);
+  header.colours_used = ReadU32(bytes + 46);
   return header;
+}
+
+// Whether the file is long enough for the colour table that the reader takes (of 8- and
+// 4-bit pictures; as many entries as the header says are used, or all that the bits
+// allow), and, when there is a picture to draw, for the start of its pixel rows. A file
+// that is merely short at the end still draws, its missing bytes read as 0.
+bool HoldsTableAndRows(const BmpHeader& header, int64_t length) {
+  int64_t entries = 0;
+  if (header.bits == 8 || header.bits == 4) {
+    entries = int64_t{1} << header.bits;
+    if (header.colours_used != 0) entries = std::min<int64_t>(entries, header.colours_used);
+  }
+  if (length < kHeaderSize + 4 * entries) return false;
+  const bool has_rows = header.width > 0 && header.rows > 0;
+  return !has_rows || header.pixel_offset < length;
 }
 
 using ColourTable = std::array<uint32_t, 256>;
@@ -293,10 +310,14 @@ void LoadBmp(std::string& name, const int16_t& x, const int16_t& y) {
   std::array<uint8_t, kHeaderSize> bytes{};
   platform::GetBytes(file, 1, bytes.data(), kHeaderSize);
   const BmpHeader header = ParseHeader(bytes.data());
+  const int64_t length = platform::FileLength(file);
   if (header.compression != 0 || !header.signature_ok) FailWith("Unknown type.", file);
+  // A header cut short is no header: its missing fields would read as 0.
+  if (length < kHeaderSize) FailWith("Unknown type.", file);
   if (header.bits != 24 && header.bits != 8 && header.bits != 4 && header.bits != 1) {
     FailWith("Bit type not supported", file);
   }
+  if (!HoldsTableAndRows(header, length)) FailWith("Unknown type.", file);
 
   RowPlan plan;
   plan.file = file;

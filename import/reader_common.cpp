@@ -28,6 +28,8 @@ const bool registered = (platform::RegisterReset(&ResetReaders), true);
 
 // The message goes on the graphics screen, as the user is looking at it.
 void ShowAndClose(const std::string& message, int16_t file_number) {
+  // However the wait for the key ends, the program ends on this message.
+  platform::RecordFailure(message, platform::FileName(file_number));
   const int16_t origin = 0;
   const int32_t white = 15;
   const int32_t black = 0;

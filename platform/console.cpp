@@ -6,6 +6,7 @@
 
 #include "platform/console.h"
 #include "platform/devices.h"
+#include "platform/files.h"
 #include "platform/host.h"
 #include "platform/interrupts.h"
 #include "platform/keyboard.h"
@@ -207,8 +208,11 @@ void ReportUnhandledError(RunError error, const std::string& module, uint32_t ad
   char where[10];
   std::snprintf(where, sizeof where, "%04X:%04X", static_cast<unsigned>(address >> 16),
                 static_cast<unsigned>(address & 0xFFFF));
-  PrintLine(std::string(RunErrorText(error)) + " in module " + module + " at address " +
-            where);
+  const std::string report =
+      std::string(RunErrorText(error)) + " in module " + module + " at address " + where;
+  // Whatever ends the wait for the key, the program ends on this error.
+  RecordFailure(report, RunErrorFile());
+  PrintLine(report);
   PrintLine("Hit any key to return to system");
   WaitKey();
   PollKey();

@@ -43,6 +43,7 @@ struct OpenFile {
   std::vector<uint8_t> data;    // the whole contents
   int64_t position = 0;         // 0-based position of the number and of its handle
   int16_t handle = 0;           // the DOS handle
+  std::string name;             // the name the program opened it by
 };
 
 struct FilesState {
@@ -53,6 +54,8 @@ struct FilesState {
   // Where names opened for reading are looked up when the current directory lacks them;
   // the program's setting, not the emulated PC's, so a reset of the machine keeps it.
   std::string read_fallback;
+  // The file that the last run-time error concerns, as the program named it.
+  std::string error_file;
 };
 
 FilesState& State() {
@@ -60,7 +63,11 @@ FilesState& State() {
   return state;
 }
 
-[[noreturn]] void Raise(RunError error) { throw RunErrorRaised{error}; }
+// A run-time error; `file` is the name of the file it concerns, empty for none.
+[[noreturn]] void Raise(RunError error, const std::string& file = std::string()) {
+  State().error_file = file;
+  throw RunErrorRaised{error};
+}
 
 // ----- Names ------------------------------------------------------------------------
 
@@ -198,7 +205,7 @@ OpenFile& OpenedFile(int16_t number) {
 
 OpenFile& FileForBinary(int16_t number) {
   OpenFile& f = OpenedFile(number);
-  if (f.access == Access::kInput) Raise(RunError::kBadFileMode);
+  if (f.access == Access::kInput) Raise(RunError::kBadFileMode, f.name);
   return f;
 }
 
@@ -219,11 +226,12 @@ int16_t FreeHandle() {
 // Checks that the number is free, before anything is opened.
 void CheckUnused(const std::string& name, int16_t number) {
   CheckNumber(number);
-  if (State().files[number].open) Raise(RunError::kFileAlreadyOpen);
+  if (State().files[number].open) Raise(RunError::kFileAlreadyOpen, name);
   if (name.empty()) Raise(RunError::kBadFileName);
 }
 
-void Install(int16_t number, Access access, int fd, std::vector<uint8_t>&& data) {
+void Install(const std::string& name, int16_t number, Access access, int fd,
+             std::vector<uint8_t>&& data) {
   OpenFile& f = State().files[number];
   f = OpenFile{};
   f.open = true;
@@ -232,6 +240,7 @@ void Install(int16_t number, Access access, int fd, std::vector<uint8_t>&& data)
   f.data = std::move(data);
   f.position = 0;
   f.handle = FreeHandle();
+  f.name = name;
 }
 
 void Close(OpenFile& f) {
@@ -371,6 +380,7 @@ namespace detail {
 void ResetFiles() {
   for (OpenFile& f : State().files) Close(f);
   State().mapped.clear();
+  State().error_file.clear();
 }
 
 void DosInterrupt(Registers& r) {
@@ -453,15 +463,15 @@ void OpenForInput(const std::string& given, int16_t number) {
   const std::string& name = Mapped(given);
   CheckUnused(name, number);
   fs::path path;
-  if (!FindFileForReading(name, path)) Raise(RunError::kFileNotFound);
+  if (!FindFileForReading(name, path)) Raise(RunError::kFileNotFound, name);
   std::vector<uint8_t> data;
-  if (!ReadFile(path, data)) Raise(RunError::kPathFileAccess);
-  Install(number, Access::kInput, -1, std::move(data));
+  if (!ReadFile(path, data)) Raise(RunError::kPathFileAccess, name);
+  Install(name, number, Access::kInput, -1, std::move(data));
 }
 
 int16_t InputInteger(int16_t number) {
   OpenFile& f = OpenedFile(number);
-  if (f.access != Access::kInput) Raise(RunError::kBadFileMode);
+  if (f.access != Access::kInput) Raise(RunError::kBadFileMode, f.name);
   const int64_t size = static_cast<int64_t>(f.data.size());
   auto at = [&](int64_t i) -> int {
     // A Ctrl-Z ends a DOS text file wherever it stands.
@@ -472,7 +482,7 @@ int16_t InputInteger(int16_t number) {
   while (IsBlank(at(i)) || IsLineBreak(at(i))) ++i;
   if (at(i) < 0) {
     f.position = i;
-    Raise(RunError::kInputPastEnd);
+    Raise(RunError::kInputPastEnd, f.name);
   }
   std::string item;
   while (at(i) >= 0 && !IsSeparator(at(i))) item.push_back(static_cast<char>(at(i++)));
@@ -482,7 +492,7 @@ int16_t InputInteger(int16_t number) {
   f.position = i;
   bool overflow = false;
   const int16_t value = ItemValue(item, overflow);
-  if (overflow) Raise(RunError::kOverflow);
+  if (overflow) Raise(RunError::kOverflow, f.name);
   return value;
 }
 
@@ -495,19 +505,19 @@ void OpenBinary(const std::string& given, int16_t number) {
     const fs::path given(name);
     fs::path dir;
     if (given.has_parent_path() && !FindPath(given.parent_path().string(), dir)) {
-      Raise(RunError::kPathFileAccess);
+      Raise(RunError::kPathFileAccess, name);
     }
     path = dir / given.filename();
   }
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) Raise(RunError::kPathFileAccess);
+  if (fd < 0) Raise(RunError::kPathFileAccess, name);
   struct stat st {};
   std::vector<uint8_t> data;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !ReadAll(fd, data)) {
     ::close(fd);
-    Raise(RunError::kPathFileAccess);
+    Raise(RunError::kPathFileAccess, name);
   }
-  Install(number, Access::kBinary, fd, std::move(data));
+  Install(name, number, Access::kBinary, fd, std::move(data));
 }
 
 void OpenBinaryForReading(const std::string& given, int16_t number) {
@@ -516,9 +526,9 @@ void OpenBinaryForReading(const std::string& given, int16_t number) {
   fs::path path;
   std::vector<uint8_t> data;
   if (FindFileForReading(name, path) && !ReadFile(path, data)) {
-    Raise(RunError::kPathFileAccess);
+    Raise(RunError::kPathFileAccess, name);
   }
-  Install(number, Access::kBinaryRead, -1, std::move(data));
+  Install(name, number, Access::kBinaryRead, -1, std::move(data));
 }
 
 bool FileExists(const std::string& name) {
@@ -549,17 +559,17 @@ void GetBytes(int16_t number, void* data, uint32_t length) {
 
 void PutBytes(int16_t number, int32_t position, const void* data, uint32_t length) {
   OpenFile& f = FileForBinary(number);
-  if (f.access != Access::kBinary) Raise(RunError::kBadFileMode);
+  if (f.access != Access::kBinary) Raise(RunError::kBadFileMode, f.name);
   f.position = int64_t{position} - 1;
   PutBytes(number, data, length);
 }
 
 void PutBytes(int16_t number, const void* data, uint32_t length) {
   OpenFile& f = FileForBinary(number);
-  if (f.access != Access::kBinary) Raise(RunError::kBadFileMode);
+  if (f.access != Access::kBinary) Raise(RunError::kBadFileMode, f.name);
   if (data == nullptr) length = 0;
   if (!WriteBlock(f, static_cast<const uint8_t*>(data), length)) {
-    Raise(RunError::kPathFileAccess);
+    Raise(RunError::kPathFileAccess, f.name);
   }
 }
 
@@ -579,6 +589,13 @@ int32_t FileLength(int16_t number) {
 }
 
 int16_t FileHandle(int16_t number) { return OpenedFile(number).handle; }
+
+std::string FileName(int16_t number) {
+  if (number < 1 || number > kMaxNumber || !State().files[number].open) return std::string();
+  return State().files[number].name;
+}
+
+const std::string& RunErrorFile() { return State().error_file; }
 
 void CloseFile(int16_t number) {
   if (number < 1 || number > kMaxNumber) return;

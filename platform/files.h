@@ -70,6 +70,12 @@ int32_t FileLength(int16_t number);
 // The DOS handle, for INT 21h functions 3Fh (read) and 40h (write; a count of 0 cuts the
 // file at the handle's position).
 int16_t FileHandle(int16_t number);
+// The name that an open file was opened by, as the program gave it; empty when the number
+// is not open.
+std::string FileName(int16_t number);
+// The file that the last run-time error of these services concerns, as the program named
+// it; empty when it concerned none (or there was none since the reset).
+const std::string& RunErrorFile();
 
 // Closes the file; the number becomes free. A number that is not open is ignored.
 void CloseFile(int16_t number);

@@ -18,6 +18,8 @@ struct MachineState {
   std::vector<void (*)()> module_resets;
   // Programs started by RunNested and not yet ended.
   int nested = 0;
+  // The fatal error that the program is ending on, if any.
+  ProgramEnd failure;
 };
 
 // Reached through a function so that modules may register their resets from static
@@ -159,6 +161,7 @@ bool ProfileByName(const std::string& name, AdapterProfile& out) {
 void ResetMachine(const AdapterProfile& profile) {
   MachineState& s = State();
   s.profile = profile;
+  s.failure = ProgramEnd{};
   // The devices first, in the order a power-on brings them up; the video BIOS last, as
   // its start-up mode set reaches into the others.
   detail::ResetNullHost();
@@ -183,16 +186,30 @@ void RegisterReset(void (*reset)()) {
 
 const AdapterProfile& CurrentProfile() { return State().profile; }
 
-void EndProgram() {
+void EndProgram() { EndProgram(State().failure.exit_code); }
+
+void EndProgram(int exit_code) {
   CloseAllFiles();
-  if (State().nested > 0) throw NestedProgramEnd{0};
+  MachineState& s = State();
+  if (s.nested > 0) {
+    // The running program goes on; what failed in the nested one is its own.
+    s.failure = ProgramEnd{};
+    throw NestedProgramEnd{exit_code};
+  }
   CurrentHost().ProgramEnding();
-  throw ProgramEnd{0};
+  ProgramEnd end = State().failure;
+  end.exit_code = exit_code;
+  throw end;
 }
 
 void EndSession() {
   State().nested = 0;
   EndProgram();
+}
+
+void EndSession(int exit_code) {
+  State().nested = 0;
+  EndProgram(exit_code);
 }
 
 int RunNested(void (*program)()) {
@@ -212,5 +229,15 @@ int RunNested(void (*program)()) {
 }
 
 bool InNestedProgram() { return State().nested > 0; }
+
+void RecordFailure(const std::string& message, const std::string& file) {
+  ProgramEnd& failure = State().failure;
+  if (failure.exit_code != 0) return;
+  failure.exit_code = 1;
+  failure.message = message;
+  failure.file = file;
+}
+
+const ProgramEnd& RecordedFailure() { return State().failure; }
 
 }  // namespace platform

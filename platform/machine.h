@@ -56,18 +56,33 @@ const AdapterProfile& CurrentProfile();
 // main() catches it and returns exit_code; tests catch it too.
 struct ProgramEnd {
   int exit_code = 0;
+  std::string message;  // on a fatal end: the text the screen shows; empty otherwise
+  std::string file;     // the file that the fatal end concerns, as the program named it
 };
 
 // Closes every open file, tells the host (Host::ProgramEnding: the dump is taken then),
-// and ends the program with exit code 0 by throwing ProgramEnd, which host::RunMain
-// catches. A program calls it when it is done, after svga::RestoreTextMode; code that
-// catches everything must let ProgramEnd through. Inside RunNested it ends only the nested
-// program, and the host is not told.
+// and ends the program by throwing ProgramEnd, which host::RunMain catches: with exit code
+// 0, or with exit code 1 and the failure when one was recorded (RecordFailure). A program
+// calls it when it is done, after svga::RestoreTextMode; code that catches everything must
+// let ProgramEnd through. Inside RunNested it ends only the nested program, the host is
+// not told, and a failure recorded by the nested program is cleared.
 [[noreturn]] void EndProgram();
+// The same with an exit code of the caller's (128 + N for signal N); the failure, if one
+// was recorded, still gives its message and file.
+[[noreturn]] void EndProgram(int exit_code);
+
+// Marks the program as ending on a fatal error: from now on every end, however it comes
+// (the key after the message, input that runs out, a closed window), carries exit code 1,
+// the message and the file. The first failure of a run stands; ResetMachine clears it.
+void RecordFailure(const std::string& message, const std::string& file = std::string());
+// The failure recorded since the last ResetMachine; exit_code 0 when there is none.
+const ProgramEnd& RecordedFailure();
 
 // Ends the whole session, also from inside a nested program: the window was closed, the
 // tick limit was reached, no input can come any more.
 [[noreturn]] void EndSession();
+// The same with an exit code of the caller's (128 + N for signal N).
+[[noreturn]] void EndSession(int exit_code);
 
 // Thrown by EndProgram inside RunNested; RunNested catches it.
 struct NestedProgramEnd {

@@ -79,6 +79,7 @@ void ClearXResolution(uint8_t* block) {
 // keyboard buffer.
 void RequireVbe() {
   if (core::DetectVbe() != 0) return;
+  platform::RecordFailure("VESA not supported");
   RestoreTextMode();
   platform::PrintLine("VESA not supported");
   platform::WaitKey();
@@ -159,6 +160,7 @@ void SetVesaMode(const int16_t& width, const int16_t& height, int16_t& depth) {
     mode_width = 320;
     mode_height = 200;
   } else {
+    platform::RecordFailure("VESA Mode not supported");
     RestoreTextMode();
     platform::PrintLine("VESA Mode not supported");
     platform::EndProgram();

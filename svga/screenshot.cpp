@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/interrupts.h"
 #include "platform/ports.h"
@@ -17,6 +18,11 @@ namespace {
 
 constexpr uint32_t kHeaderBytes = 54;
 constexpr uint32_t kPaletteBytes = 1024;
+// Where the writer's file statements stand, for the run-time error report of a file that
+// cannot be opened or written.
+constexpr uint32_t kOpenShotAddress = 0x0002'0312;
+constexpr uint32_t kWriteHeaderAddress = 0x0002'0340;
+constexpr uint32_t kWritePaletteAddress = 0x0002'03F6;
 
 // 4.05 as the single-precision number it was stored as (4.050000190734863). The product is
 // formed in double precision, so components of 10, 30 and 50 land just above a half and
@@ -93,9 +99,17 @@ void SaveScreenBmp(std::string& name) {
     name += ".bmp";
   }
 
+  // A file that cannot be opened or written is a run-time error that the writer does not
+  // handle: it ends the program with the report.
+  uint32_t address = kOpenShotAddress;
   const int16_t number = platform::FreeFile();
-  platform::OpenBinary(name, number);
-  platform::PutBytes(number, 1, header, kHeaderBytes);
+  try {
+    platform::OpenBinary(name, number);
+    address = kWriteHeaderAddress;
+    platform::PutBytes(number, 1, header, kHeaderBytes);
+  } catch (const platform::RunErrorRaised& raised) {
+    platform::ReportUnhandledError(raised.error, "SVGA", address);
+  }
 
   if (palette_mode) {
     uint8_t palette[kPaletteBytes];
@@ -109,7 +123,11 @@ void SaveScreenBmp(std::string& name) {
       palette[4 * i + 2] = WidenDacComponent(red);
       palette[4 * i + 3] = 0;
     }
-    platform::PutBytes(number, palette, kPaletteBytes);
+    try {
+      platform::PutBytes(number, palette, kPaletteBytes);
+    } catch (const platform::RunErrorRaised& raised) {
+      platform::ReportUnhandledError(raised.error, "SVGA", kWritePaletteAddress);
+    }
   }
   // The rows go out through the DOS handle, which must stand behind what was written.
   platform::Seek(number, static_cast<int32_t>(data_offset) + 1);

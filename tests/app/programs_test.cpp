@@ -3,11 +3,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <set>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -114,6 +118,29 @@ class ProgramTest : public ::testing::Test {
     fs::remove(dir_ / "err.txt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  // Runs a program in the background in the test folder, sends it SIGTERM once `file` holds
+  // at least `lines` lines (or after ten seconds), and returns its exit code.
+  int RunAndTerminate(const std::string& program, const std::string& arguments,
+                      const std::string& file, int lines) {
+    const std::string command =
+        "cd " + Quote(dir_.string()) + " && { " + Quote(program) + " " + arguments +
+        " </dev/null >out.txt 2>err.txt & pid=$!; i=0; while [ \"$(cat " + Quote(file) +
+        " 2>/dev/null | wc -l)\" -lt " + std::to_string(lines) +
+        " ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; kill -TERM $pid; wait $pid; }";
+    const int status = std::system(command.c_str());
+    out_ = ReadFile(dir_ / "out.txt");
+    err_ = ReadFile(dir_ / "err.txt");
+    fs::remove(dir_ / "out.txt");
+    fs::remove(dir_ / "err.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // The names in the test folder.
+  std::set<std::string> Names() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_))
+      names.insert(entry.path().filename().string());
+    return names;
+  }
   int Kardo(const std::string& arguments) { return Run(KARDO_BIN, arguments); }
   int View(const std::string& arguments) { return Run(KARDO_VIEW_BIN, arguments); }
 
@@ -153,9 +180,22 @@ TEST_F(ProgramTest, AScriptWithABadLineIsRefusedWithItsLineNumber) {
 
 TEST_F(ProgramTest, WithoutADisplayKardoSaysSoOnOneLineAndExits1) {
   EXPECT_EQ(Run(KARDO_BIN, "", "env -u DISPLAY -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY"), 1);
+  EXPECT_EQ(err_,
+            "kardo: no display: neither DISPLAY nor WAYLAND_DISPLAY is set; use --headless to "
+            "run without a window\n");
+  // A display named but not there: which one, and nothing from the libraries that tried.
+  // (Under the sanitizers the video libraries' own leaks are not looked at.)
+  EXPECT_EQ(Run(KARDO_BIN, "",
+                "env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=:4077 "
+                "ASAN_OPTIONS=detect_leaks=0"),
+            1);
   EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
-  EXPECT_NE(err_.find("display"), std::string::npos) << err_;
-  EXPECT_NE(err_.find("--headless"), std::string::npos) << err_;
+  EXPECT_EQ(err_.rfind("kardo: no display: the display server could not be reached at "
+                       "DISPLAY=:4077",
+                       0),
+            0u)
+      << err_;
+  EXPECT_NE(err_.find("; use --headless to run without a window\n"), std::string::npos) << err_;
 }
 
 TEST_F(ProgramTest, TheTickLimitEndsTheGameWithItsTraceAndDump) {
@@ -237,8 +277,8 @@ TEST_F(ProgramTest, TheAdaptersReachTheGame) {
   // Mode 13h on the plain VGA adapter: the same 320 x 200 picture.
   ASSERT_EQ(Kardo("--adapter vga --headless --ticks 10 --dump vga.bmp"), 0) << err_;
   EXPECT_EQ(ReadBmp("vga.bmp").Width(), 320);
-  // No VBE BIOS: the message, then a key wait that no input ends.
-  ASSERT_EQ(Kardo("--adapter novbe --headless --dump novbe.bmp"), 0) << err_;
+  // No VBE BIOS: the message, then a key wait that no input ends; the run failed.
+  ASSERT_EQ(Kardo("--adapter novbe --headless --dump novbe.bmp"), 1) << err_;
   EXPECT_NE(out_.find("VESA not supported"), std::string::npos) << out_;
   EXPECT_EQ(ReadBmp("novbe.bmp").Width(), 640);
 }
@@ -317,6 +357,63 @@ TEST_F(ProgramTest, ViewReadsGifAndPcxByTheirExtension) {
   }
 }
 
+// A 24-bit BMP of width x height, every pixel blue 10, green 20, red 30.
+std::string TrueColourBmp(int width, int height) {
+  const int stride = (3 * width + 3) & ~3;
+  std::string file(54 + stride * height, '\0');
+  auto put32 = [&file](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  file[0] = 'B';
+  file[1] = 'M';
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(width));
+  put32(22, static_cast<uint32_t>(height));
+  file[26] = 1;
+  file[28] = 24;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 3; ++c) file[54 + y * stride + 3 * x + c] = static_cast<char>(10 * (c + 1));
+  return file;
+}
+
+TEST_F(ProgramTest, ViewPicksTheSmallestModeThatHoldsEachPicture) {
+  struct ModeCase {
+    const char* what;
+    std::string file;
+    std::string arguments;
+    int width, height, bits;  // of the dump
+  };
+  const ModeCase cases[] = {
+      {"small palette picture", PictureBmp(5, 3), "", 320, 200, 8},
+      {"700 x 500 palette picture", PictureBmp(700, 500), "", 800, 600, 8},
+      {"placed past the right edge of 320", PictureBmp(20, 20), "--at 310 0", 400, 300, 8},
+      {"larger than every mode", PictureBmp(2000, 10), "", 1600, 1200, 8},
+      {"24-bit picture: the deepest depth", TrueColourBmp(640, 480), "", 640, 480, 24},
+      {"--mode forces one mode", PictureBmp(700, 500), "--mode 640x480x16", 640, 480, 24},
+  };
+  for (const ModeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(dir_ / "pic.bmp", c.file);
+    ASSERT_EQ(View("pic.bmp --headless --dump d.bmp " + c.arguments), 0) << err_;
+    const Bmp dump = ReadBmp("d.bmp");
+    ASSERT_TRUE(dump.Valid());
+    EXPECT_EQ(dump.Width(), c.width);
+    EXPECT_EQ(dump.Height(), c.height);
+    EXPECT_EQ(dump.Bits(), c.bits);
+  }
+  // The 24-bit picture went to a 32-bit mode: its colours arrive whole.
+  WriteFile(dir_ / "pic.bmp", TrueColourBmp(8, 8));
+  ASSERT_EQ(View("pic.bmp --headless --dump d.bmp"), 0) << err_;
+  const Bmp dump = ReadBmp("d.bmp");
+  ASSERT_EQ(dump.Bits(), 24);
+  const size_t first = dump.U32(10) + (dump.Height() - 1) * ((3 * 320 + 3) & ~3);
+  EXPECT_EQ(static_cast<uint8_t>(dump.bytes[first]), 10);
+  EXPECT_EQ(static_cast<uint8_t>(dump.bytes[first + 1]), 20);
+  EXPECT_EQ(static_cast<uint8_t>(dump.bytes[first + 2]), 30);
+}
+
 TEST_F(ProgramTest, ViewingAMissingFileCreatesNothing) {
   EXPECT_EQ(View("missing.bmp --headless --dump d.bmp"), 1);
   EXPECT_NE(err_.find("missing.bmp"), std::string::npos) << err_;
@@ -333,6 +430,220 @@ TEST_F(ProgramTest, AHeadlessViewOfSeveralFilesEndsAtTheFirstKeyWait) {
   const Bmp dump = ReadBmp("d.bmp");
   EXPECT_EQ(dump.Index(1, 1), 1 + (1 + 2) % 7);
   EXPECT_EQ(dump.Index(4, 4), 0);  // b.bmp was never drawn
+}
+
+// ----- The ends of the programs -------------------------------------------------------
+
+// What the screen shows at the end, through --dump.
+enum class Screen {
+  kNone,          // no dump is written: the program never started
+  kGraphicsText,  // 320 x 200 graphics, the message drawn in its top rows (0 to 31)
+  kTextScreen,    // the 80 x 25 text screen
+  kPlay,          // 320 x 200 graphics below the top rows too: the game was running
+};
+
+struct EndCase {
+  const char* name;
+  bool assets;                                // start from a copy of the game's files
+  std::function<void(const fs::path&)> setup; // then change the folder
+  const char* program;                        // KARDO_BIN or KARDO_VIEW_BIN
+  std::string arguments;                      // --dump d.bmp is added where a dump is due
+  int exit_code;
+  std::vector<std::string> err_lines;         // the first lines on standard error; {dir} is
+                                              // the test folder
+  Screen screen;
+  std::vector<std::string> left_behind;       // the files the run adds to the folder
+  bool terminate = false;                     // SIGTERM once the trace has lines
+};
+
+std::string Numbers(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += (i % 13 == 0 && i > 0 ? "\n" : i > 0 ? ", " : "") + std::string("1");
+  return text + "\n";
+}
+
+const char* const kHint =
+    " is not in {dir}; start kardo in the folder that holds the game's files (as make run "
+    "does), or name that folder with --dir DIR";
+
+std::vector<EndCase> EndCases() {
+  const std::string bad_gif = std::string("GIF89a") + std::string(20, '\0');
+  std::string bad_pcx(200, '\0');
+  bad_pcx[0] = 7;
+  const auto write = [](const char* name, std::string text) {
+    return [name, text](const fs::path& dir) { WriteFile(dir / name, text); };
+  };
+  const auto folder = [](const char* name) {
+    return [name](const fs::path& dir) { fs::create_directories(dir / name); };
+  };
+  const auto nothing = [](const fs::path&) {};
+  return {
+      {"empty folder", false, nothing, KARDO_BIN, "--headless", 1,
+       {"kardo: scorebar.bmp: Unknown type.", std::string("kardo: scorebar.bmp") + kHint},
+       Screen::kGraphicsText, {"d.bmp"}},
+      {"missing lv1.txt", true, [](const fs::path& dir) { fs::remove(dir / "lv1.txt"); },
+       KARDO_BIN, "--headless", 1,
+       {"kardo: lv1.txt: File not found in module KARDO at address 0001:00A4",
+        std::string("kardo: lv1.txt") + kHint},
+       Screen::kGraphicsText, {"d.bmp"}},
+      {"short level", true, write("lv1.txt", Numbers(194)), KARDO_BIN, "--headless", 1,
+       {"kardo: lv1.txt: Input past end of file in module KARDO at address 0001:00D9"},
+       Screen::kGraphicsText, {"d.bmp"}},
+      {"overflow", true, write("lv1.txt", "40000, " + Numbers(194)), KARDO_BIN, "--headless",
+       1, {"kardo: lv1.txt: Overflow in module KARDO at address 0001:00D9"},
+       Screen::kGraphicsText, {"d.bmp"}},
+      {"novbe", true, nothing, KARDO_BIN, "--headless --adapter novbe", 1,
+       {"kardo: VESA not supported"}, Screen::kTextScreen, {"d.bmp"}},
+      {"missing artwork file", true, [](const fs::path& dir) { fs::remove(dir / "bALL.bmp"); },
+       KARDO_BIN, "--headless", 1,
+       {"kardo: bALL.bmp: Unknown type.", std::string("kardo: bALL.bmp") + kHint},
+       Screen::kGraphicsText, {"d.bmp"}},
+      {"truncated artwork file", true,
+       [](const fs::path& dir) { fs::resize_file(dir / "block.bmp", 100); }, KARDO_BIN,
+       "--headless", 1, {"kardo: block.bmp: Unknown type."}, Screen::kGraphicsText, {"d.bmp"}},
+      {"broken GIF", false, write("shot.gif", bad_gif), KARDO_VIEW_BIN, "shot.gif --headless",
+       1, {"kardo-view: shot.gif: Not a GIF87a file.(GIF89a)"}, Screen::kGraphicsText,
+       {"d.bmp"}},
+      {"broken PCX", false, write("bad.pcx", bad_pcx), KARDO_VIEW_BIN, "bad.pcx --headless", 1,
+       {"kardo-view: bad.pcx: Unknown type."}, Screen::kGraphicsText, {"d.bmp"}},
+      {"broken BMP", false, write("bad.bmp", "BA" + std::string(60, '\0')), KARDO_VIEW_BIN,
+       "bad.bmp --headless", 1, {"kardo-view: bad.bmp: Unknown type."}, Screen::kGraphicsText,
+       {"d.bmp"}},
+      {"unwritable --save", false,
+       [](const fs::path& dir) {
+         WriteFile(dir / "pic.bmp", PictureBmp(4, 4));
+         fs::create_directories(dir / "shot.bmp");
+       },
+       KARDO_VIEW_BIN, "pic.bmp --headless --save shot.bmp", 1,
+       {"kardo-view: shot.bmp: Path/File access error in module SVGA at address 0002:0312"},
+       Screen::kGraphicsText, {"d.bmp"}},
+      {"bad --mode", false, write("pic.bmp", PictureBmp(4, 4)), KARDO_VIEW_BIN,
+       "pic.bmp --headless --mode 640x480x24", 2,
+       {"kardo-view: --mode: the depth must be 8, 15, 16 or 32, not 24",
+        "usage: kardo-view FILE... [options]"},
+       Screen::kNone, {}},
+      {"folder as picture", false, folder("pics.bmp"), KARDO_VIEW_BIN, "pics.bmp --headless", 2,
+       {"kardo-view: pics.bmp is a folder, not a picture", "usage: kardo-view FILE... [options]"},
+       Screen::kNone, {}},
+      {"--script folder", true, folder("moves"), KARDO_BIN, "--headless --script moves", 2,
+       {"kardo: --script: moves is a folder", "usage: kardo [options]"}, Screen::kNone, {}},
+      {"--dump into a missing folder", true, nothing, KARDO_BIN,
+       "--headless --dump nowhere/d.bmp", 2,
+       {"kardo: --dump: the folder nowhere does not exist", "usage: kardo [options]"},
+       Screen::kNone, {}},
+      {"SIGTERM during a headless run", true, write("s.txt", "0 mouse 150 100\n1 key space\n"),
+       KARDO_BIN, "--headless --script s.txt --trace t.csv --record r.txt", 128 + 15,
+       {"kardo: ended by SIGTERM"}, Screen::kPlay, {"d.bmp", "r.txt", "t.csv"}, true},
+  };
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+TEST_F(ProgramTest, EveryEndGivesItsExitCodeTerminalLineScreenAndFiles) {
+  const fs::path root = dir_;
+  const std::vector<EndCase> cases = EndCases();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const EndCase& c = cases[i];
+    SCOPED_TRACE(c.name);
+    dir_ = root / std::to_string(i);
+    fs::create_directories(dir_);
+    if (c.assets && !CopyAssets()) GTEST_SKIP() << "the game's files are not in the tree yet";
+    c.setup(dir_);
+    const std::set<std::string> before = Names();
+    const std::string dump = c.screen == Screen::kNone ? "" : " --dump d.bmp";
+    const int code = c.terminate ? RunAndTerminate(c.program, c.arguments + dump, "t.csv", 3)
+                                 : Run(c.program, c.arguments + dump);
+    EXPECT_EQ(code, c.exit_code) << err_;
+
+    // The terminal lines, in order, at the start of standard error.
+    std::istringstream err(err_);
+    for (std::string want : c.err_lines) {
+      ReplaceAll(want, "{dir}", fs::canonical(dir_).string());
+      std::string line;
+      std::getline(err, line);
+      EXPECT_EQ(line, want);
+    }
+    if (c.screen != Screen::kNone && c.exit_code != 2) {
+      // Nothing more than the lines asked for: one line, or two with the hint.
+      EXPECT_EQ(static_cast<size_t>(std::count(err_.begin(), err_.end(), '\n')),
+                c.err_lines.size())
+          << err_;
+    }
+
+    // The screen.
+    const Bmp shot = ReadBmp("d.bmp");
+    int top = 0, below = 0;  // lit pixels in rows 0..31 and below them
+    if (shot.Valid() && shot.Bits() == 8) {
+      for (int y = 0; y < shot.Height(); ++y)
+        for (int x = 0; x < shot.Width(); ++x) (y < 32 ? top : below) += shot.Index(x, y) != 0;
+    }
+    switch (c.screen) {
+      case Screen::kNone:
+        EXPECT_FALSE(shot.Valid());
+        break;
+      case Screen::kGraphicsText:
+        ASSERT_TRUE(shot.Valid());
+        EXPECT_EQ(shot.Width(), 320);
+        EXPECT_EQ(shot.Height(), 200);
+        EXPECT_GT(top, 0);
+        EXPECT_EQ(below, 0);
+        break;
+      case Screen::kTextScreen:
+        ASSERT_TRUE(shot.Valid());
+        EXPECT_EQ(shot.Width(), 640);
+        EXPECT_EQ(shot.Height(), 400);
+        EXPECT_GT(top, 0);
+        break;
+      case Screen::kPlay:
+        ASSERT_TRUE(shot.Valid());
+        EXPECT_EQ(shot.Width(), 320);
+        EXPECT_EQ(shot.Height(), 200);
+        EXPECT_GT(below, 0);
+        break;
+    }
+
+    // The files left behind: exactly those named, and nothing of the setup lost.
+    const std::set<std::string> after = Names();
+    std::set<std::string> added;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                        std::inserter(added, added.end()));
+    EXPECT_EQ(added, std::set<std::string>(c.left_behind.begin(), c.left_behind.end()));
+    EXPECT_TRUE(std::includes(after.begin(), after.end(), before.begin(), before.end()));
+  }
+  dir_ = root;
+}
+
+// A run ended by a signal leaves its trace and recording whole: every trace line complete,
+// the recording closed with the tick the run ended at.
+TEST_F(ProgramTest, ASignalEndsTheRunWithItsTraceAndRecordingComplete) {
+  if (!CopyAssets()) GTEST_SKIP() << "the game's files are not in the tree yet";
+  WriteFile(dir_ / "s.txt", "0 mouse 150 100\n1 key space\n");
+  ASSERT_EQ(RunAndTerminate(KARDO_BIN, "--headless --script s.txt --trace t.csv --record r.txt",
+                            "t.csv", 3),
+            143)
+      << err_;
+  const std::string trace = ReadFile(dir_ / "t.csv");
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace.back(), '\n');
+  std::istringstream lines(trace);
+  std::string line, last;
+  std::getline(lines, line);
+  while (std::getline(lines, line)) {
+    EXPECT_EQ(std::count(line.begin(), line.end(), ','), 9) << line;
+    last = line;
+  }
+  ASSERT_FALSE(last.empty());
+  const std::string last_tick = last.substr(0, last.find(','));
+  const std::string recording = ReadFile(dir_ / "r.txt");
+  // The close comes at the poll after the last traced frame at the latest.
+  const size_t close = recording.rfind(" close\n");
+  ASSERT_NE(close, std::string::npos) << recording;
+  EXPECT_EQ(close + 7, recording.size());
+  const size_t start = recording.rfind('\n', close) + 1;
+  EXPECT_GE(std::stoul(recording.substr(start, close - start)), std::stoul(last_tick));
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 Starts Xvfb on a free display, runs kardo in a copy of the game's files, and checks what
 the window shows: the pause screen (field, paddle, prompt) as the headless dump of the same
 state shows it, then, after a space typed into the window, a ball that moves. Closing the
-window must end the program with exit code 0, and so must "q".
+window must end the program with exit code 0, and so must "q"; SIGTERM ends it with 143
+and its dump; a --scale larger than the desktop gives the largest window that fits.
 
 Exit codes: 0 passed, 1 failed, 77 skipped (Xvfb is not installed, outside CI).
 """
@@ -285,6 +286,28 @@ def run(args, display):
             subprocess.run(["xdotool", "key", "q"], env=env, check=True, timeout=10)
             code = wait_exit(game, 15)
             check(code == 0, f"q ended kardo with exit code {code}")
+        finally:
+            if game.poll() is None:
+                game.kill()
+                game.wait()
+
+        # A scale larger than the 1024 x 768 desktop gives the largest 4:3 window that fits;
+        # SIGTERM ends the game as closing the window does, with exit code 128 + 15.
+        game = subprocess.Popen([args.kardo, "--scale", "16", "--dump", "term.bmp"], cwd=work,
+                                env=env, stdout=subprocess.DEVNULL)
+        try:
+            window = find_window(env)
+            time.sleep(0.5)
+            _, _, width, height = geometry(window, env)
+            check(width <= 1024 and height <= 768 and (width == 1024 or height == 768),
+                  f"--scale 16 gave a window of {width} x {height} on a 1024 x 768 desktop")
+            check(abs(width * 3 - height * 4) <= 4,
+                  f"--scale 16 gave a window of {width} x {height}, not 4:3")
+            game.terminate()
+            code = wait_exit(game, 15)
+            check(code == 128 + 15, f"SIGTERM ended kardo with exit code {code}")
+            width, height, _ = read_bmp(os.path.join(work, "term.bmp"))
+            check((width, height) == (320, 200), "the dump at SIGTERM is not 320 x 200")
         finally:
             if game.poll() is None:
                 game.kill()

@@ -135,6 +135,8 @@ GameRun PlayGame(ScriptHost& host, int mouse_x, const std::function<void(size_t)
   } catch (const platform::ProgramEnd& end) {
     run.ended = true;
     run.exit_code = end.exit_code;
+    run.message = end.message;
+    run.file = end.file;
   }
   game::SetFrameObserver(nullptr);
   recorder = Recorder{};

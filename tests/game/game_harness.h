@@ -82,6 +82,8 @@ struct Frame {
 struct GameRun {
   bool ended = false;  // ended through platform::ProgramEnd
   int exit_code = -1;
+  std::string message;  // the fatal message the program ended on, if any
+  std::string file;     // the file that message concerns
   std::vector<Frame> frames;
 };
 

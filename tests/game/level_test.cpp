@@ -122,7 +122,10 @@ TEST_F(Level, BadLevelFilesEndTheProgramWithTheRunTimeReport) {
     host.Key(1, "x");
     const GameRun run = PlayGame(host, 150);
     EXPECT_TRUE(run.ended) << c.name;
-    EXPECT_EQ(run.exit_code, 0) << c.name;
+    // A failure: exit code 1, the report's first line and the level file as what went wrong.
+    EXPECT_EQ(run.exit_code, 1) << c.name;
+    EXPECT_EQ(run.message, c.want_line) << c.name;
+    EXPECT_EQ(run.file, "lv1.txt") << c.name;
     EXPECT_TRUE(run.frames.empty()) << c.name;
     ASSERT_EQ(host.lines.size(), 2u) << c.name;
     EXPECT_EQ(host.lines[0], c.want_line) << c.name;
@@ -143,7 +146,8 @@ TEST_F(Level, WithoutAKeyTheReportStillEndsTheProgram) {
   ScriptHost host;
   const GameRun run = PlayGame(host, 150);
   EXPECT_TRUE(run.ended);
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.file, "lv1.txt");
   ASSERT_FALSE(host.lines.empty());
   EXPECT_EQ(host.lines[0], "File not found in module KARDO at address 0001:00A4");
 }

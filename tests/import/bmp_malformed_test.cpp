@@ -56,8 +56,14 @@ std::vector<MalformedCase> Cases() {
         "cut inside the header", [](BmpFile& f) { f.cut_to = 20; }, Outcome::kEnds);
     add(
         "cut after the signature", [](BmpFile& f) { f.cut_to = 2; }, Outcome::kEnds);
+    // A table cut short, or no pixel row left in the file, is a bad header (24-bit
+    // pictures have no table: their rows begin at 54 and are merely short).
     add(
-        "cut inside the table", [](BmpFile& f) { f.cut_to = 60; }, Outcome::kReturns);
+        "cut inside the table", [](BmpFile& f) { f.cut_to = 60; },
+        bits == 24 ? Outcome::kReturns : Outcome::kEnds);
+    add(
+        "cut at the start of the rows", [](BmpFile& f) { f.cut_to = f.pixel_offset; },
+        Outcome::kEnds);
     add(
         "cut inside the rows", [](BmpFile& f) { f.cut_to = f.pixel_offset + 5; },
         Outcome::kReturns);
@@ -101,7 +107,7 @@ std::vector<MalformedCase> Cases() {
           f.pixel_offset = 0x7FFFFFF0;
           f.pixels.clear();
         },
-        Outcome::kReturns);
+        Outcome::kEnds);
     add(
         "offset 2^31 (negative)",
         [](BmpFile& f) {
@@ -164,20 +170,56 @@ TEST_F(MalformedFiles, EachFileDrawsOrEndsInEveryKind) {
   }
 }
 
-// The rows of a picture whose data starts beyond the end of the file hold nothing, and are
-// drawn in the colour of index 0, the way a read past the end gives zeros.
-TEST_F(MalformedFiles, OffsetBeyondTheFileDrawsIndexZero) {
-  SetModeAndFill(0);
-  BmpFile file = Base(8);
-  file.pixel_offset = 5000;
-  file.pixels.clear();
-  file.Write("far.bmp");
-  std::string name = "far.bmp";
+// A file that cannot hold what its header announces ends through "Unknown type." as a bad
+// header does: the message on the screen, exit code 1, the file named, the file closed.
+TEST_F(MalformedFiles, FilesTooShortForTheirHeaderTableOrRowsEndAsUnknownType) {
+  struct ShortCase {
+    const char* what;
+    BmpFile file;
+  };
+  const ShortCase cases[] = {
+      {"rows beyond the end", With(Base(8), [](BmpFile& f) {
+         f.pixel_offset = 5000;
+         f.pixels.clear();
+       })},
+      {"8-bit table cut", With(Base(8), [](BmpFile& f) { f.cut_to = 54 + 1000; })},
+      {"4-bit table cut", With(Base(4), [](BmpFile& f) { f.cut_to = 54 + 60; })},
+      {"header cut", With(Base(24), [](BmpFile& f) { f.cut_to = 40; })},
+      {"empty", With(Base(24), [](BmpFile& f) { f.cut_to = 0; })},
+  };
+  for (const ShortCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetModeAndFill(0);
+    c.file.Write("short.bmp");
+    std::string name = "short.bmp";
+    platform::ProgramEnd end;
+    bool ended = false;
+    try {
+      imaging::LoadBmp(name, 0, 0);
+    } catch (const platform::ProgramEnd& caught) {
+      end = caught;
+      ended = true;
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(end.exit_code, 1);
+    EXPECT_EQ(end.message, "Unknown type.");
+    EXPECT_EQ(end.file, "short.bmp");
+    EXPECT_EQ(platform::FreeFile(), 1) << "the file is closed";
+  }
+}
+
+// A file merely short at the end still draws: the rows it lacks read as 0.
+TEST_F(MalformedFiles, AFileShortAtTheEndDrawsItsMissingRowsBlack) {
+  SetModeAndFill(3);
+  BmpFile file = Base(24);
+  file.cut_to = file.pixel_offset + 24;  // the bottom row only
+  file.Write("cut.bmp");
+  std::string name = "cut.bmp";
   imaging::LoadBmp(name, 0, 0);
   const Screen screen = ReadScreen();
-  EXPECT_EQ(screen.at(0, 0), 0u);
-  EXPECT_EQ(screen.at(7, 3), 0u);
-  EXPECT_EQ(screen.at(8, 0), 7u);
+  // Red, green and blue only: the fourth byte is the reader's own.
+  EXPECT_EQ(screen.at(1, 3) & 0xFFFFFFu, 0x231C15u);  // bytes 3, 4, 5 of the rows: 21, 28, 35
+  EXPECT_EQ(screen.at(1, 0) & 0xFFFFFFu, 0u);  // the top row lies past the end
 }
 
 // A row longer than one DOS read can move (CX is 16 bits) arrives whole: a 24-bit row of

@@ -47,6 +47,15 @@ inline void Put32(Bytes& bytes, size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
+// Appends `more` to `bytes` by copying into room made first: GCC 12 at -O2 warns falsely on
+// vector::insert at the end.
+inline void Append(Bytes& bytes, const Bytes& more) {
+  if (more.empty()) return;
+  const size_t at = bytes.size();
+  bytes.resize(at + more.size());
+  std::copy(more.begin(), more.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
 // A BMP file put together field by field, for small fixtures and malformed headers.
 struct BmpFile {
   std::string signature = "BM";  // offset 0: two bytes
@@ -76,10 +85,10 @@ struct BmpFile {
     Put16(bytes, 28, bits);
     Put32(bytes, 30, compression);
     Put32(bytes, 46, colours_used);
-    bytes.insert(bytes.end(), table.begin(), table.end());
+    Append(bytes, table);
     if (!pixels.empty()) {
       if (bytes.size() < pixel_offset) bytes.resize(pixel_offset, 0);
-      bytes.insert(bytes.end(), pixels.begin(), pixels.end());
+      Append(bytes, pixels);
     }
     if (bytes.size() > cut_to) bytes.resize(cut_to);
     return bytes;

@@ -80,7 +80,9 @@ TEST_F(WrittenPictures, OddSizesAndEveryEdgeMatchTheWriter) {
   const Size2 sizes[] = {{1, 1}, {5, 3}, {17, 9}, {37, 23}, {61, 40}};
   for (const Writer& writer : kWriters) {
     for (const Size2 size : sizes) {
-      const std::string path = "w" + std::to_string(size.width) + ".bmp";
+      std::string path = "w";  // built in steps: GCC 12 at -O2 warns falsely on "w" + text
+      path += std::to_string(size.width);
+      path += ".bmp";
       ASSERT_EQ(writer.write(path, size.width, size.height), 0) << writer.what;
       const Bytes bytes = ReadFileBytes(path);
       ASSERT_GE(bytes.size(), 54u);

@@ -175,11 +175,12 @@ TEST_P(RomFontTest, SpaceAndTheUnassignedCodesAreBlank) {
 
 TEST_P(RomFontTest, EveryPrintableGlyphHasInkAndNoTwoAreAlike) {
   const FontCase& font = GetParam();
-  std::map<Glyph, int> seen;
+  // Keyed by the glyph's bytes as text: GCC 12 at -O2 warns falsely on comparing vectors.
+  std::map<std::string, int> seen;
   for (int code = 33; code <= 126; ++code) {
     const Glyph glyph = GlyphOf(font, code);
     EXPECT_TRUE(HasInk(glyph)) << Name(code);
-    const auto [it, fresh] = seen.emplace(glyph, code);
+    const auto [it, fresh] = seen.emplace(std::string(glyph.begin(), glyph.end()), code);
     EXPECT_TRUE(fresh) << Name(code) << " looks like " << Name(it->second) << "\n" << Picture(glyph);
   }
 }

@@ -70,8 +70,9 @@ TEST_F(ModesProgram, ListsOneDescriptionPerModeOfTheAdapter) {
 TEST_F(ModesProgram, NoVbeShowsTheMessageAndEndsAfterAKeyOrAtTheEndOfInput) {
   for (const char* input : {"", "x"}) {
     const RunResult run = RunModes("--adapter novbe", input);
-    EXPECT_EQ(run.exit_code, 0) << "input '" << input << "'";
+    EXPECT_EQ(run.exit_code, 1) << "input '" << input << "'";
     EXPECT_EQ(run.out, "VESA not supported\n") << "input '" << input << "'";
+    EXPECT_EQ(run.err, "kardo-modes: VESA not supported\n") << "input '" << input << "'";
   }
 }
 

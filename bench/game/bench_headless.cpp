@@ -1,0 +1,109 @@
+// A headless game as kardo runs it (the program entry, the headless host, a script that
+// plays on after every lost ball), with and without the per-frame trace: the trace must
+// not slow a headless run by more than a tenth.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/app_trace.h"
+#include "bench/bench_support.h"  // ScratchDirectory
+#include "game/game.h"
+#include "host/program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kTicks = 5000;
+
+const char* const kFiles[] = {"scorebar.bmp", "titbalk.bmp", "underbar.bmp",
+                              "bALL.bmp",     "block.bmp",   "lv1.txt"};
+
+// kardo's program: the game, with the trace opened before it and closed after it.
+host::Program KardoProgram(const std::string& trace) {
+  host::Program program;
+  program.info.name = "kardo";
+  program.prepare = [trace](std::string& error) {
+    return trace.empty() || app::OpenTrace(trace, error);
+  };
+  program.main = [] { game::GameStart(); };
+  program.finish = [] { app::CloseTrace(); };
+  return program;
+}
+
+void RunGame(benchmark::State& bench, bool traced) {
+  const std::string trace = traced ? (fs::current_path() / "trace.csv").string() : "";
+  const host::Program program = KardoProgram(trace);
+  const std::vector<std::string> args = {"--headless", "--script", "script.txt", "--ticks",
+                                         std::to_string(kTicks)};
+  for (auto _ : bench) {
+    if (host::RunMain(args, program) != 0) {
+      bench.SkipWithError("the game did not run to its tick limit");
+      break;
+    }
+  }
+  // One frame per keyboard poll in play.
+  bench.SetItemsProcessed(static_cast<int64_t>(bench.iterations()) * kTicks);
+}
+
+// Keeps the fastest turn of each benchmark, in processor time of the whole process
+// (the trace's flusher thread included), while printing as usual. Processor time, because
+// on a shared machine the real time of the same run swings by a fifth.
+class FastestReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+      const double time = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+      double& best = fastest[run.run_name.function_name];
+      if (best == 0 || time < best) best = time;
+    }
+  }
+  std::map<std::string, double> fastest;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bench::ScratchDirectory scratch;
+  if (!scratch.ok()) return 1;
+  for (const char* name : kFiles)
+    fs::copy_file(fs::path(KARDO_SOURCE_DIR) / "assets" / name, fs::path(scratch.path()) / name);
+  {
+    // The mouse still at 150, a space every 20 polls: after each lost ball play goes on.
+    std::ofstream script("script.txt");
+    script << "0 mouse 150 100\n";
+    for (int tick = 1; tick < kTicks; tick += 20) script << tick << " key space\n";
+  }
+
+  // The machine may be busy with other work: the two variants take turns, nine times each,
+  // and the fastest turn of each counts, the one least disturbed.
+  for (int turn = 0; turn < 9; ++turn) {
+    for (const bool traced : {false, true}) {
+      benchmark::RegisterBenchmark(traced ? "headless game with --trace" : "headless game",
+                                   RunGame, traced)
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(4);
+    }
+  }
+
+  benchmark::Initialize(&argc, argv);
+  FastestReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double plain = reporter.fastest["headless game"];
+  const double traced = reporter.fastest["headless game with --trace"];
+  // The time of a run with the trace over the time without: frames per second without over
+  // frames per second with.
+  if (plain > 0 && traced > 0)
+    std::printf(
+        "headless game, fastest turns: processor time with --trace / without = %.3f\n",
+        traced / plain);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,168 @@
+// The program entry's ends: exit codes and the lines on standard error, for a program of
+// one's own run headless, and the checks of the files named on the command line.
+#include "host/program.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs each test in a fresh folder of its own.
+class ProgramEntry : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = fs::current_path();
+    std::string pattern = (fs::temp_directory_path() / "kardo_entry_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(dir_);
+  }
+
+  // Runs the program headless; returns the exit code, standard error in err_.
+  int Run(const host::Program& program, std::vector<std::string> args = {"--headless"}) {
+    testing::internal::CaptureStderr();
+    const int code = host::RunMain(args, program);
+    err_ = testing::internal::GetCapturedStderr();
+    return code;
+  }
+
+  static host::Program Hello(std::function<void()> main) {
+    host::Program program;
+    program.info.name = "hello";
+    program.main = std::move(main);
+    return program;
+  }
+
+  fs::path previous_, dir_;
+  std::string err_;
+};
+
+// A level file that cannot be opened, reported the document's way.
+void OpenMissingLevel() {
+  try {
+    platform::OpenForInput("level.txt", platform::FreeFile());
+  } catch (const platform::RunErrorRaised& raised) {
+    platform::ReportUnhandledError(raised.error, "HELLO", 0x0001'0020);
+  }
+}
+
+TEST_F(ProgramEntry, EachEndGivesItsExitCodeAndLine) {
+  struct EndCase {
+    const char* what;
+    std::function<void()> main;
+    std::vector<std::string> data_files;
+    int exit_code;
+    std::string err;
+  };
+  const std::string here = fs::canonical(dir_).string();
+  const EndCase cases[] = {
+      {"returns", [] {}, {}, 0, ""},
+      {"ends", [] { platform::EndProgram(); }, {}, 0, ""},
+      {"run-time error", OpenMissingLevel, {}, 1,
+       "hello: level.txt: File not found in module HELLO at address 0001:0020\n"},
+      {"run-time error on its own missing file", OpenMissingLevel, {"LEVEL.TXT"}, 1,
+       "hello: level.txt: File not found in module HELLO at address 0001:0020\n"
+       "hello: level.txt is not in " + here +
+           "; start hello in the folder that holds the game's files (as make run does)\n"},
+      {"run-time error not handled at all",
+       [] { platform::OpenForInput("level.txt", platform::FreeFile()); }, {}, 1,
+       "hello: level.txt: File not found in module HELLO at address 0000:0000\n"},
+      {"a fatal message without a file",
+       [] {
+         platform::RecordFailure("VESA Mode not supported");
+         platform::EndProgram();
+       },
+       {}, 1, "hello: VESA Mode not supported\n"},
+      {"a failure ended by the key wait running out",
+       [] {
+         platform::RecordFailure("Unknown type.", "pic.bmp");
+         platform::WaitKey();
+       },
+       {}, 1, "hello: pic.bmp: Unknown type.\n"},
+      {"SIGTERM",
+       [] {
+         std::raise(SIGTERM);
+         for (;;) platform::PollKey();
+       },
+       {}, 143, "hello: ended by SIGTERM\n"},
+      {"SIGINT during a failure's key wait",
+       [] {
+         platform::RecordFailure("Unknown type.", "pic.bmp");
+         std::raise(SIGINT);
+         platform::WaitKey();
+       },
+       {}, 130, "hello: pic.bmp: Unknown type.\nhello: ended by SIGINT\n"},
+  };
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    host::Program program = Hello(c.main);
+    program.info.data_files = c.data_files;
+    EXPECT_EQ(Run(program), c.exit_code);
+    EXPECT_EQ(err_, c.err);
+  }
+  // The signal handlers are gone again: a signal now takes its default course, which
+  // this check must not trigger, so only the handler itself is looked at.
+  struct sigaction now = {};
+  sigaction(SIGTERM, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+TEST_F(ProgramEntry, FileOptionsThatCannotWorkAreBadCommandLines) {
+  fs::create_directories("folder");
+  std::ofstream("script.txt") << "0 key q\n";
+  struct OptionCase {
+    std::vector<std::string> args;
+    std::string first_line;  // of standard error; the usage follows
+  };
+  const OptionCase cases[] = {
+      {{"--dump", "nowhere/d.bmp"}, "hello: --dump: the folder nowhere does not exist"},
+      {{"--dump", "folder"}, "hello: --dump: folder is a folder"},
+      {{"--dump", "script.txt/d.bmp"}, "hello: --dump: the folder script.txt does not exist"},
+      {{"--record", "nowhere/r.txt"}, "hello: --record: the folder nowhere does not exist"},
+      {{"--script", "folder"}, "hello: --script: folder is a folder"},
+      {{"--script", "missing.txt"}, "hello: --script: missing.txt does not exist"},
+  };
+  for (const OptionCase& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    std::vector<std::string> args = {"--headless"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(Run(Hello([] {}), args), 2);
+    EXPECT_EQ(err_.substr(0, err_.find('\n')), c.first_line);
+    EXPECT_NE(err_.find("usage: hello"), std::string::npos);
+  }
+  // What does work: files in folders that exist.
+  EXPECT_EQ(Run(Hello([] {}), {"--headless", "--script", "script.txt", "--dump", "folder/d.bmp",
+                               "--record", "r.txt"}),
+            0)
+      << err_;
+  EXPECT_TRUE(fs::exists("folder/d.bmp"));
+  EXPECT_TRUE(fs::exists("r.txt"));
+}
+
+TEST_F(ProgramEntry, ADumpThatCannotBeWrittenEndsWithCode1AndSaysSo) {
+  // The folder is there at the start and gone at the end.
+  fs::create_directories("later");
+  const host::Program program = Hello([] { fs::remove_all("later"); });
+  EXPECT_EQ(Run(program, {"--headless", "--dump", "later/d.bmp"}), 1);
+  EXPECT_EQ(err_.rfind("hello: cannot write the dump ", 0), 0u) << err_;
+}
+
+}  // namespace
