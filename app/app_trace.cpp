@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "game/game.h"
@@ -89,7 +90,12 @@ bool OpenTrace(const std::string& path, std::string& error) {
   std::fprintf(trace.file, "%s\n", TraceHeader());
   std::fflush(trace.file);
   trace.stop = false;
-  trace.flusher = std::thread(Flush, trace.file);
+  try {
+    trace.flusher = std::thread(Flush, trace.file);
+  } catch (const std::system_error&) {
+    // No threads here (a browser's page): every line is written as it is complete instead.
+    std::setvbuf(trace.file, nullptr, _IOLBF, 0);
+  }
   game::SetFrameObserver(WriteFrame);
   return true;
 }
@@ -102,7 +108,7 @@ void CloseTrace() {
     trace.stop = true;
   }
   trace.wake.notify_all();
-  trace.flusher.join();
+  if (trace.flusher.joinable()) trace.flusher.join();
   std::fclose(trace.file);
   trace.file = nullptr;
 }
