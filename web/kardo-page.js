@@ -76,7 +76,7 @@
 
   // Runs the program's main with these arguments; resolves with its exit code once it has
   // ended, however many times it waited on the way.
-  function RunMain(module, args) {
+  async function RunMain(module, args) {
     const all = ["kardo", ...args];
     const argv = module._malloc(4 * (all.length + 1));
     all.forEach((arg, i) => {
@@ -134,7 +134,11 @@
     buttons.record.disabled = false;
     canvas.focus();
     const began = performance.now();
-    running = RunMain(module, args).then((code) => {
+    running = RunMain(module, args).catch((error) => {
+      // What the program did not catch (an abort of the runtime): an end like any other.
+      console.error("kardo: the program stopped on an unexpected error:", error);
+      return 1;
+    }).then((code) => {
       page.elapsedMs = performance.now() - began;
       Ended(module, code);
       return code;
