@@ -440,6 +440,9 @@ const cases = {
     }
     await page.keyboard.press("6");
     await Pause(300);
+    // The halt: the game waits for the next key, which then counts.
+    await page.keyboard.press("s");
+    await Pause(400);
     await page.keyboard.press("4");
     await at(0.5);
     await Pause(300);
@@ -449,6 +452,7 @@ const cases = {
     const recording = (await WaitForDownload(opened.downloads, "kardo-input.txt")).toString();
     assert.match(recording, / key space\n/);
     assert.match(recording, / key q\n/);
+    assert.match(recording, / key s\n\d+ key 4\n/);
     const trace = TraceOf(opened.log);
     assert.ok(trace.length > 30, "the page played: " + trace.length + " frames");
     const native = Native({ script: recording });
