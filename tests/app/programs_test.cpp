@@ -13,47 +13,16 @@
 #include <sstream>
 #include <vector>
 
+#include "tests/program_files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  std::ofstream file(path, std::ios::binary);
-  file << text;
-}
-
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-// A BMP file as written, read back field by field.
-struct Bmp {
-  std::string bytes;
-  uint32_t U32(size_t at) const {
-    auto b = [this](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])); };
-    return b(at) | b(at + 1) << 8 | b(at + 2) << 16 | b(at + 3) << 24;
-  }
-  int Width() const { return static_cast<int32_t>(U32(18)); }
-  int Height() const { return static_cast<int32_t>(U32(22)); }
-  int Bits() const { return static_cast<uint8_t>(bytes[28]); }
-  bool Valid() const { return bytes.size() >= 54 && bytes[0] == 'B' && bytes[1] == 'M'; }
-  // The palette index of an 8-bit pixel, y from the top.
-  int Index(int x, int y) const {
-    const size_t stride = (static_cast<size_t>(Width()) + 3) & ~size_t{3};
-    return static_cast<uint8_t>(bytes[U32(10) + (Height() - 1 - y) * stride + x]);
-  }
-  // Red, green, blue of a palette entry.
-  int Red(int i) const { return static_cast<uint8_t>(bytes[54 + 4 * i + 2]); }
-  int Green(int i) const { return static_cast<uint8_t>(bytes[54 + 4 * i + 1]); }
-  int Blue(int i) const { return static_cast<uint8_t>(bytes[54 + 4 * i]); }
-};
+using program_files::Bmp;
+using program_files::Quote;
+using program_files::ReadFile;
+using program_files::WriteFile;
 
 // An 8-bit BMP of width x height with palette entry i = (i * 3, 255 - i, i / 2) and the
 // pixel at (x, y) = 1 + (x + 2 * y) % 7.

@@ -12,32 +12,15 @@
 
 #include "tests/editor/editor_harness.h"
 
+#include "tests/program_files.h"
+
 namespace editor_test {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-// An 8-bit BMP as written by --dump: the palette index at (x, y), y from the top.
-struct Bmp {
-  std::string bytes;
-  uint32_t U32(size_t at) const {
-    auto b = [this](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])); };
-    return b(at) | b(at + 1) << 8 | b(at + 2) << 16 | b(at + 3) << 24;
-  }
-  bool Valid() const { return bytes.size() >= 54 && bytes[0] == 'B' && bytes[1] == 'M'; }
-  int Width() const { return static_cast<int32_t>(U32(18)); }
-  int Height() const { return static_cast<int32_t>(U32(22)); }
-  int Index(int x, int y) const {
-    const size_t stride = (static_cast<size_t>(Width()) + 3) & ~size_t{3};
-    return static_cast<uint8_t>(bytes[U32(10) + (Height() - 1 - y) * stride + x]);
-  }
-};
+using program_files::Bmp;
+using program_files::Quote;
 
 class Program : public ::testing::Test {
  protected:

@@ -22,6 +22,8 @@
 #include "platform/machine.h"
 #include "svga/svga.h"
 
+#include "tests/program_files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -119,11 +121,7 @@ bool Near(const std::array<int, 3>& rgb, int r, int g, int b, int slack = 8) {
          std::abs(rgb[2] - b) <= slack;
 }
 
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+using program_files::Quote;
 
 class ExampleTest : public ::testing::Test {
  protected:

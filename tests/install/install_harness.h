@@ -15,25 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/program_files.h"
+
 namespace install_test {
 
 namespace fs = std::filesystem;
 
-inline std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-inline void WriteFile(const fs::path& path, const std::string& text) {
-  std::ofstream file(path, std::ios::binary);
-  file << text;
-}
-
-inline std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+using program_files::Quote;
+using program_files::ReadFile;
+using program_files::WriteFile;
 
 inline std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -42,23 +32,7 @@ inline std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// A BMP file as written, read back field by field.
-struct Bmp {
-  std::string bytes;
-  uint32_t U32(size_t at) const {
-    auto b = [this](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])); };
-    return b(at) | b(at + 1) << 8 | b(at + 2) << 16 | b(at + 3) << 24;
-  }
-  bool Valid() const { return bytes.size() >= 54 && bytes[0] == 'B' && bytes[1] == 'M'; }
-  int Width() const { return static_cast<int32_t>(U32(18)); }
-  int Height() const { return static_cast<int32_t>(U32(22)); }
-  int Bits() const { return static_cast<uint8_t>(bytes[28]); }
-  // The palette index of an 8-bit pixel, y from the top.
-  int Index(int x, int y) const {
-    const size_t stride = (static_cast<size_t>(Width()) + 3) & ~size_t{3};
-    return static_cast<uint8_t>(bytes[U32(10) + (Height() - 1 - y) * stride + x]);
-  }
-};
+using program_files::Bmp;
 
 // A scratch folder of the test case, removed at the end. Its path holds no character
 // that a shell would take apart.
