@@ -236,6 +236,22 @@ async function Main() {
                   `Chromium ${Fixed(pageCpu, 3)}`);
     }
     {
+      // The peer in the same browser: a page that only changes a 320 x 200 canvas, shown
+      // as large as the game's, at every animation frame; what presenting alone costs here.
+      const page = await browser.newPage();
+      await page.setContent(`<canvas width="320" height="200"
+          style="width:1000px;height:750px;image-rendering:pixelated"></canvas><script>
+        const c = document.querySelector("canvas").getContext("2d"); let n = 0;
+        const draw = () => { c.fillStyle = "#" + ((++n * 1234567) & 0xffffff).toString(16)
+          .padStart(6, "0"); c.fillRect(0, 0, 320, 200); requestAnimationFrame(draw); };
+        requestAnimationFrame(draw);</script>`);
+      await Pause(1500);
+      const peerCpu = await CpuShare(browserPid, seconds * 1000);
+      await page.close();
+      report.push(`processor of Chromium changing a bare 320 x 200 canvas every animation ` +
+                  `frame: ${Fixed(peerCpu, 3)}`);
+    }
+    {
       // The page loaded and not started: what Chromium spends on its own.
       const page = await browser.newPage();
       await page.goto(base + "index.html");
