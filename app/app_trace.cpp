@@ -61,6 +61,7 @@ void WriteFrame() {
   at[-1] = '\n';
   // The stream's own lock keeps the line whole against the flusher.
   std::fwrite(line, 1, static_cast<size_t>(at - line), trace.file);
+  if (!trace.flusher.joinable()) std::fflush(trace.file);
 }
 
 void Flush(std::FILE* file) {
@@ -94,7 +95,6 @@ bool OpenTrace(const std::string& path, std::string& error) {
     trace.flusher = std::thread(Flush, trace.file);
   } catch (const std::system_error&) {
     // No threads here (a browser's page): every line is written as it is complete instead.
-    std::setvbuf(trace.file, nullptr, _IOLBF, 0);
   }
   game::SetFrameObserver(WriteFrame);
   return true;
