@@ -101,25 +101,34 @@
       page.state = "ended";
       return;
     }
-    let script = null;
-    if (params.has("script")) {
-      const response = await fetch(params.get("script"));
-      if (!response.ok) {
-        Say("Cannot fetch the script " + params.get("script") + " (" + response.status + ")");
-        page.state = "ended";
-        return;
+    let script = null, module = null;
+    try {
+      if (params.has("script")) {
+        const response = await fetch(params.get("script"));
+        if (!response.ok) throw new Error("HTTP status " + response.status);
+        script = await response.text();
       }
-      script = await response.text();
+    } catch (error) {
+      Say("Cannot fetch the script " + params.get("script") + " (" + error.message + ")");
+      page.state = "ended";
+      return;
     }
-    const module = await createKardo({
-      canvas,
-      print: (line) => console.log(line),
-      printErr: (line) => {
-        console.warn(line);
-        Say(line);
-      },
-      onPictureSize: Layout,
-    });
+    try {
+      module = await createKardo({
+        canvas,
+        print: (line) => console.log(line),
+        printErr: (line) => {
+          console.warn(line);
+          Say(line);
+        },
+        onPictureSize: Layout,
+      });
+    } catch (error) {
+      console.error("kardo: the program cannot be loaded:", error);
+      Say("The program cannot be loaded: " + error);
+      page.state = "ended";
+      return;
+    }
     module.FS.mkdir("/screenshots");
     if (level) module.FS.writeFile("/lv1.txt", level);
     const args = Arguments();
@@ -160,6 +169,8 @@
 
   // Ends the running program as a closed window does and starts it again.
   async function Restart() {
+    // A start under way takes the level chosen meanwhile.
+    if (page.state === "starting") return;
     if (kardo && page.state === "running") {
       kardo._kardo_web_close();
       if (kardo.kardoWake) kardo.kardoWake();
