@@ -224,8 +224,15 @@ int RunOnHost(const Program& program, platform::Host& host, SessionHost* session
   const std::string& name = program.info.name;
   if (program.prepare) {
     std::string error;
-    if (!program.prepare(error)) {
+    bool prepared = false;
+    try {
+      prepared = program.prepare(error);
+    } catch (const std::exception& failure) {
+      error = failure.what();
+    }
+    if (!prepared) {
       std::cerr << name << ": " << error << "\n";
+      if (program.finish) program.finish();
       return 2;
     }
   }
