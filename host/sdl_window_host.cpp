@@ -9,7 +9,6 @@
 #include <cstring>
 #include <cstdlib>
 #include <cmath>
-#include <deque>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -309,7 +308,7 @@ class SdlWindowHost : public SessionHost {
   void PumpLive(uint32_t tick) override {
     // A change of the buttons ends this poll's delivery: a press and its release that came
     // together (a tap, a quick click) reach the program as two states, a poll apart.
-    while (!live_.empty()) {
+    while (LivePending()) {
       const uint16_t buttons = platform::MouseDriver().buttons;
       DeliverLive(tick);
       if (platform::MouseDriver().buttons != buttons) break;
@@ -320,7 +319,7 @@ class SdlWindowHost : public SessionHost {
     Present();
     for (;;) {
       // Deliver up to the first key only; what came after it waits for the next poll.
-      while (!live_.empty()) {
+      while (LivePending()) {
         DeliverLive(tick);
         if (platform::KeyPending()) return true;
       }
@@ -336,25 +335,9 @@ class SdlWindowHost : public SessionHost {
  private:
   using Clock = std::chrono::steady_clock;
 
-  // One piece of live input, waiting for the program's next poll or wait.
-  struct Live {
-    bool relative = false;  // relative pointer motion (a captured pointer)
-    InputEvent event;       // the key or the absolute pointer position
-    int dx = 0, dy = 0;     // relative motion, in driver units
-  };
-
   uint64_t Micros() const {
     return static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start_).count());
-  }
-
-  void DeliverLive(uint32_t tick) {
-    Live live = live_.front();
-    live_.pop_front();
-    if (live.relative)
-      DeliverMotion(live.dx, live.dy, live.event.buttons, tick);
-    else
-      Deliver(live.event, tick);
   }
 
   void Pump() {
@@ -362,62 +345,14 @@ class SdlWindowHost : public SessionHost {
     while (SDL_PollEvent(&event)) Handle(event);
   }
 
-  void QueueKey(const std::string& key) {
-    Live live;
-    live.event.kind = InputEvent::Kind::kKey;
-    live.event.key = key;
-    live_.push_back(live);
-  }
-
   // The pointer moved or a button changed: queue the pointer position in driver units.
-  // A run of moves with the same buttons becomes one, delivered at the next poll.
   void QueuePointer(int wx, int wy) {
-    if (view_.w <= 0 || view_.h <= 0) return;
-    const platform::MouseDriverState& driver = platform::MouseDriver();
-    const int span_x = driver.max_x - driver.min_x + 1;
-    const int span_y = driver.max_y - driver.min_y + 1;
-    const int x = driver.min_x + static_cast<int>(std::floor(
-                                     static_cast<double>(wx - view_.x) * span_x / view_.w));
-    const int y = driver.min_y + static_cast<int>(std::floor(
-                                     static_cast<double>(wy - view_.y) * span_y / view_.h));
-    Live live;
-    live.event.kind = InputEvent::Kind::kMouse;
-    live.event.x = static_cast<int16_t>(std::clamp<int>(x, driver.min_x, driver.max_x));
-    live.event.y = static_cast<int16_t>(std::clamp<int>(y, driver.min_y, driver.max_y));
-    live.event.buttons = buttons_;
-    if (!live_.empty() && !live_.back().relative &&
-        live_.back().event.kind == InputEvent::Kind::kMouse &&
-        live_.back().event.buttons == buttons_) {
-      live_.back() = live;
-    } else {
-      live_.push_back(live);
-    }
+    SessionHost::QueuePointer(wx - view_.x, view_.w, wy - view_.y, view_.h, buttons_);
   }
 
+  // Captured motion in window pixels becomes motion in driver units at the picture's scale.
   void QueueMotion(int xrel, int yrel) {
-    if (view_.w <= 0 || view_.h <= 0) return;
-    const platform::MouseDriverState& driver = platform::MouseDriver();
-    // Motion in window pixels becomes motion in driver units at the picture's scale; the
-    // fractions are kept so that slow motion still adds up.
-    motion_x_ += static_cast<double>(xrel) * (driver.max_x - driver.min_x + 1) / view_.w;
-    motion_y_ += static_cast<double>(yrel) * (driver.max_y - driver.min_y + 1) / view_.h;
-    const int dx = static_cast<int>(motion_x_);
-    const int dy = static_cast<int>(motion_y_);
-    motion_x_ -= dx;
-    motion_y_ -= dy;
-    if (dx == 0 && dy == 0) return;
-    if (!live_.empty() && live_.back().relative && live_.back().event.buttons == buttons_) {
-      live_.back().dx += dx;
-      live_.back().dy += dy;
-      return;
-    }
-    Live live;
-    live.relative = true;
-    live.event.kind = InputEvent::Kind::kMouse;
-    live.event.buttons = buttons_;
-    live.dx = dx;
-    live.dy = dy;
-    live_.push_back(live);
+    SessionHost::QueueMotion(xrel, yrel, view_.w, view_.h, buttons_);
   }
 
   void Handle(const SDL_Event& event) {
@@ -460,7 +395,7 @@ class SdlWindowHost : public SessionHost {
         else
           buttons_ &= static_cast<uint16_t>(~bit);
         if (options_.grab)
-          QueueMotionButtons();
+          QueueMotion(0, 0);
         else
           QueuePointer(event.button.x, event.button.y);
         break;
@@ -468,15 +403,6 @@ class SdlWindowHost : public SessionHost {
       default:
         break;
     }
-  }
-
-  // A button change with a captured pointer: a motion of nothing with the new buttons.
-  void QueueMotionButtons() {
-    Live live;
-    live.relative = true;
-    live.event.kind = InputEvent::Kind::kMouse;
-    live.event.buttons = buttons_;
-    live_.push_back(live);
   }
 
   void HandleKey(const SDL_KeyboardEvent& key) {
@@ -594,8 +520,6 @@ class SdlWindowHost : public SessionHost {
   bool changed_ = false;                 // the program changed the picture since it was shown
   bool closed_ = false;                  // the player closed the window
   uint16_t buttons_ = 0;                 // the mouse buttons held down
-  double motion_x_ = 0, motion_y_ = 0;   // captured motion not yet delivered, in driver units
-  std::deque<Live> live_;                // input waiting for the program's next poll or wait
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "host/session_host.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 
 #include "host/display_image.h"
@@ -131,6 +133,74 @@ void SessionHost::Record(const InputEvent& event) {
   if (record_ == nullptr) return;
   std::fputs((FormatEvent(event) + "\n").c_str(), record_);
   std::fflush(record_);
+}
+
+void SessionHost::QueueKey(const std::string& key) {
+  Live live;
+  live.event.kind = InputEvent::Kind::kKey;
+  live.event.key = key;
+  live_.push_back(live);
+}
+
+void SessionHost::QueuePointer(double offset_x, double width, double offset_y, double height,
+                               uint16_t buttons) {
+  if (width <= 0 || height <= 0) return;
+  const platform::MouseDriverState& driver = platform::MouseDriver();
+  const int span_x = driver.max_x - driver.min_x + 1;
+  const int span_y = driver.max_y - driver.min_y + 1;
+  const int x = driver.min_x + static_cast<int>(std::floor(offset_x * span_x / width));
+  const int y = driver.min_y + static_cast<int>(std::floor(offset_y * span_y / height));
+  Live live;
+  live.event.kind = InputEvent::Kind::kMouse;
+  live.event.x = static_cast<int16_t>(std::clamp<int>(x, driver.min_x, driver.max_x));
+  live.event.y = static_cast<int16_t>(std::clamp<int>(y, driver.min_y, driver.max_y));
+  live.event.buttons = buttons;
+  if (!live_.empty() && !live_.back().relative &&
+      live_.back().event.kind == InputEvent::Kind::kMouse &&
+      live_.back().event.buttons == buttons) {
+    live_.back() = live;
+  } else {
+    live_.push_back(live);
+  }
+}
+
+void SessionHost::QueueMotion(double dx, double dy, double width, double height,
+                              uint16_t buttons) {
+  int mx = 0, my = 0;
+  if (width > 0 && height > 0) {
+    const platform::MouseDriverState& driver = platform::MouseDriver();
+    motion_x_ += dx * (driver.max_x - driver.min_x + 1) / width;
+    motion_y_ += dy * (driver.max_y - driver.min_y + 1) / height;
+    mx = static_cast<int>(motion_x_);
+    my = static_cast<int>(motion_y_);
+    motion_x_ -= mx;
+    motion_y_ -= my;
+  }
+  const bool button_change = buttons != motion_buttons_;
+  motion_buttons_ = buttons;
+  if (mx == 0 && my == 0 && !button_change) return;
+  if (!button_change && !live_.empty() && live_.back().relative &&
+      live_.back().event.buttons == buttons) {
+    live_.back().dx += mx;
+    live_.back().dy += my;
+    return;
+  }
+  Live live;
+  live.relative = true;
+  live.event.kind = InputEvent::Kind::kMouse;
+  live.event.buttons = buttons;
+  live.dx = mx;
+  live.dy = my;
+  live_.push_back(live);
+}
+
+void SessionHost::DeliverLive(uint32_t tick) {
+  const Live live = live_.front();
+  live_.pop_front();
+  if (live.relative)
+    DeliverMotion(live.dx, live.dy, live.event.buttons, tick);
+  else
+    Deliver(live.event, tick);
 }
 
 }  // namespace host

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,12 +76,38 @@ class SessionHost : public platform::Host {
   // exit code 128 + the signal's number. Nothing when no signal came.
   void CheckSignal(uint32_t tick);
 
+  // Live input (a window, a page) waits in a queue for the program's next poll or wait.
+  // A key as the keyboard buffer holds it.
+  void QueueKey(const std::string& key);
+  // The pointer at `offset_x` across a picture shown `width` wide and `offset_y` down one
+  // `height` high (in any one unit), with the buttons: queued as a position in the
+  // driver's range. A run of moves with the same buttons becomes one.
+  void QueuePointer(double offset_x, double width, double offset_y, double height,
+                    uint16_t buttons);
+  // Captured pointer motion of (dx, dy) over a picture shown `width` x `height`: queued as
+  // relative motion in driver units, the fractions kept so that slow motion adds up. A
+  // change of the buttons is queued even without motion.
+  void QueueMotion(double dx, double dy, double width, double height, uint16_t buttons);
+  bool LivePending() const { return !live_.empty(); }
+  // Delivers the oldest queued input; only when LivePending().
+  void DeliverLive(uint32_t tick);
+
  private:
+  // One piece of live input.
+  struct Live {
+    bool relative = false;  // relative pointer motion (a captured pointer)
+    InputEvent event;       // the key or the absolute pointer position
+    int dx = 0, dy = 0;     // relative motion, in driver units
+  };
+
   void Record(const InputEvent& event);
 
   SessionOptions options_;
   size_t next_ = 0;               // the next scripted event to deliver
   std::FILE* record_ = nullptr;   // the open recording, or none
+  std::deque<Live> live_;          // live input waiting for the next poll or wait
+  double motion_x_ = 0, motion_y_ = 0;  // captured motion not yet queued, in driver units
+  uint16_t motion_buttons_ = 0;    // the buttons of the last captured motion
   bool finished_ = false;         // Finish has run
   bool dump_ok_ = true;           // the dump, if asked for, was written
 };

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <string>
 
 #include "host/display_image.h"
@@ -112,9 +111,9 @@ class WebWindowHost : public SessionHost {
       const uint64_t interval = idle ? kIdleWakeMicros : kWakeMicros;
       const uint64_t wake = std::max(deadline, last_turn_ + interval);
       // Sleeps to the deadline at least, and on to the wake-up unless input comes first.
-      while (real < deadline || (real < wake && live_.empty())) {
+      while (real < deadline || (real < wake && !LivePending())) {
         Present(false);
-        const uint64_t until = live_.empty() ? wake : deadline;
+        const uint64_t until = LivePending() ? deadline : wake;
         kardo_page_wait(static_cast<int>((until - real + 999) / 1000));
         last_turn_ = Real();
         if (closed_) Close(platform::PollCount());
@@ -141,77 +140,26 @@ class WebWindowHost : public SessionHost {
     SessionHost::ProgramEnding();
   }
 
-  // From the page.
-  void QueueKey(const std::string& key) {
-    Live live;
-    live.event.kind = InputEvent::Kind::kKey;
-    live.event.key = key;
-    live_.push_back(live);
-  }
-
-  // The pointer at (px, py) of a view `width` x `height` (the canvas as shown).
+  // From the page: keys, the pointer at (px, py) of the canvas as shown `width` x
+  // `height`, and captured (locked) motion over it.
+  using SessionHost::QueueKey;
   void QueuePointer(double px, double py, double width, double height, uint16_t buttons) {
-    if (width <= 0 || height <= 0) return;
-    const platform::MouseDriverState& driver = platform::MouseDriver();
-    const int span_x = driver.max_x - driver.min_x + 1;
-    const int span_y = driver.max_y - driver.min_y + 1;
-    const int x = driver.min_x + static_cast<int>(std::floor(px * span_x / width));
-    const int y = driver.min_y + static_cast<int>(std::floor(py * span_y / height));
-    Live live;
-    live.event.kind = InputEvent::Kind::kMouse;
-    live.event.x = static_cast<int16_t>(std::clamp<int>(x, driver.min_x, driver.max_x));
-    live.event.y = static_cast<int16_t>(std::clamp<int>(y, driver.min_y, driver.max_y));
-    live.event.buttons = buttons;
-    // A run of moves with the same buttons becomes one, delivered at the next poll.
-    if (!live_.empty() && !live_.back().relative &&
-        live_.back().event.kind == InputEvent::Kind::kMouse &&
-        live_.back().event.buttons == buttons) {
-      live_.back() = live;
-    } else {
-      live_.push_back(live);
-    }
+    SessionHost::QueuePointer(px, width, py, height, buttons);
   }
-
-  // Captured (locked) pointer motion of (dx, dy) in a view `width` x `height`.
-  void QueueMotion(double dx, double dy, double width, double height, uint16_t buttons) {
-    if (width <= 0 || height <= 0) return;
-    const platform::MouseDriverState& driver = platform::MouseDriver();
-    motion_x_ += dx * (driver.max_x - driver.min_x + 1) / width;
-    motion_y_ += dy * (driver.max_y - driver.min_y + 1) / height;
-    const int mx = static_cast<int>(motion_x_);
-    const int my = static_cast<int>(motion_y_);
-    motion_x_ -= mx;
-    motion_y_ -= my;
-    const bool button_change = buttons != last_buttons_;
-    last_buttons_ = buttons;
-    if (mx == 0 && my == 0 && !button_change) return;
-    if (!button_change && !live_.empty() && live_.back().relative &&
-        live_.back().event.buttons == buttons) {
-      live_.back().dx += mx;
-      live_.back().dy += my;
-      return;
-    }
-    Live live;
-    live.relative = true;
-    live.event.kind = InputEvent::Kind::kMouse;
-    live.event.buttons = buttons;
-    live.dx = mx;
-    live.dy = my;
-    live_.push_back(live);
-  }
+  using SessionHost::QueueMotion;
 
   void RequestClose() { closed_ = true; }
 
  protected:
   void PumpLive(uint32_t tick) override {
-    while (!live_.empty()) DeliverLive(tick);
+    while (LivePending()) DeliverLive(tick);
   }
 
   bool WaitLive(uint32_t tick) override {
     Present(false);
     for (;;) {
       // Deliver up to the first key only; what came after it waits for the next poll.
-      while (!live_.empty()) {
+      while (LivePending()) {
         DeliverLive(tick);
         if (platform::KeyPending()) {
           // Time went on while the program waited.
@@ -227,11 +175,7 @@ class WebWindowHost : public SessionHost {
   }
 
  private:
-  struct Live {
-    bool relative = false;  // relative pointer motion (a captured pointer)
-    InputEvent event;       // the key or the absolute pointer position
-    int dx = 0, dy = 0;     // relative motion, in driver units
-  };
+
 
   uint64_t Real() const { return RealMicros() - start_; }
 
@@ -240,15 +184,6 @@ class WebWindowHost : public SessionHost {
     Present(false);
     kardo_page_yield();
     last_turn_ = Real();
-  }
-
-  void DeliverLive(uint32_t tick) {
-    Live live = live_.front();
-    live_.pop_front();
-    if (live.relative)
-      DeliverMotion(live.dx, live.dy, live.event.buttons, tick);
-    else
-      Deliver(live.event, tick);
   }
 
   // The picture may have changed: if it has, it is shown at the next animation frame.
@@ -315,9 +250,6 @@ class WebWindowHost : public SessionHost {
   bool dirty_ = true;                   // the canvas must be drawn (nothing is on it yet)
   bool changed_ = false;                // the program changed the picture since it was shown
   bool closed_ = false;                 // the page asked the program to end
-  uint16_t last_buttons_ = 0;           // the buttons of the last captured motion
-  double motion_x_ = 0, motion_y_ = 0;  // captured motion not yet delivered, in driver units
-  std::deque<Live> live_;               // input waiting for the program's next poll or wait
 };
 
 }  // namespace
