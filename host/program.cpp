@@ -121,8 +121,8 @@ OptionResult StandardOption(const std::string& option, ArgumentReader& args,
   return OptionResult::kTaken;
 }
 
+// The file was checked when the option was read.
 bool ReadScript(const std::string& path, std::vector<InputEvent>& events, std::string& error) {
-  if (!CheckInputFile("--script", path, error)) return false;
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     error = "--script: cannot read " + path;
@@ -457,6 +457,7 @@ int RunMain(const std::vector<std::string>& list, const Program& program) {
   session.record_path = options.record;
   session.dump_path = options.dump;
   session.tick_limit = options.ticks;
+  session.program_name = name;
   // With --dir that folder alone is the program's; otherwise an installed program reads
   // what the current folder lacks from its data folder, and saves pictures elsewhere when
   // the current folder cannot take them.

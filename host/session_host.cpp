@@ -113,9 +113,9 @@ void SessionHost::Close(uint32_t tick) {
 void SessionHost::Screenshot() {
   const std::string name = SaveScreenshotForUser(options_.screenshots_elsewhere);
   if (name.empty())
-    std::cerr << "kardo: could not save a screenshot\n";
+    std::cerr << options_.program_name << ": could not save a screenshot\n";
   else
-    std::cerr << "kardo: saved " << name << "\n";
+    std::cerr << options_.program_name << ": saved " << name << "\n";
 }
 
 void SessionHost::CheckSignal(uint32_t tick) {

@@ -21,6 +21,7 @@ struct SessionOptions {
   std::string dump_path;              // where to write the display at the end; empty for none
   bool screenshots_elsewhere = false; // F12 saves in the pictures folder (or $HOME) when the
                                       // current folder cannot take the file
+  std::string program_name = "kardo"; // starts the lines that say where a screenshot went
 };
 
 // The host of one run, with the scripted input, the recording, the tick limit and the

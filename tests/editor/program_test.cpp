@@ -127,6 +127,13 @@ TEST_F(Program, WithDirTheArtworkAndTheDefaultLevelAreTheGamesAndANamedFileIsThe
   EXPECT_FALSE(fs::exists(game / "mine.txt"));
 }
 
+TEST_F(Program, F12SavesTheScreenAndSaysSoUnderTheEditorsName) {
+  folder_.Write("s.txt", Key(1, "f12"));
+  ASSERT_EQ(Edit("--headless --script s.txt --ticks 5 lv1.txt"), 0) << err_;
+  EXPECT_TRUE(fs::exists(folder_.path() / "kardo0000.bmp"));
+  EXPECT_NE(err_.find("kardo-edit: saved kardo0000.bmp"), std::string::npos) << err_;
+}
+
 TEST_F(Program, ATestPlayComesBackToTheSameScreenAndField) {
   const std::string edits =
       Key(1, "3") + OnCell(2, 5, 5, 1) + OnCell(3, 5, 9, 1) + OnCell(4, 5, 9, 0);
