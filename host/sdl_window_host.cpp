@@ -305,16 +305,6 @@ class SdlWindowHost : public SessionHost {
   }
 
  protected:
-  void PumpLive(uint32_t tick) override {
-    // A change of the buttons ends this poll's delivery: a press and its release that came
-    // together (a tap, a quick click) reach the program as two states, a poll apart.
-    while (LivePending()) {
-      const uint16_t buttons = platform::MouseDriver().buttons;
-      DeliverLive(tick);
-      if (platform::MouseDriver().buttons != buttons) break;
-    }
-  }
-
   bool WaitLive(uint32_t tick) override {
     Present();
     for (;;) {

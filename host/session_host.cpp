@@ -194,6 +194,16 @@ void SessionHost::QueueMotion(double dx, double dy, double width, double height,
   live_.push_back(live);
 }
 
+void SessionHost::PumpLive(uint32_t tick) {
+  // A change of the buttons ends this poll's delivery: a press and its release that came
+  // together (a tap, a quick click) reach the program as two states, a poll apart.
+  while (LivePending()) {
+    const uint16_t buttons = platform::MouseDriver().buttons;
+    DeliverLive(tick);
+    if (platform::MouseDriver().buttons != buttons) break;
+  }
+}
+
 void SessionHost::DeliverLive(uint32_t tick) {
   const Live live = live_.front();
   live_.pop_front();

@@ -58,8 +58,9 @@ class SessionHost : public platform::Host {
   const std::string& DumpPath() const { return options_.dump_path; }
 
  protected:
-  // Live input (a window): delivers the input that arrived since the last call.
-  virtual void PumpLive(uint32_t /*tick*/) {}
+  // Live input (a window, a page): delivers what is queued (QueueKey and the others)
+  // before a poll. A host that gathers its input here first queues it, then calls this.
+  virtual void PumpLive(uint32_t tick);
   // Waits for live input until a key is pending; false when no input can come.
   virtual bool WaitLive(uint32_t /*tick*/) { return false; }
 

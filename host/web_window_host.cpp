@@ -151,10 +151,6 @@ class WebWindowHost : public SessionHost {
   void RequestClose() { closed_ = true; }
 
  protected:
-  void PumpLive(uint32_t tick) override {
-    while (LivePending()) DeliverLive(tick);
-  }
-
   bool WaitLive(uint32_t tick) override {
     Present(false);
     for (;;) {

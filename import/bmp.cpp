@@ -326,7 +326,7 @@ void LoadBmp(std::string& name, const int16_t& x, const int16_t& y) {
   plan.x = x;
   plan.y = y;
   plan.rows = header.rows;
-  plan.file_length = platform::FileLength(file);
+  plan.file_length = length;
   plan.pixel_offset = header.pixel_offset;
 
   ColourTable table{};
