@@ -134,30 +134,15 @@ async function NativeWindow(display, script, ticks) {
 // ---- The page ----------------------------------------------------------------------------
 
 let base = "";
+const harness = require("../../tests/web/page_harness.js");
+
 function StartServer() {
-  return new Promise((resolve, reject) => {
-    const server = spawn(options.python, [options.serve, options.web, "0"],
-                         { stdio: ["ignore", "pipe", "inherit"] });
-    children.push(server);
-    let text = "";
-    server.stdout.on("data", (chunk) => {
-      text += chunk;
-      const found = /http:\/\/127\.0\.0\.1:\d+\//.exec(text);
-      if (found) resolve(found[0]);
-    });
-    server.on("exit", (code) => reject(new Error("the server ended with " + code)));
-  });
+  const started = harness.StartServer(options.python, options.serve, options.web);
+  children.push(started.server);
+  return started.address;
 }
 
-async function Launch() {
-  const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                "--disable-background-networking", "--disable-component-update",
-                "--disable-sync", "--user-data-dir=" + fs.mkdtempSync(path.join(scratch, "profile-")),
-                "--window-size=1024,768"];
-  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-  return puppeteer.launch({ executablePath: "/usr/bin/chromium", ignoreDefaultArgs: true, args,
-                            pipe: true, defaultViewport: { width: 1024, height: 768 } });
-}
+const Launch = () => harness.LaunchChromium(puppeteer, scratch);
 
 const ScriptQuery = (script) =>
   "script=" + encodeURIComponent("data:text/plain," + encodeURIComponent(script));

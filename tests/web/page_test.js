@@ -8,7 +8,7 @@
 "use strict";
 
 const assert = require("node:assert/strict");
-const { spawn, spawnSync } = require("node:child_process");
+const { spawnSync } = require("node:child_process");
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
@@ -82,35 +82,15 @@ function DecodeBmp(bytes) {
 let server = null;
 let base = "";
 
-function StartServer() {
-  return new Promise((resolve, reject) => {
-    server = spawn(options.python, [options.serve, options.web, "0"], {
-      stdio: ["ignore", "pipe", "inherit"],
-    });
-    let text = "";
-    server.stdout.on("data", (chunk) => {
-      text += chunk;
-      const found = /http:\/\/127\.0\.0\.1:\d+\//.exec(text);
-      if (found) resolve(found[0]);
-    });
-    server.on("exit", (code) => reject(new Error("the server ended with " + code)));
-  });
+const harness = require("./page_harness.js");
+
+async function StartServer() {
+  const started = harness.StartServer(options.python, options.serve, options.web);
+  server = started.server;
+  return started.address;
 }
 
-async function Launch() {
-  const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                "--disable-background-networking", "--disable-component-update",
-                "--disable-sync", "--user-data-dir=" + fs.mkdtempSync(path.join(scratch, "profile-")),
-                "--window-size=1024,768"];
-  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-  return puppeteer.launch({
-    executablePath: "/usr/bin/chromium",
-    ignoreDefaultArgs: true,
-    args,
-    pipe: true,
-    defaultViewport: { width: 1024, height: 768 },
-  });
-}
+const Launch = () => harness.LaunchChromium(puppeteer, scratch);
 
 // A page that keeps its console: the lines logged, and every error.
 async function Open(browser, query) {
