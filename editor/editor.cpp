@@ -5,7 +5,10 @@
 
 #include "editor/editor.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,7 +42,7 @@ struct Change {
 // One step of undo: a paint stroke, an erase stroke or a clear.
 using Step = std::vector<Change>;
 
-enum class Prompt : uint8_t { kNone, kClear, kQuit };
+enum class Prompt : uint8_t { kNone, kClear, kQuit, kRecover };
 
 // A code of the strip: the key that selects it and the code the left button then places.
 struct Choice {
@@ -79,6 +82,12 @@ struct EditorState {
   int16_t cells[kRows][kColumns];   // the field being edited
   int16_t saved[kRows][kColumns];   // the field as the file holds it
   std::string tail;                 // what follows the field in the file
+  std::string saved_tail;           // and that as the file holds it
+  bool tail_too_large;              // more follows the field than is kept: no save over it
+  std::string offered;              // a recovery file of the level, offered at the start
+  std::string recovery;             // the recovery file the changes came from; removed
+                                    // once they are saved
+  bool leaving;                     // the user chose to quit: nothing is to be kept
   int16_t pen;                      // the code the left button places
   std::vector<Step> history;        // steps done, oldest first, then steps undone
   size_t done;                      // steps of history that are done
@@ -193,28 +202,87 @@ void ClearField() {
 
 // ----- Files --------------------------------------------------------------------------
 
+// The name of a file beside the level as the user would give it: the level's name as shown
+// with the rest of the file's own.
+std::string ShownBeside(const std::string& path) {
+  if (path.compare(0, state.path.size(), state.path) == 0)
+    return state.shown + path.substr(state.path.size());
+  return path;
+}
+
 void Open() {
   const LevelFile level = ReadLevelFile(state.path, state.shown);
   std::memcpy(state.cells, level.cells, sizeof state.cells);
   std::memcpy(state.saved, level.cells, sizeof state.saved);
-  state.tail = level.tail;
+  state.tail = state.saved_tail = level.tail;
+  state.tail_too_large = level.tail_too_large;
   if (!level.problem.empty()) {
     Say(level.problem);
     Report(level.problem);
   } else if (!level.exists) {
     Say(state.shown + " is new: s saves it");
   }
+  // Changes that an earlier run could not save wait beside the level.
+  state.offered = FindRecovery(state.path);
+  if (!state.offered.empty()) {
+    state.prompt = Prompt::kRecover;
+    Report("unsaved changes to " + state.shown + " are kept in " + ShownBeside(state.offered) +
+           "; r takes them up, d deletes them, any other key leaves them");
+  }
 }
 
 bool Save() {
   std::string error;
-  if (!SaveLevelFile(state.path, LevelText(state.cells, state.tail), error)) {
-    Say("not saved: " + error);
-    Report("cannot save " + state.path + ": " + error);
+  if (state.tail_too_large) {
+    error = "more than 1 MB follows the field in " + state.shown + ", more than the editor keeps";
+  } else if (SaveLevelFile(state.path, LevelText(state.cells, state.tail), state.shown, error)) {
+    std::memcpy(state.saved, state.cells, sizeof state.saved);
+    state.saved_tail = state.tail;
+    // The changes kept from an earlier run are in the level now.
+    if (!state.recovery.empty()) {
+      ::unlink(state.recovery.c_str());
+      state.recovery.clear();
+    }
+    Say("saved " + state.shown);
+    return true;
+  }
+  Say("not saved: " + error);
+  Report("cannot save: " + error);
+  return false;
+}
+
+// Takes up the changes of the recovery file offered at the start, as one step of undo.
+void TakeUpRecovery() {
+  const std::string shown = ShownBeside(state.offered);
+  const LevelFile level = ReadLevelFile(state.offered, shown);
+  if (!level.problem.empty() || !level.exists) {
+    Say(level.problem.empty() ? shown + " is gone" : level.problem);
+    return;
+  }
+  for (int16_t r = 0; r < kRows; ++r)
+    for (int16_t c = 0; c < kColumns; ++c) Paint(r, c, level.cells[r][c]);
+  EndStroke();
+  state.tail = level.tail;
+  state.recovery = state.offered;
+  Say("the changes from " + shown + " are back; s saves them");
+}
+
+// The changes that would be lost at an end the user did not choose (a signal, the tick
+// limit, input that ran out): written beside the level, never over it. False when they
+// could not be.
+bool KeepUnsavedChanges() {
+  if (state.leaving || !Modified()) return true;
+  if (state.stroking) EndStroke();
+  std::string error;
+  const std::string written =
+      WriteRecovery(state.path, state.shown, LevelText(state.cells, state.tail), state.recovery,
+                    error);
+  if (written.empty()) {
+    Report("the unsaved changes to " + state.shown + " are lost: " + error);
     return false;
   }
-  std::memcpy(state.saved, state.cells, sizeof state.saved);
-  Say("saved " + state.shown);
+  Report("the unsaved changes to " + state.shown + " are kept in " + ShownBeside(written) +
+         "; kardo-edit " + state.shown + " offers them");
   return true;
 }
 
@@ -332,6 +400,10 @@ void Redraw() {
     case Prompt::kQuit:
       PrintMessage("unsaved changes: s saves and quits, q quits anyway, other keys go back");
       break;
+    case Prompt::kRecover:
+      PrintMessage("unsaved changes of an earlier run: r takes them up, d deletes them, "
+                   "other keys leave them");
+      break;
     case Prompt::kNone:
       PrintMessage(state.message.empty() ? "keys: 1-4 r g 0 u y c t s q" : state.message);
       break;
@@ -351,41 +423,88 @@ void Redraw() {
 
 // ----- Test-play ----------------------------------------------------------------------
 
+constexpr char kPlayPrefix[] = "kardo-edit-play-";
+
+std::filesystem::path PlayFolder() {
+  std::error_code failure;
+  std::filesystem::path folder = std::filesystem::temp_directory_path(failure);
+  if (failure) folder = "/tmp";
+  return folder;
+}
+
+// Removes the test-play levels that killed runs left in the temporary folder: those of this
+// user that no running editor holds. Only where the system cannot reach an open file
+// without its name are there any.
+void SweepPlayFiles() {
+  std::error_code failure;
+  for (const auto& entry : std::filesystem::directory_iterator(PlayFolder(), failure)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(kPlayPrefix, 0) != 0 || name.size() != sizeof kPlayPrefix - 1 + 6) continue;
+    const int fd = ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlink(entry.path().c_str());
+    ::close(fd);
+  }
+}
+
 // The level as it stands, in a file of its own that the game reads as lv1.txt; gone again
-// however the play ends.
+// however the play ends. The file loses its name as soon as it is written and the game
+// reaches it through the open descriptor, so that not even a kill leaves it behind; where
+// the system offers no such path, it keeps its name under a lock until the play ends, and
+// the next start of the editor sweeps it if a kill came first.
 class PlayFile {
  public:
+  PlayFile() = default;
+  PlayFile(const PlayFile&) = delete;
+  PlayFile& operator=(const PlayFile&) = delete;
+
   bool Create(std::string& error) {
-    std::error_code failure;
-    std::filesystem::path folder = std::filesystem::temp_directory_path(failure);
-    if (failure) folder = "/tmp";
-    std::string pattern = (folder / "kardo-edit-play-XXXXXX").string();
+    std::string pattern = (PlayFolder() / (std::string(kPlayPrefix) + "XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) {
+    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd_ < 0) {
       error = std::strerror(errno);
       return false;
     }
     path_ = name.data();
+    ::flock(fd_, LOCK_EX);
     const std::string text = LevelText(state.cells, "");
-    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    const int write_error = errno;
-    if (::close(fd) != 0 || !written) {
-      error = std::strerror(written ? errno : write_error);
-      return false;
+    size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error = n == 0 ? std::strerror(EIO) : std::strerror(errno);
+        return false;
+      }
+      done += static_cast<size_t>(n);
     }
-    platform::MapFileName("lv1.txt", path_);
+    const std::string reach = "/proc/self/fd/" + std::to_string(fd_);
+    struct stat by_name {}, by_fd {};
+    if (::stat(reach.c_str(), &by_fd) == 0 && ::fstat(fd_, &by_name) == 0 &&
+        by_fd.st_ino == by_name.st_ino && by_fd.st_dev == by_name.st_dev) {
+      ::unlink(path_.c_str());
+      path_.clear();
+      platform::MapFileName("lv1.txt", reach);
+    } else {
+      platform::MapFileName("lv1.txt", path_);
+    }
     return true;
   }
   ~PlayFile() {
-    if (path_.empty()) return;
+    if (fd_ < 0) return;
     platform::MapFileName("lv1.txt", "");
-    ::unlink(path_.c_str());
+    if (!path_.empty()) ::unlink(path_.c_str());
+    ::close(fd_);
   }
 
  private:
-  std::string path_;
+  int fd_ = -1;        // the open file
+  std::string path_;   // its name while it has one
 };
 
 void PlayGame() {
@@ -412,6 +531,7 @@ void TestPlay() {
 // ----- Input --------------------------------------------------------------------------
 
 [[noreturn]] void Quit() {
+  state.leaving = true;
   mouse::MouseHide();
   svga::RestoreTextMode();
   platform::EndProgram();
@@ -439,6 +559,19 @@ void HandleKey(const std::string& key) {
     if (key == "s" && Save()) Quit();
     return;
   }
+  if (state.prompt == Prompt::kRecover) {
+    state.prompt = Prompt::kNone;
+    const std::string shown = ShownBeside(state.offered);
+    if (key == "r") {
+      TakeUpRecovery();
+    } else if (key == "d") {
+      ::unlink(state.offered.c_str());
+      Say("deleted " + shown);
+    } else {
+      Say(shown + " stays; the next start offers it again");
+    }
+    return;
+  }
   if (state.stroking) EndStroke();
   Say("");
   for (const Choice& choice : kChoices) {
@@ -461,6 +594,15 @@ void HandleKey(const std::string& key) {
     if (!Modified()) Quit();
     state.prompt = Prompt::kQuit;
   }
+}
+
+// The window's close button: as q, and a second close while the question shows quits
+// without saving.
+void HandleClose() {
+  if (state.prompt == Prompt::kQuit || !Modified()) Quit();
+  if (state.stroking) EndStroke();
+  state.prompt = Prompt::kQuit;
+  state.dirty = true;
 }
 
 void HandleMouse() {
@@ -521,21 +663,40 @@ void EditorStart(const std::string& path, const std::string& shown) {
   (void)kResetRegistered;
   state.path = path;
   state.shown = shown;
-  Open();
-  StartScreen();
-  for (;;) {
-    const std::string key = platform::PollKey();
-    mouse::MouseUpdate();
-    HandleMouse();
-    if (!key.empty()) HandleKey(key);
-    if (state.dirty) Redraw();
-    Pace();
+  // What killed runs left: their half-written saves, their test-play levels.
+  platform::SweepKilledWrites(path);
+  SweepPlayFiles();
+  platform::AnswerCloses(true);
+  try {
+    Open();
+    StartScreen();
+    for (;;) {
+      const std::string key = platform::PollKey();
+      mouse::MouseUpdate();
+      HandleMouse();
+      if (platform::TakeCloseRequest()) HandleClose();
+      if (!key.empty()) {
+        HandleKey(key);
+      } else if (state.prompt != Prompt::kNone && !platform::InputCanCome()) {
+        // A question that no input can answer any more ends the run, as a wait for a key
+        // does.
+        platform::EndSession();
+      }
+      if (state.dirty) Redraw();
+      Pace();
+    }
+  } catch (platform::ProgramEnd& end) {
+    if (!KeepUnsavedChanges() && end.exit_code == 0) end.exit_code = 1;
+    throw;
+  } catch (...) {
+    KeepUnsavedChanges();
+    throw;
   }
 }
 
 int16_t Cell(int16_t row, int16_t column) { return state.cells[row][column]; }
 int16_t Pen() { return state.pen; }
-bool Modified() { return !SameField(state.cells, state.saved); }
+bool Modified() { return !SameField(state.cells, state.saved) || state.tail != state.saved_tail; }
 const std::string& Message() { return state.message; }
 size_t UndoSteps() { return state.done; }
 size_t RedoSteps() { return state.history.size() - state.done; }

@@ -267,7 +267,7 @@ class SdlWindowHost : public SessionHost {
     if (now - last_pump_ >= kPumpIntervalMicros) {
       last_pump_ = now;
       Pump();
-      if (closed_) Close(tick);
+      if (closed_) DeliverClose(tick);
       // A program that never waits would otherwise never be shown.
       if (now - last_present_ >= kStalePresentMicros) Present();
     }
@@ -279,7 +279,7 @@ class SdlWindowHost : public SessionHost {
     if (Micros() - last_present_ >= refresh_micros_) Present();
     for (;;) {
       Pump();
-      if (closed_) Close(platform::PollCount());
+      if (closed_) DeliverClose(platform::PollCount());
       if (dirty_) Present();
       const uint64_t now = Micros();
       if (now >= deadline) break;
@@ -316,7 +316,11 @@ class SdlWindowHost : public SessionHost {
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, 50)) Handle(event);
       Pump();
-      if (closed_) Close(tick);
+      if (closed_) {
+        // Noted for a program that answers closes: its wait is over.
+        DeliverClose(tick);
+        return true;
+      }
       CheckSignal(tick);
       if (dirty_ || changed_) Present();
     }
@@ -328,6 +332,12 @@ class SdlWindowHost : public SessionHost {
   uint64_t Micros() const {
     return static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start_).count());
+  }
+
+  // Each close of the window reaches the program once.
+  void DeliverClose(uint32_t tick) {
+    closed_ = false;
+    Close(tick);
   }
 
   void Pump() {
@@ -348,10 +358,13 @@ class SdlWindowHost : public SessionHost {
   void Handle(const SDL_Event& event) {
     switch (event.type) {
       case SDL_QUIT:
-        closed_ = true;
+        // The close of the last window comes twice, as a window event and then as a quit:
+        // one close.
+        if (!quit_follows_) closed_ = true;
+        quit_follows_ = false;
         break;
       case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = quit_follows_ = true;
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
           dirty_ = true;
@@ -509,6 +522,7 @@ class SdlWindowHost : public SessionHost {
   bool dirty_ = true;                    // the window needs drawing again (resize, mode set)
   bool changed_ = false;                 // the program changed the picture since it was shown
   bool closed_ = false;                  // the player closed the window
+  bool quit_follows_ = false;            // that close's quit event is still to come
   uint16_t buttons_ = 0;                 // the mouse buttons held down
 };
 

@@ -116,7 +116,7 @@ class WebWindowHost : public SessionHost {
         const uint64_t until = LivePending() ? deadline : wake;
         kardo_page_wait(static_cast<int>((until - real + 999) / 1000));
         last_turn_ = Real();
-        if (closed_) Close(platform::PollCount());
+        if (closed_) DeliverClose(platform::PollCount());
         real = Real();
       }
     }
@@ -129,7 +129,7 @@ class WebWindowHost : public SessionHost {
   void BeforePoll(uint32_t tick) override {
     // A program that polls without ever sleeping still lets the page run and be seen.
     if (Real() - last_turn_ >= kTurnMicros) Turn();
-    if (closed_) Close(tick);
+    if (closed_) DeliverClose(tick);
     SessionHost::BeforePoll(tick);
   }
 
@@ -150,6 +150,12 @@ class WebWindowHost : public SessionHost {
 
   void RequestClose() { closed_ = true; }
 
+  // Each request reaches the program once.
+  void DeliverClose(uint32_t tick) {
+    closed_ = false;
+    Close(tick);
+  }
+
  protected:
   bool WaitLive(uint32_t tick) override {
     Present(false);
@@ -163,7 +169,11 @@ class WebWindowHost : public SessionHost {
           return true;
         }
       }
-      if (closed_) Close(tick);
+      if (closed_) {
+        // Noted for a program that answers closes: its wait is over.
+        DeliverClose(tick);
+        return true;
+      }
       kardo_page_wait(kInputWaitMillis);
       last_turn_ = Real();
       if (changed_) Present(false);

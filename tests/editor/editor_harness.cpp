@@ -8,6 +8,7 @@
 
 #include "core/core.h"
 #include "editor/editor.h"
+#include "editor/level_file.h"
 #include "game/game.h"
 #include "host/session_host.h"
 #include "platform/console.h"
@@ -51,7 +52,12 @@ std::string Folder::Read(const std::string& name) const {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-EditorRun RunEditor(const std::string& path, const std::string& script, uint32_t ticks) {
+EditorRun RunEditor(const std::string& path, const std::string& script, uint32_t ticks,
+                    bool fresh) {
+  if (fresh) {
+    std::error_code ignored;
+    for (const std::string& name : editor::RecoveryNames(path)) fs::remove(name, ignored);
+  }
   host::SessionOptions options;
   std::string error;
   if (!host::ParseScript(script, options.script, error)) throw std::runtime_error(error);

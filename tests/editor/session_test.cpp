@@ -164,13 +164,14 @@ TEST_F(Session, AFailedSaveIsShownAndTheChangesStayUnsaved) {
   // A new file in /proc, where no one can make a file: the save fails at its first step.
   const EditorRun run = RunEditor("/proc/kardo-level.txt", kStroke + Key(10, "s"), 30);
   EXPECT_EQ(run.polls, 30u);
-  EXPECT_EQ(editor::Message().rfind("not saved: cannot create a file in /proc: ", 0), 0u)
+  EXPECT_NE(editor::Message().find("cannot create a new file in /proc: "), std::string::npos)
       << editor::Message();
   EXPECT_TRUE(editor::Modified());
-  // And q then asks first.
+  // And q then asks first; with no input left to answer, the run ends at the next poll.
   const EditorRun quit =
       RunEditor("/proc/kardo-level.txt", kStroke + Key(10, "s") + Key(12, "q"), 30);
-  EXPECT_EQ(quit.polls, 30u);
+  EXPECT_EQ(quit.polls, 14u);
+  EXPECT_FALSE(quit.text_mode);
 }
 
 TEST_F(Session, QuittingAsksFirstOnlyWhenThereAreUnsavedChanges) {
@@ -256,13 +257,39 @@ TEST_F(Session, ATestPlayThatCannotWriteItsLevelSaysSoAndTheEditorGoesOn) {
   EXPECT_EQ(Field(), StrokeField());
 }
 
-TEST_F(Session, AClosedWindowDuringATestPlayEndsEverything) {
-  const std::string before = folder_.Read("level.txt");
-  const EditorRun run = RunEditor(
-      path_, kStroke + Key(10, "t") + Key(14, "space") + "30 close\n" + Key(40, "s"), 120);
-  EXPECT_TRUE(run.ended);
-  EXPECT_EQ(run.polls, 30u);  // the close came before poll 31
-  EXPECT_EQ(folder_.Read("level.txt"), before);
+TEST_F(Session, ClosingTheWindowAsksAsQDoesWhenThereAreUnsavedChanges) {
+  const std::string empty = LevelLines(std::vector<int16_t>(195, 0));
+  const std::string stroked = LevelLines(StrokeField());
+  struct Case {
+    const char* name;
+    std::string script;
+    uint32_t polls;     // when the run ended; 60 for not at all
+    bool text_mode;     // it ended by quitting
+    std::string saved;  // the level file afterwards
+    bool recovered;     // a recovery file holds the changes
+  };
+  const Case cases[] = {
+      {"no changes: a close quits", Key(1, "1") + "3 close\n", 4, true, empty, false},
+      {"s saves and quits", kStroke + "10 close\n" + Key(12, "s"), 13, true, stroked, false},
+      {"q quits anyway", kStroke + "10 close\n" + Key(12, "q"), 13, true, empty, false},
+      {"another key goes back", kStroke + "10 close\n" + Key(12, "x"), 60, false, empty, true},
+      {"a second close quits", kStroke + "10 close\n12 close\n" + Key(14, "s"), 13, true, empty,
+       false},
+      {"a close after q quits", kStroke + Key(10, "q") + "12 close\n", 13, true, empty, false},
+      {"a close in a test-play comes back to the question",
+       kStroke + Key(10, "t") + Key(14, "space") + "30 close\n" + Key(40, "s"), 41, true,
+       stroked, false},
+      {"no input left at the question ends the run", kStroke + "10 close\n", 11, false, empty,
+       true},
+  };
+  for (const Case& c : cases) {
+    folder_.Write("level.txt", empty);
+    const EditorRun run = RunEditor(path_, c.script, 60);
+    EXPECT_EQ(run.polls, c.polls) << c.name;
+    EXPECT_EQ(run.text_mode, c.text_mode) << c.name;
+    EXPECT_EQ(folder_.Read("level.txt"), c.saved) << c.name;
+    EXPECT_EQ(folder_.Read("level.txt.recovered"), c.recovered ? stroked : "") << c.name;
+  }
 }
 
 }  // namespace
