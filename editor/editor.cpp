@@ -462,16 +462,36 @@ class PlayFile {
   PlayFile& operator=(const PlayFile&) = delete;
 
   bool Create(std::string& error) {
-    std::string pattern = (PlayFolder() / (std::string(kPlayPrefix) + "XXXXXX")).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    const std::filesystem::path folder = PlayFolder();
+    // A file without a name from the start where the system makes one; else a named one
+    // that loses its name at once.
+#ifdef O_TMPFILE
+    fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#endif
     if (fd_ < 0) {
-      error = std::strerror(errno);
+      std::string pattern = (folder / (std::string(kPlayPrefix) + "XXXXXX")).string();
+      std::vector<char> name(pattern.begin(), pattern.end());
+      name.push_back('\0');
+      fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+      if (fd_ < 0) {
+        error = std::strerror(errno);
+        return false;
+      }
+      path_ = name.data();
+      ::flock(fd_, LOCK_EX);
+    }
+    const std::string reach = "/proc/self/fd/" + std::to_string(fd_);
+    struct stat by_name {}, by_fd {};
+    const bool reachable = ::stat(reach.c_str(), &by_fd) == 0 && ::fstat(fd_, &by_name) == 0 &&
+                           by_fd.st_ino == by_name.st_ino && by_fd.st_dev == by_name.st_dev;
+    if (reachable && !path_.empty()) {
+      ::unlink(path_.c_str());
+      path_.clear();
+    }
+    if (!reachable && path_.empty()) {
+      error = "the level for the game has no name to be opened by";
       return false;
     }
-    path_ = name.data();
-    ::flock(fd_, LOCK_EX);
     const std::string text = LevelText(state.cells, "");
     size_t done = 0;
     while (done < text.size()) {
@@ -483,16 +503,7 @@ class PlayFile {
       }
       done += static_cast<size_t>(n);
     }
-    const std::string reach = "/proc/self/fd/" + std::to_string(fd_);
-    struct stat by_name {}, by_fd {};
-    if (::stat(reach.c_str(), &by_fd) == 0 && ::fstat(fd_, &by_name) == 0 &&
-        by_fd.st_ino == by_name.st_ino && by_fd.st_dev == by_name.st_dev) {
-      ::unlink(path_.c_str());
-      path_.clear();
-      platform::MapFileName("lv1.txt", reach);
-    } else {
-      platform::MapFileName("lv1.txt", path_);
-    }
+    platform::MapFileName("lv1.txt", reachable ? reach : path_);
     return true;
   }
   ~PlayFile() {

@@ -2,8 +2,10 @@
 """The real kardo-edit window on a virtual X server.
 
 Runs kardo-edit in a copy of the game's files: a key selects a brick, a click places it and
-"s" saves it; "t" test-plays, "q" there comes back and "q" quits with exit code 0. A
-window closed during a test-play ends the editor with exit code 0 and saves nothing.
+"s" saves it; "t" test-plays, "q" there comes back and "q" quits with exit code 0. With
+unsaved changes a closed window asks first: a close during a test-play ends the play and
+asks, a second close quits without saving (exit code 0); a close in the editor asks, and
+"s" then saves and quits.
 
 Exit codes: 0 passed, 1 failed, 77 skipped (Xvfb is not installed, outside CI). The X
 server and window helpers are the game's window test's.
@@ -86,9 +88,27 @@ def run(args, display):
         xdotool(env, "key", "t")
         time.sleep(1.0)
         xvfb.close_window(display, window)
+        time.sleep(1.0)
+        xvfb.check(editor.poll() is None,
+                   "closing the window with unsaved changes did not ask first")
+        xvfb.close_window(display, window)
         code = xvfb.wait_exit(editor, 15)
-        xvfb.check(code == 0, f"closing the window in a test-play ended with exit code {code}")
+        xvfb.check(code == 0, f"the second close ended with exit code {code}")
         xvfb.check(open(level).read() == saved, "the level changed without a save")
+
+        editor, window = start(args, work, env)
+        xdotool(env, "key", "2")
+        click_cell(env, window, 1, 1)
+        time.sleep(0.3)
+        xvfb.close_window(display, window)
+        time.sleep(0.5)
+        xvfb.check(editor.poll() is None,
+                   "closing the window with unsaved changes did not ask first")
+        xdotool(env, "key", "s")
+        code = xvfb.wait_exit(editor, 15)
+        xvfb.check(code == 0, f"s after a close ended with exit code {code}")
+        rows = [line.split(",") for line in open(level).read().splitlines()]
+        xvfb.check(rows[1][1] == "2", f"s after a close did not save the change: {rows[:2]}")
     finally:
         if editor is not None and editor.poll() is None:
             editor.kill()
