@@ -221,6 +221,13 @@ void Open() {
     Report(level.problem);
   } else if (!level.exists) {
     Say(state.shown + " is new: s saves it");
+  } else {
+    // Said at once, not only at the first save.
+    const platform::FileCheck check = platform::CheckFileToReplace(state.path, state.shown);
+    if (check.trouble == platform::FileTrouble::kReadOnly) {
+      Say(check.message + ": s cannot save over it");
+      Report(check.message + ": s cannot save over it");
+    }
   }
   // Changes that an earlier run could not save wait beside the level.
   state.offered = FindRecovery(state.path);

@@ -134,7 +134,7 @@ FileCheck CheckFileToReplace(const std::string& path, const std::string& shown);
 // result is then kExists. Refuses first whatever CheckFileToReplace refuses.
 //
 // The new file is named ".NAME.kardo-new-XXXXXX" while it is written; a save killed on the
-// way leaves it, and SweepKilledWrites removes it later. Renaming gives the level a new
+// way leaves it, and the next write of the same file (or SweepKilledWrites) removes it. Renaming gives the level a new
 // inode: other hard links to the old file keep the old contents.
 FileCheck WriteFileAtomically(const std::string& path, const std::string& data, bool replace,
                               const std::string& shown);

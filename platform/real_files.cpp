@@ -220,6 +220,8 @@ FileCheck WriteFileAtomically(const std::string& path, const std::string& data, 
   struct stat old {};
   const bool exists = ::stat(target.c_str(), &old) == 0;
   if (exists && !replace) return Trouble(FileTrouble::kExists, shown + " exists already");
+  // What killed writes of the same file left goes first.
+  SweepKilledWrites(target);
 
   std::string name;
   const int fd = CreateNewFile(target, name);

@@ -264,6 +264,20 @@ const SaveCase kSaveCases[] = {
        return fs::is_symlink(f / "target") && ReadAll(f / "level.txt") == "new\n" &&
               (fs::status(f / "level.txt").permissions() & fs::perms::all) == fs::perms(0640);
      }},
+    {"another user's file, which keeps its owner where the system allows",
+     [](const fs::path& f) {
+       std::ofstream(f / "target") << "old\n";
+       if (::geteuid() == 0) {
+         ASSERT_EQ(::chown((f / "target").c_str(), 65534, 65534), 0);
+       }
+     },
+     true, "",
+     [](const fs::path& f) {
+       struct stat st {};
+       const uid_t owner = ::geteuid() == 0 ? 65534 : ::geteuid();
+       return ::stat((f / "target").c_str(), &st) == 0 && st.st_uid == owner &&
+              ReadAll(f / "target") == "new\n";
+     }},
 };
 
 TEST_F(LevelFileTest, ASaveRefusesWhatItMustNotWriteOverAndFollowsLinks) {
@@ -302,6 +316,12 @@ TEST_F(LevelFileTest, TheSweepTakesWhatKilledSavesOfTheSameFileLeft) {
   for (const char* name : kept) EXPECT_TRUE(fs::exists(folder_.Path(name))) << name;
   EXPECT_TRUE(fs::exists(held));
   ::close(fd);
+  // Every save of the file sweeps as well.
+  for (const char* name : swept) folder_.Write(name, "x");
+  std::string error;
+  ASSERT_TRUE(editor::SaveLevelFile(folder_.Path("level.txt"), "1\n", "level.txt", error)) << error;
+  for (const char* name : swept) EXPECT_FALSE(fs::exists(folder_.Path(name))) << name;
+  EXPECT_FALSE(fs::exists(held));
 }
 
 TEST_F(LevelFileTest, RecoveriesTakeTheNextFreeNameAndNeverWriteOverAnotherFile) {
