@@ -74,6 +74,7 @@ struct Colours {
   int32_t select;  // the mark of the selected code
   int32_t mark;    // the frame of a cell whose code the game draws empty
   int32_t dim;     // the eraser in the strip
+  int32_t grid;    // the faint grid on empty cells
 };
 
 struct EditorState {
@@ -135,6 +136,8 @@ void Paint(int16_t row, int16_t column, int16_t code) {
   if (cell == code) return;
   state.stroke.push_back({index, cell, code});
   cell = code;
+  // A message is about what came before: the next edit takes it away.
+  state.message.clear();
   state.dirty = true;
 }
 
@@ -325,6 +328,7 @@ void StartScreen() {
   state.colours.select = NearestColour(63, 56, 16);
   state.colours.mark = NearestColour(63, 16, 63);
   state.colours.dim = NearestColour(40, 40, 40);
+  state.colours.grid = NearestColour(14, 14, 14);
   mouse::MouseShow();
   state.dirty = true;
 }
@@ -347,11 +351,50 @@ void PrintMessage(const std::string& text) {
   Print(0, kMessageY + 10, second, state.colours.text);
 }
 
+// A dotted line along the top and the left edge of a cell: beside other empty cells they
+// make a faint grid, which shows where a click lands.
+void DrawGridCell(int16_t x, int16_t y) {
+  constexpr int16_t kDots = static_cast<int16_t>(0xAAAA);
+  core::DrawLine(x, y, static_cast<int16_t>(x + 23), y, state.colours.grid, kDots);
+  core::DrawLine(x, static_cast<int16_t>(y + 2), x, static_cast<int16_t>(y + 9), state.colours.grid,
+                 kDots);
+}
+
+// The eraser's mark: an empty cell, crossed out.
+void DrawEraser(int16_t x, int16_t y, int32_t colour) {
+  const int16_t right = static_cast<int16_t>(x + 23), bottom = static_cast<int16_t>(y + 9);
+  core::DrawBox(x, y, right, bottom, colour);
+  core::DrawLine(x, y, right, bottom, colour, -1);
+  core::DrawLine(x, bottom, right, y, colour, -1);
+}
+
+// What a click on the cell under the pointer would place there, framed by dashes.
+void DrawPreview() {
+  if (state.hover_row < 0 || state.stroking || state.prompt != Prompt::kNone) return;
+  const int16_t x = static_cast<int16_t>(24 * state.hover_column);
+  const int16_t y = static_cast<int16_t>(10 * state.hover_row);
+  const int16_t right = static_cast<int16_t>(x + 23), bottom = static_cast<int16_t>(y + 9);
+  core::FillBox(x, y, right, bottom, 0);
+  if (state.pen == 0) {
+    DrawEraser(x, y, state.colours.dim);
+    return;
+  }
+  game::DrawBrick(x, y, state.pen);
+  constexpr int16_t kDashes = static_cast<int16_t>(0xCCCC);
+  core::DrawLine(x, y, right, y, state.colours.select, kDashes);
+  core::DrawLine(x, bottom, right, bottom, state.colours.select, kDashes);
+  core::DrawLine(x, y, x, bottom, state.colours.select, kDashes);
+  core::DrawLine(right, y, right, bottom, state.colours.select, kDashes);
+}
+
 void DrawCells() {
   game::GameState& game_state = game::State();
   for (int16_t r = 0; r < kRows; ++r)
     for (int16_t c = 0; c < kColumns; ++c) game_state.Grid[r][c] = state.cells[r][c];
   game::DrawField();
+  for (int16_t r = 0; r < kRows; ++r)
+    for (int16_t c = 0; c < kColumns; ++c)
+      if (state.cells[r][c] == 0) DrawGridCell(static_cast<int16_t>(24 * c), static_cast<int16_t>(10 * r));
   // A code that the game reads but draws as an empty cell gets a frame, so that it is
   // neither lost from sight nor taken for a brick.
   for (int16_t r = 0; r < kRows; ++r) {
@@ -364,6 +407,17 @@ void DrawCells() {
     }
   }
 }
+
+}  // namespace
+
+std::string ShortName(const std::string& name, size_t width) {
+  if (name.size() <= width || width < 3) return name.substr(0, width);
+  // The end holds the extension, which tells files apart as much as the start does.
+  const size_t tail = width / 2;
+  return name.substr(0, width - 1 - tail) + "~" + name.substr(name.size() - tail);
+}
+
+namespace {
 
 void DrawStrip() {
   const Colours& colours = state.colours;
@@ -379,18 +433,13 @@ void DrawStrip() {
     svga::PrintAt(x, static_cast<int16_t>(kStripY + 1), std::string(1, kChoices[i].key),
                   selected ? 0 : colours.text, selected ? colours.select : -1);
     if (kChoices[i].code == 0) {
-      // The eraser: an empty cell, crossed out.
-      const int16_t right = static_cast<int16_t>(swatch + 23), bottom = kStripY + 9;
-      core::DrawBox(swatch, kStripY, right, bottom, colours.dim);
-      core::DrawLine(swatch, kStripY, right, bottom, colours.dim, -1);
-      core::DrawLine(swatch, bottom, right, kStripY, colours.dim, -1);
+      DrawEraser(swatch, kStripY, colours.dim);
     } else {
       game::DrawBrick(swatch, kStripY, kChoices[i].code);
     }
   }
   // The file's name, with a star while there are unsaved changes.
-  std::string name = std::filesystem::path(state.shown).filename().string();
-  if (name.size() > 8) name = name.substr(0, 7) + "~";
+  std::string name = ShortName(std::filesystem::path(state.shown).filename().string(), 8);
   if (Modified()) name += "*";
   Print(kNameX, static_cast<int16_t>(kStripY + 1), name, colours.text);
 }
@@ -399,6 +448,7 @@ void Redraw() {
   mouse::MouseHide();
   core::ClearScreen(0);
   DrawCells();
+  DrawPreview();
   game::DrawSideBar();
   switch (state.prompt) {
     case Prompt::kClear:
@@ -674,7 +724,7 @@ void ResetEditor() {
   state.pen = 1;
   state.last_row = state.last_column = -1;
   state.hover_row = state.hover_column = -1;
-  state.colours = {15, 14, 13, 7};
+  state.colours = {15, 14, 13, 7, 8};
 }
 
 void EditorStart(const std::string& path, const std::string& shown) {

@@ -25,6 +25,10 @@ const std::string& Message();               // the line shown above the strip
 size_t UndoSteps();                         // steps that "u" can undo
 size_t RedoSteps();                         // steps that "y" can redo
 
+// A file name in at most `width` characters: as it is when it fits, else its start and its
+// end (where the extension is) with a "~" between them.
+std::string ShortName(const std::string& name, size_t width);
+
 // The most steps kept for undo; the oldest go first.
 constexpr size_t kUndoLimit = 1000;
 

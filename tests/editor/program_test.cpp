@@ -99,14 +99,17 @@ TEST_F(Program, AScriptedSessionSavesTheLevelAndShowsTheFieldAsTheGameDrawsIt) {
   ASSERT_EQ(dump.Width(), 320);
   ASSERT_EQ(dump.Height(), 200);
   const std::vector<uint8_t> game = GameField(folder_.Path("new.txt"));
-  int differ = 0, bricks = 0;
+  int bricks = 0, grid = 0;
+  std::vector<uint8_t> shown;
   for (int y = 0; y < 150; ++y) {
     for (int x = 0; x < 312; ++x) {
-      differ += dump.Index(x, y) != game[y * 312 + x];
+      shown.push_back(dump.Index(x, y));
       bricks += game[y * 312 + x] != 0;
     }
   }
-  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(FieldDifferences(shown, game, grid), 0);
+  // Every empty cell but those beside the bricks shows its whole dotted edge.
+  EXPECT_GT(grid, 150 * 8);
   EXPECT_GE(bricks, 24 * 10 * 6);  // eight cells hold bricks
   // The side bar stands where the game draws it, and the strip where its status bar is.
   int side = 0, strip = 0;

@@ -223,7 +223,8 @@ TEST_F(Session, TheFieldOnTheScreenIsTheGamesOwnDrawing) {
     for (int16_t x = 0; x < 312; ++x) shown.push_back(static_cast<uint8_t>(core::GetPixel(x, y)));
   const std::vector<int16_t> edited = Field();
   const std::string saved = folder_.Write("edited.txt", LevelLines(edited));
-  EXPECT_EQ(shown, GameField(saved));
+  int grid = 0;
+  EXPECT_EQ(FieldDifferences(shown, GameField(saved), grid), 0);
 }
 
 TEST_F(Session, ATestPlayRunsTheGameOnTheFieldAndQBringsTheEditorBackUntouched) {
@@ -255,6 +256,51 @@ TEST_F(Session, ATestPlayThatCannotWriteItsLevelSaysSoAndTheEditorGoesOn) {
   EXPECT_FALSE(run.text_mode);
   EXPECT_EQ(editor::Message().rfind("cannot test-play: ", 0), 0u) << editor::Message();
   EXPECT_EQ(Field(), StrokeField());
+}
+
+TEST_F(Session, ThePointerShowsWhatAClickWouldPlaceWithoutPlacingIt) {
+  // Pixels of row 5, column 5 that are not black, and the cell's code.
+  const auto lit = [] {
+    int count = 0;
+    for (int16_t y = 51; y < 59; ++y)
+      for (int16_t x = 121; x < 143; ++x) count += core::GetPixel(x, y) != 0;
+    return count;
+  };
+  struct Case {
+    const char* name;
+    std::string script;
+    bool shown;  // more than the grid is lit in the cell
+  };
+  const Case cases[] = {
+      {"a brick under the pointer", Key(1, "r") + OnCell(2, 5, 5, 0), true},
+      {"nothing once the pointer is gone", Key(1, "r") + OnCell(2, 5, 5, 0) + Park(3), false},
+      {"the eraser's cross", Key(1, "0") + OnCell(2, 5, 5, 0), true},
+      {"nothing while a question waits", Key(1, "c") + OnCell(2, 5, 5, 0), false},
+  };
+  for (const Case& c : cases) {
+    RunEditor(path_, c.script, 10);
+    EXPECT_EQ(lit() > 20, c.shown) << c.name << ": " << lit();
+    EXPECT_EQ(editor::Cell(5, 5), 0) << c.name;
+  }
+}
+
+TEST_F(Session, AMessageGoesAwayAtTheNextEdit) {
+  RunEditor(path_, kStroke + Key(10, "s"), 20);
+  EXPECT_EQ(editor::Message(), "saved level.txt");
+  RunEditor(path_, kStroke + Key(10, "s") + OnCell(12, 9, 9, 1) + Park(13), 20);
+  EXPECT_EQ(editor::Message(), "");
+}
+
+TEST(ShortName, LongNamesKeepTheirStartAndTheirEnd) {
+  struct Case {
+    const char* name;
+    const char* shown;
+  };
+  const Case cases[] = {{"lv1.txt", "lv1.txt"},
+                        {"level-08", "level-08"},
+                        {"level-009", "lev~-009"},
+                        {"a-very-long-level-name.txt", "a-v~.txt"}};
+  for (const Case& c : cases) EXPECT_EQ(editor::ShortName(c.name, 8), c.shown) << c.name;
 }
 
 TEST_F(Session, ClosingTheWindowAsksAsQDoesWhenThereAreUnsavedChanges) {
