@@ -4,13 +4,15 @@
 #include <string>
 
 #include "editor/editor.h"
+#include "host/places.h"
 #include "host/program.h"
 
 namespace {
 
 constexpr const char* kKeys =
     "Without FILE the editor edits the game's own level, lv1.txt in the current folder (in\n"
-    "DIR with --dir); a missing FILE starts an empty field. The artwork comes from the\n"
+    "DIR with --dir); where the folder has none, it starts from the installed game's level\n"
+    "and saves ./lv1.txt. A missing FILE starts an empty field. The artwork comes from the\n"
     "current folder, as for kardo: without --dir, what it lacks comes from the installed\n"
     "game's data folder.\n"
     "\n"
@@ -32,8 +34,9 @@ constexpr const char* kKeys =
     "  Alt+Enter            full screen on and off\n";
 
 struct EditState {
-  std::string file;  // the level file as the user named it
-  std::string path;  // the same, absolute
+  std::string file;             // the level file as the user named it
+  std::string path;             // the same, absolute
+  editor::EditorSetup setup;    // where the edit starts from
 };
 EditState edit;
 
@@ -70,7 +73,12 @@ int main(int argc, char** argv) {
   program.info.data_files = {"scorebar.bmp", "titbalk.bmp", "underbar.bmp", "bALL.bmp",
                              "block.bmp"};
   program.info.more_help = kKeys;
+  program.info.options = {{"--new", "start from the empty field, whatever FILE holds"}};
   program.parse = [](const std::string& argument, host::ArgumentReader&, std::string& error) {
+    if (argument == "--new") {
+      edit.setup.empty = true;
+      return host::OptionResult::kTaken;
+    }
     if (argument.size() > 1 && argument[0] == '-') return host::OptionResult::kUnknown;
     if (!edit.file.empty()) {
       error = "one level file at a time, not \"" + edit.file + "\" and \"" + argument + "\"";
@@ -83,9 +91,18 @@ int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     // The game's own level is where the game reads it; a file named by the user is where
     // the user named it.
-    if (edit.file.empty()) edit.file = GameLevel(options.dir);
-    edit.path = host::Absolute(edit.file);
     std::error_code failure;
+    if (edit.file.empty()) {
+      edit.file = GameLevel(options.dir);
+      // Where the current folder has no level, the game plays the installed one: the edit
+      // starts from that, and the save makes the folder's own.
+      const std::string data = options.dir.empty() ? host::InstalledDataFolder() : "";
+      if (!data.empty() && !fs::exists(edit.file, failure)) {
+        const std::string installed = GameLevel(data);
+        if (fs::is_regular_file(installed, failure)) edit.setup.start_from = installed;
+      }
+    }
+    edit.path = host::Absolute(edit.file);
     if (fs::is_directory(edit.path, failure)) {
       error = edit.file + " is a folder, not a level file";
       return 2;
@@ -97,6 +114,6 @@ int main(int argc, char** argv) {
     }
     return 0;
   };
-  program.main = [] { editor::EditorStart(edit.path, edit.file); };
+  program.main = [] { editor::EditorStart(edit.path, edit.file, edit.setup); };
   return host::RunMain(argc, argv, program);
 }

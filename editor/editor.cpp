@@ -213,17 +213,39 @@ std::string ShownBeside(const std::string& path) {
   return path;
 }
 
-void Open() {
-  const LevelFile level = ReadLevelFile(state.path, state.shown);
+// Where a save goes, as a path the user can type.
+std::string SaveName() {
+  return state.shown.find('/') == std::string::npos ? "./" + state.shown : state.shown;
+}
+
+void Open(const EditorSetup& setup) {
+  LevelFile level = ReadLevelFile(state.path, state.shown);
+  // A level that does not exist yet starts as the game's would be.
+  const bool copied = !level.exists && !setup.start_from.empty() && !setup.empty;
+  if (copied) {
+    level = ReadLevelFile(setup.start_from, setup.start_from);
+    level.exists = false;
+  }
   std::memcpy(state.cells, level.cells, sizeof state.cells);
   std::memcpy(state.saved, level.cells, sizeof state.saved);
   state.tail = state.saved_tail = level.tail;
   state.tail_too_large = level.tail_too_large;
+  if (setup.empty) {
+    for (int16_t r = 0; r < kRows; ++r)
+      for (int16_t c = 0; c < kColumns; ++c) Paint(r, c, 0);
+    EndStroke();
+  }
   if (!level.problem.empty()) {
     Say(level.problem);
     Report(level.problem);
+  } else if (copied) {
+    Say("the installed level; s saves it as " + SaveName());
+    Report("starting from the installed level " + setup.start_from + "; s saves it as " +
+           SaveName());
   } else if (!level.exists) {
     Say(state.shown + " is new: s saves it");
+  } else if (setup.empty) {
+    Say("the empty field; s saves it over " + state.shown);
   } else {
     // Said at once, not only at the first save.
     const platform::FileCheck check = platform::CheckFileToReplace(state.path, state.shown);
@@ -727,7 +749,7 @@ void ResetEditor() {
   state.colours = {15, 14, 13, 7, 8};
 }
 
-void EditorStart(const std::string& path, const std::string& shown) {
+void EditorStart(const std::string& path, const std::string& shown, const EditorSetup& setup) {
   (void)kResetRegistered;
   state.path = path;
   state.shown = shown;
@@ -736,7 +758,7 @@ void EditorStart(const std::string& path, const std::string& shown) {
   SweepPlayFiles();
   platform::AnswerCloses(true);
   try {
-    Open();
+    Open(setup);
     StartScreen();
     for (;;) {
       const std::string key = platform::PollKey();

@@ -9,10 +9,18 @@
 
 namespace editor {
 
-// Edits the level file at `path` (an absolute path; a missing file starts an empty field),
-// naming it `shown` on the screen and on the terminal. Never returns: the editor ends
-// through platform::EndProgram.
-[[noreturn]] void EditorStart(const std::string& path, const std::string& shown);
+// How an edit begins, beside the file itself.
+struct EditorSetup {
+  std::string start_from;  // the level to start from when the file does not exist (the
+                           // installed game's level); empty for the empty field
+  bool empty = false;      // the empty field, whatever the file holds (a change to save)
+};
+
+// Edits the level file at `path` (an absolute path; a missing file starts from
+// setup.start_from, or else the empty field), naming it `shown` on the screen and on the
+// terminal. Never returns: the editor ends through platform::EndProgram.
+[[noreturn]] void EditorStart(const std::string& path, const std::string& shown,
+                              const EditorSetup& setup = {});
 
 // Back to the state at program start. Registered with platform::ResetMachine.
 void ResetEditor();

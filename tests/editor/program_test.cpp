@@ -139,6 +139,41 @@ TEST_F(Program, WithDirTheArtworkAndTheDefaultLevelAreTheGamesAndANamedFileIsThe
   EXPECT_FALSE(fs::exists(game / "mine.txt"));
 }
 
+TEST_F(Program, WithoutALevelHereTheEditorStartsFromTheInstalledOneAndNewFromTheEmptyField) {
+  // An installed game: the program in bin/, its data in share/kardo/; the player's folder
+  // holds nothing of the game.
+  const fs::path installed = folder_.path() / "inst";
+  fs::create_directories(installed / "bin");
+  fs::create_directories(installed / "share" / "kardo");
+  fs::copy_file(KARDO_EDIT_BIN, installed / "bin" / "kardo-edit");
+  for (const char* name :
+       {"scorebar.bmp", "titbalk.bmp", "underbar.bmp", "bALL.bmp", "block.bmp", "lv1.txt"})
+    fs::rename(folder_.path() / name, installed / "share" / "kardo" / name);
+  fs::create_directory(folder_.path() / "play");
+  const std::string game_level = folder_.Read("inst/share/kardo/lv1.txt");
+  const std::string editor = Quote((installed / "bin" / "kardo-edit").string());
+  folder_.Write("play/s.txt", Key(3, "s") + Key(5, "q"));
+  ASSERT_EQ(Run("cd play && " + editor + " --headless --script s.txt"), 0) << err_;
+  const std::string from = (installed / "share/kardo/lv1.txt").lexically_normal().string();
+  EXPECT_NE(err_.find("starting from the installed level " + from + "; s saves it as ./lv1.txt"),
+            std::string::npos)
+      << err_;
+  // The same numbers as the game's level, in the editor's layout, here.
+  EXPECT_EQ(AllNumbers(folder_.Path("play/lv1.txt")), AllNumbers(from));
+  EXPECT_EQ(folder_.Read("inst/share/kardo/lv1.txt"), game_level);
+  // --new: the empty field, saved only by s.
+  fs::remove(folder_.path() / "play" / "lv1.txt");
+  folder_.Write("play/s.txt", Key(3, "q") + Key(5, "q"));
+  ASSERT_EQ(Run("cd play && " + editor + " --headless --new --script s.txt"), 0) << err_;
+  EXPECT_FALSE(fs::exists(folder_.path() / "play" / "lv1.txt"));
+  folder_.Write("play/mine.txt", game_level);
+  ASSERT_EQ(Run("cd play && " + editor + " --headless --new --script s.txt mine.txt"), 0) << err_;
+  EXPECT_EQ(folder_.Read("play/mine.txt"), game_level);
+  folder_.Write("play/s.txt", Key(3, "s") + Key(5, "q"));
+  ASSERT_EQ(Run("cd play && " + editor + " --headless --new --script s.txt mine.txt"), 0) << err_;
+  EXPECT_EQ(folder_.Read("play/mine.txt"), LevelLines(std::vector<int16_t>(195, 0)));
+}
+
 TEST_F(Program, F12SavesTheScreenAndSaysSoUnderTheEditorsName) {
   folder_.Write("s.txt", Key(1, "f12"));
   ASSERT_EQ(Edit("--headless --script s.txt --ticks 5 lv1.txt"), 0) << err_;
