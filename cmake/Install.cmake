@@ -75,7 +75,7 @@ if(KARDO_INSTALL_PYTHON)
     DEPENDS ${CMAKE_SOURCE_DIR}/assets/make_artwork.py
     COMMENT "Drawing the icons from the artwork")
 else()
-  message(WARNING "No python3: the manual pages and icons are neither made nor installed")
+  message(STATUS "No python3: the icons are neither drawn nor installed")
 endif()
 add_custom_target(kardo_install_files ALL DEPENDS ${kardo_man_outputs} ${kardo_icon_outputs})
 
