@@ -62,7 +62,13 @@ fuzz-short: fuzz-build
 install: deps-install
 	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DKARDO_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	cmake --build $(RELEASE) -j $(JOBS)
-	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE)
+	DESTDIR="$(DESTDIR)" cmake -DACTION=install -DBUILD=$(RELEASE) -DPREFIX="$(PREFIX)" \
+	  -P cmake/InstallTree.cmake
+
+# make uninstall [PREFIX=/usr/local] [DESTDIR=/scratch/root]: with the PREFIX and DESTDIR of
+# the install, removes every file it put there and the folders it made that are now empty.
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake -DACTION=uninstall -DPREFIX="$(PREFIX)" -P cmake/InstallTree.cmake
 
 # make package [MAINTAINER="Name <address>"]
 # The Debian packages kardo and kardo-dev, in build/package/, built with Debian's

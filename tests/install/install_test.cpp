@@ -282,6 +282,55 @@ TEST_F(InstallTest, EveryInstalledHeaderCompilesOnItsOwnWithoutSdl) {
   EXPECT_GE(headers, 20);
 }
 
+// Every path under `root`, folders with a trailing "/", sorted.
+std::vector<std::string> Tree(const fs::path& root) {
+  std::vector<std::string> paths;
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    paths.push_back(fs::relative(entry.path(), root).string() +
+                    (entry.is_directory() && !entry.is_symlink() ? "/" : ""));
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+// make install and make uninstall with the same PREFIX and DESTDIR: the uninstall leaves
+// the tree as it was before, folders that were there already and a user's files in them
+// included; a second install over the first changes nothing of that.
+TEST_F(InstallTest, UninstallLeavesTheTreeAsItWasBeforeTheInstall) {
+  const fs::path root = Folder("root");
+  const std::string prefix = "/opt/games/kardo";
+  // A folder of the prefix that exists already, with a file of someone else's in it.
+  fs::create_directories(root / "opt/games/kardo/bin");
+  WriteFile(root / "opt/games/kardo/bin/other", "#!/bin/sh\n");
+  fs::create_directories(root / "opt/games/kardo/share/man");
+  const std::vector<std::string> before = Tree(root);
+  const std::string script =
+      Quote((fs::path(KARDO_SOURCE_DIR) / "cmake/InstallTree.cmake").string());
+  const std::string env = "DESTDIR=" + Quote(root.string()) + " ";
+  const std::string install = env + Quote(KARDO_CMAKE) + " -DACTION=install -DBUILD=" +
+                              Quote(KARDO_BINARY_DIR) + " -DPREFIX=" + prefix + " -P " + script;
+  const std::string uninstall =
+      env + Quote(KARDO_CMAKE) + " -DACTION=uninstall -DPREFIX=" + prefix + " -P " + script;
+  ASSERT_EQ(Shell(install), 0) << out_ << err_;
+  // The install is the one the tests look at, under another prefix.
+  std::vector<std::string> installed;
+  for (const std::string& path : Tree(root / "opt/games/kardo"))
+    if (path.back() != '/') installed.push_back(path);
+  std::vector<std::string> staged;
+  for (const std::string& path : Tree(installed_))
+    if (path.back() != '/') staged.push_back(path);
+  staged.push_back("bin/other");
+  staged.push_back("share/kardo/installed-files.txt");
+  std::sort(staged.begin(), staged.end());
+  ASSERT_EQ(installed, staged);
+  ASSERT_EQ(Shell(install), 0) << out_ << err_;
+  ASSERT_EQ(Shell(uninstall), 0) << out_ << err_;
+  EXPECT_EQ(Tree(root), before);
+  // Nothing is installed there any more: a second uninstall says so and fails.
+  EXPECT_NE(Shell(uninstall), 0);
+  EXPECT_NE(err_.find("Kardo is not installed in"), std::string::npos) << err_;
+  EXPECT_EQ(Tree(root), before);
+}
+
 // The words of a manual page as it reads, with the page's own section names as the help
 // names them ("SYNOPSIS" is "usage:", other sections "name:"); NAME is left out, since it
 // repeats the summary.
