@@ -59,6 +59,7 @@ install(FILES
     ${CMAKE_SOURCE_DIR}/assets/block.bmp
   DESTINATION ${CMAKE_INSTALL_DATADIR}/kardo COMPONENT game)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/kardo.desktop
+    ${CMAKE_SOURCE_DIR}/packaging/kardo-edit.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT game)
 
 set(kardo_icon_outputs)
@@ -213,9 +214,13 @@ the ball in play and clear the bricks; some bricks drop capsules that make the
 paddle narrower or wider. It runs on a small emulated PC with its own SVGA
 graphics stack, in an SDL2 window.
 .
-The package also holds kardo-view, which shows BMP, GIF87a and PCX pictures in
-any emulated display mode, and kardo-modes, which lists an emulated adapter's
-modes.")
+The package holds four programs:
+ * kardo, the game;
+ * kardo-edit, a level editor that shows the field as the game draws it and
+   test-plays it;
+ * kardo-view, which shows BMP, GIF87a and PCX pictures in any emulated
+   display mode;
+ * kardo-modes, which lists an emulated adapter's display modes.")
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME kardo-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libsdl2-dev")

@@ -68,6 +68,7 @@ TEST_F(InstallTest, TheInstallHoldsTheProgramsTheirDataAndTheLibrary) {
   const std::string bin = KARDO_INSTALL_BINDIR, lib = KARDO_INSTALL_LIBDIR;
   const std::vector<std::string> files = {
       bin + "/kardo",
+      bin + "/kardo-edit",
       bin + "/kardo-view",
       bin + "/kardo-modes",
       "share/kardo/lv1.txt",
@@ -77,7 +78,9 @@ TEST_F(InstallTest, TheInstallHoldsTheProgramsTheirDataAndTheLibrary) {
       "share/kardo/bALL.bmp",
       "share/kardo/block.bmp",
       "share/applications/kardo.desktop",
+      "share/applications/kardo-edit.desktop",
       "share/man/man6/kardo.6.gz",
+      "share/man/man6/kardo-edit.6.gz",
       "share/man/man1/kardo-view.1.gz",
       "share/man/man1/kardo-modes.1.gz",
       "share/doc/kardo/README.md",
@@ -98,22 +101,23 @@ TEST_F(InstallTest, TheInstallHoldsTheProgramsTheirDataAndTheLibrary) {
       lib + "/pkgconfig/kardo.pc",
   };
   for (const std::string& file : files) EXPECT_TRUE(fs::is_regular_file(installed_ / file)) << file;
-  for (const char* program : {"kardo", "kardo-view", "kardo-modes"})
+  for (const char* program : {"kardo", "kardo-edit", "kardo-view", "kardo-modes"})
     EXPECT_EQ(::access((installed_ / bin / program).c_str(), X_OK), 0) << program;
   // The data are the tree's own files.
   for (const char* name : {"lv1.txt", "block.bmp"})
     EXPECT_EQ(ReadFile(installed_ / "share/kardo" / name),
               ReadFile(fs::path(KARDO_SOURCE_DIR) / "assets" / name))
         << name;
-  const std::string desktop = ReadFile(installed_ / "share/applications/kardo.desktop");
-  EXPECT_NE(desktop.find("\nCategories=Game;ArcadeGame;\n"), std::string::npos) << desktop;
-  EXPECT_NE(desktop.find("\nExec=kardo\n"), std::string::npos) << desktop;
-  EXPECT_NE(desktop.find("\nIcon=kardo\n"), std::string::npos) << desktop;
-  EXPECT_EQ(Shell("desktop-file-validate " +
-                  Quote((installed_ / "share/applications/kardo.desktop").string())),
-            0)
-      << out_ << err_;
-  EXPECT_EQ(out_ + err_, "");
+  // The game and the editor each have a menu entry in Games, with the game's icon.
+  for (const std::string program : {"kardo", "kardo-edit"}) {
+    const fs::path entry = installed_ / "share/applications" / (program + ".desktop");
+    const std::string desktop = ReadFile(entry);
+    EXPECT_NE(desktop.find("\nCategories=Game;ArcadeGame;\n"), std::string::npos) << desktop;
+    EXPECT_NE(desktop.find("\nExec=" + program + "\n"), std::string::npos) << desktop;
+    EXPECT_NE(desktop.find("\nIcon=kardo\n"), std::string::npos) << desktop;
+    EXPECT_EQ(Shell("desktop-file-validate " + Quote(entry.string())), 0) << out_ << err_;
+    EXPECT_EQ(out_ + err_, "");
+  }
   for (uint32_t size : {32u, 64u, 128u}) {
     const std::string dir = std::to_string(size) + "x" + std::to_string(size);
     const auto [w, h] =
