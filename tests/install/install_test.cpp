@@ -335,85 +335,104 @@ TEST_F(InstallTest, UninstallLeavesTheTreeAsItWasBeforeTheInstall) {
   EXPECT_EQ(Tree(root), before);
 }
 
-// The words of a manual page as it reads, with the page's own section names as the help
-// names them ("SYNOPSIS" is "usage:", other sections "name:"); NAME is left out, since it
-// repeats the summary.
-std::vector<std::string> ManWords(const std::string& page) {
-  std::vector<std::string> words;
-  bool in_name = false;
-  for (std::string line : Lines(page)) {
-    if (line.rfind(".\\\"", 0) == 0 || line.rfind(".TH ", 0) == 0 || line == ".TP" || line == ".PP")
-      continue;
-    if (line.rfind(".SH ", 0) == 0) {
-      const std::string section = line.substr(4);
-      in_name = section == "NAME";
-      if (section == "SYNOPSIS") {
-        words.push_back("usage:");
-      } else if (section != "NAME" && section != "DESCRIPTION") {
-        std::string lower;
-        for (char c : section)
-          lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        // A section of several words ("EXIT CODES") is as many words in the help.
-        std::istringstream parts(lower + ":");
-        for (std::string word; parts >> word;) words.push_back(word);
-      }
+// The option names of a --help, in order: the first word of each entry of "options:".
+std::vector<std::string> HelpOptions(const std::string& help) {
+  std::vector<std::string> options;
+  bool in_options = false;
+  for (const std::string& line : Lines(help)) {
+    if (line.empty() || line[0] != ' ') {
+      in_options = line == "options:";
       continue;
     }
-    if (in_name) continue;
-    if (line.rfind(".B ", 0) == 0) line = line.substr(3);
-    EXPECT_NE(line[0], '.') << "an unknown request: " << line;
-    std::string text;
-    for (size_t i = 0; i < line.size(); ++i) {
-      if (line[i] == '\\' && i + 1 < line.size()) {
-        const char next = line[++i];
-        if (next == '-')
-          text += '-';
-        else if (next == 'e')
-          text += '\\';
-        else if (next != '&')
-          text += std::string("\\") + next;
-      } else {
-        text += line[i];
-      }
-    }
-    std::istringstream in(text);
-    for (std::string word; in >> word;) words.push_back(word);
+    if (in_options && line.rfind("  -", 0) == 0)
+      options.push_back(line.substr(2, line.find(' ', 2) - 2));
   }
-  return words;
+  return options;
 }
 
-TEST_F(InstallTest, TheManualPagesSayWhatHelpSays) {
-  const fs::path pages = fs::path(KARDO_BINARY_DIR) / "install-files/man";
-  int checked = 0;
-  for (const auto& entry : fs::directory_iterator(pages)) {
-    const std::string extension = entry.path().extension().string();
-    if (extension != ".1" && extension != ".6") continue;
-    ++checked;
-    const std::string name = entry.path().stem().string();
-    const std::string section = extension.substr(1);
-    // The page of the installed program, from the tree's build folder.
-    ASSERT_EQ(Shell(Quote(Bin(name).string()) + " --help"), 0) << name;
-    std::vector<std::string> help;
-    std::istringstream in(out_);
-    for (std::string word; in >> word;) help.push_back(word);
-    const std::string page = ReadFile(entry.path());
-    EXPECT_EQ(ManWords(page), help) << name;
-    std::string title;
-    for (char c : name)
-      title += c == '-' ? std::string("\\-") : std::string(1, static_cast<char>(std::toupper(c)));
-    EXPECT_NE(page.find("\n.TH " + title + " " + section + " "), std::string::npos) << page;
-    // The installed page is this one, compressed.
-    const fs::path installed =
-        installed_ / "share/man" / ("man" + section) / (name + extension + ".gz");
+// A manual page's sections, and the option names its OPTIONS section describes, in order:
+// each entry is a line that starts with the option in bold.
+struct ManPage {
+  std::vector<std::string> sections;
+  std::vector<std::string> options;
+  std::string name_line;  // the text of NAME
+};
+
+ManPage ReadManPage(const std::string& roff) {
+  ManPage page;
+  std::string section;
+  for (const std::string& line : Lines(roff)) {
+    if (line.rfind(".SH ", 0) == 0) {
+      section = line.substr(4);
+      if (section.size() > 1 && section.front() == '"') section = section.substr(1, section.size() - 2);
+      page.sections.push_back(section);
+      continue;
+    }
+    if (section == "NAME" && !line.empty() && line[0] != '.') page.name_line += line;
+    if (section != "OPTIONS" || line.rfind("\\fB\\-", 0) != 0) continue;
+    std::string option = line.substr(3, line.find("\\fR") - 3);
+    for (size_t at; (at = option.find("\\-")) != std::string::npos;) option.erase(at, 1);
+    page.options.push_back(option);
+  }
+  return page;
+}
+
+// The manual pages are written by hand and must not drift from the programs: each lists
+// the options of its program's --help, has the sections a reader looks for, and reads
+// cleanly in man and in mandoc's lint. The installed page is the built one, compressed.
+TEST_F(InstallTest, TheManualPagesDescribeTheOptionsOfHelpInTheUsualSections) {
+  const std::vector<std::string> common = {"NAME",        "SYNOPSIS", "DESCRIPTION", "OPTIONS",
+                                           "EXIT STATUS", "EXAMPLES", "SEE ALSO"};
+  struct Expected {
+    std::string name, section;
+    std::vector<std::string> more;  // sections beside the common ones
+  };
+  const std::vector<Expected> programs = {
+      {"kardo", "6", {"KEYS", "FILES", "ENVIRONMENT"}},
+      {"kardo-edit", "6", {"KEYS", "FILES"}},
+      {"kardo-view", "1", {"KEYS"}},
+      {"kardo-modes", "1", {}},
+  };
+  ASSERT_EQ(programs.size(), static_cast<size_t>(KARDO_PROGRAM_COUNT));
+  for (const Expected& program : programs) {
+    SCOPED_TRACE(program.name);
+    const fs::path built = fs::path(KARDO_BINARY_DIR) / "install-files/man" /
+                           (program.name + "." + program.section);
+    const std::string roff = ReadFile(built);
+    ASSERT_FALSE(roff.empty()) << built;
+    const ManPage page = ReadManPage(roff);
+    ASSERT_EQ(Shell(Quote(Bin(program.name).string()) + " --help"), 0);
+    EXPECT_EQ(page.options, HelpOptions(out_));
+    EXPECT_GE(page.options.size(), 3u);
+    for (const std::vector<std::string>* list : {&common, &program.more})
+      for (const std::string& section : *list)
+        EXPECT_NE(std::find(page.sections.begin(), page.sections.end(), section),
+                  page.sections.end())
+            << section;
+    // NAME is the program and a one-line summary, as whatis and apropos read it.
+    std::string escaped;
+    for (char c : program.name) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+    EXPECT_EQ(page.name_line.rfind(escaped + " \\- ", 0), 0u) << page.name_line;
+    // The exit codes of every program.
+    for (const char* code : {"\n\\fB0\\fR\n", "\n\\fB1\\fR\n", "\n\\fB2\\fR\n"})
+      EXPECT_NE(roff.find(code), std::string::npos) << code;
+    if (std::string(KARDO_MANDOC).empty()) {
+      ADD_FAILURE() << "mandoc is missing: tools/install-deps.sh test installs it";
+    } else {
+      EXPECT_EQ(Shell(Quote(KARDO_MANDOC) + " -Tlint -W warning " + Quote(built.string()) +
+                      " 2>&1"),
+                0);
+      EXPECT_EQ(out_, "");
+    }
+    const fs::path installed = installed_ / "share/man" / ("man" + program.section) /
+                               (program.name + "." + program.section + ".gz");
     ASSERT_EQ(Shell("gzip -dc " + Quote(installed.string())), 0) << installed;
-    EXPECT_EQ(out_, page) << installed;
-    // man reads it without a warning.
+    EXPECT_EQ(out_, roff) << installed;
     ASSERT_EQ(Shell("MANWIDTH=80 man --warnings -E UTF-8 -l " + Quote(installed.string()) +
                     " 2>&1 >/dev/null"),
               0);
-    EXPECT_EQ(out_, "") << name;
+    EXPECT_EQ(out_, "");
   }
-  EXPECT_EQ(checked, KARDO_PROGRAM_COUNT);
 }
 
 // A program of one's own, built out of tree both ways and run headless.
