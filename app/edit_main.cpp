@@ -6,6 +6,7 @@
 #include "editor/editor.h"
 #include "host/places.h"
 #include "host/program.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -103,13 +104,12 @@ int main(int argc, char** argv) {
       }
     }
     edit.path = host::Absolute(edit.file);
-    if (fs::is_directory(edit.path, failure)) {
-      error = edit.file + " is a folder, not a level file";
-      return 2;
-    }
-    const fs::path folder = fs::path(edit.path).parent_path();
-    if (!fs::is_directory(folder, failure)) {
-      error = "no folder " + folder.string() + " for " + edit.file;
+    // A folder, or a file whose folder is missing, is no level to edit; a pipe or a device
+    // is, to look at: the editor says what it is, and will not save over it.
+    const platform::FileCheck check = platform::CheckFileToReplace(edit.path, edit.file);
+    if (check.trouble == platform::FileTrouble::kFolder ||
+        check.trouble == platform::FileTrouble::kNotFound) {
+      error = check.message;
       return 2;
     }
     return 0;

@@ -480,8 +480,7 @@ void Redraw() {
       PrintMessage("unsaved changes: s saves and quits, q quits anyway, other keys go back");
       break;
     case Prompt::kRecover:
-      PrintMessage("unsaved changes of an earlier run: r takes them up, d deletes them, "
-                   "other keys leave them");
+      PrintMessage("unsaved changes from before: r takes them, d deletes, other keys leave them");
       break;
     case Prompt::kNone:
       PrintMessage(state.message.empty() ? "keys: 1-4 r g 0 u y c t s q" : state.message);
@@ -765,14 +764,12 @@ void EditorStart(const std::string& path, const std::string& shown, const Editor
       mouse::MouseUpdate();
       HandleMouse();
       if (platform::TakeCloseRequest()) HandleClose();
-      if (!key.empty()) {
-        HandleKey(key);
-      } else if (state.prompt != Prompt::kNone && !platform::InputCanCome()) {
-        // A question that no input can answer any more ends the run, as a wait for a key
-        // does.
-        platform::EndSession();
-      }
+      if (!key.empty()) HandleKey(key);
       if (state.dirty) Redraw();
+      // A question that no input can answer any more ends the run, as a wait for a key
+      // does, with the question on the screen.
+      if (key.empty() && state.prompt != Prompt::kNone && !platform::InputCanCome())
+        platform::EndSession();
       Pace();
     }
   } catch (platform::ProgramEnd& end) {
