@@ -159,6 +159,11 @@ bool Recovered(const fs::path& f, const std::string& name) {
   return program_files::ReadFile(f / (name + ".recovered")) == level;
 }
 
+// The game's level with a little more than 1 MB of notes after it.
+std::string BigLevel(const fs::path& f) {
+  return program_files::ReadFile(f / "lv1.txt") + std::string((size_t{1} << 20) + 2, '#');
+}
+
 const std::string kEditAndSave = "--headless --script s.txt --ticks 30 ";
 
 const FaultCase kFaultCases[] = {
@@ -209,6 +214,12 @@ const FaultCase kFaultCases[] = {
               program_files::ReadFile(f / "ro.txt.recovered") ==
                   program_files::ReadFile(f / "lv1.recovered.expected");
      }},
+    {"more than 1 MB after the field",
+     [](const fs::path& f) { program_files::WriteFile(f / "big.txt", BigLevel(f)); },
+     kEditAndSave + "big.txt", false, 0,
+     {"kardo-edit: big.txt: more than 1 MB follows the field",
+      "kardo-edit: cannot save: more than 1 MB follows the field in big.txt"},
+     [](const fs::path& f) { return program_files::ReadFile(f / "big.txt") == BigLevel(f); }},
     {"the tick limit with unsaved changes", [](const fs::path&) {},
      "--headless --script edits.txt --ticks 30 lv1.txt", false, 0,
      {"the unsaved changes to lv1.txt are kept in lv1.txt.recovered; kardo-edit lv1.txt offers"},
