@@ -416,7 +416,8 @@ void DrawCells() {
   game::DrawField();
   for (int16_t r = 0; r < kRows; ++r)
     for (int16_t c = 0; c < kColumns; ++c)
-      if (state.cells[r][c] == 0) DrawGridCell(static_cast<int16_t>(24 * c), static_cast<int16_t>(10 * r));
+      if (state.cells[r][c] == 0)
+        DrawGridCell(static_cast<int16_t>(24 * c), static_cast<int16_t>(10 * r));
   // A code that the game reads but draws as an empty cell gets a frame, so that it is
   // neither lost from sight nor taken for a brick.
   for (int16_t r = 0; r < kRows; ++r) {

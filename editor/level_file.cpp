@@ -110,7 +110,8 @@ bool SaveLevelFile(const std::string& path, const std::string& text, const std::
 
 std::vector<std::string> RecoveryNames(const std::string& path) {
   std::vector<std::string> names{path + ".recovered"};
-  for (int n = 2; n <= kRecoveryNames; ++n) names.push_back(path + ".recovered-" + std::to_string(n));
+  for (int n = 2; n <= kRecoveryNames; ++n)
+    names.push_back(path + ".recovered-" + std::to_string(n));
   return names;
 }
 

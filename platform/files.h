@@ -134,8 +134,9 @@ FileCheck CheckFileToReplace(const std::string& path, const std::string& shown);
 // result is then kExists. Refuses first whatever CheckFileToReplace refuses.
 //
 // The new file is named ".NAME.kardo-new-XXXXXX" while it is written; a save killed on the
-// way leaves it, and the next write of the same file (or SweepKilledWrites) removes it. Renaming gives the level a new
-// inode: other hard links to the old file keep the old contents.
+// way leaves it, and the next write of the same file (or SweepKilledWrites) removes it.
+// Renaming gives the file a new inode: other hard links to the old one keep the old
+// contents.
 FileCheck WriteFileAtomically(const std::string& path, const std::string& data, bool replace,
                               const std::string& shown);
 

@@ -292,8 +292,8 @@ void SweepKilledWrites(const std::string& path) {
     // A write under way holds its lock; a killed one held it only while it lived.
     struct stat held {}, named {};
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
-        S_ISREG(held.st_mode) && ::lstat(file.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
-        held.st_dev == named.st_dev) {
+        S_ISREG(held.st_mode) && ::lstat(file.c_str(), &named) == 0 &&
+        held.st_ino == named.st_ino && held.st_dev == named.st_dev) {
       ::unlink(file.c_str());
     }
     ::close(fd);

@@ -61,7 +61,8 @@ class Faults : public ::testing::Test {
   int Run(const std::string& command) {
     const std::string line = "cd " + Quote(folder_.path().string()) + " && TMPDIR=" +
                              Quote(folder_.Path("tmp")) + " " + command + " </dev/null >" +
-                             Quote(folder_.Path("out.log")) + " 2>" + Quote(folder_.Path("err.log"));
+                             Quote(folder_.Path("out.log")) + " 2>" +
+                             Quote(folder_.Path("err.log"));
     const int status = std::system(line.c_str());
     err_ = folder_.Read("err.log");
     fs::remove(folder_.Path("out.log"));
@@ -95,7 +96,8 @@ class Faults : public ::testing::Test {
     const std::string old_dir = fs::current_path().string();
     ::setenv("TMPDIR", folder_.Path("tmp").c_str(), 1);
     pid_t pid = -1;
-    const int failed = posix_spawn(&pid, KARDO_EDIT_BIN, &actions, &attributes, argv.data(), environ);
+    const int failed =
+        posix_spawn(&pid, KARDO_EDIT_BIN, &actions, &attributes, argv.data(), environ);
     ::unsetenv("TMPDIR");
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
@@ -291,7 +293,8 @@ TEST_F(Faults, ASignalKeepsTheUnsavedChangesForTheNextStart) {
   folder_.Write("edits.txt", kEdits + "20 mouse 300 172 0\n");
   for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
     fs::remove(folder_.path() / "r.txt");
-    const pid_t pid = Start({"--headless", "--script", "edits.txt", "--record", "r.txt", "lv1.txt"});
+    const pid_t pid =
+        Start({"--headless", "--script", "edits.txt", "--record", "r.txt", "lv1.txt"});
     AwaitRecorded("20 mouse 300 172");
     ::kill(pid, signal);
     EXPECT_EQ(Wait(pid), 128 + signal) << signal << ": " << err_;
@@ -303,8 +306,9 @@ TEST_F(Faults, ASignalKeepsTheUnsavedChangesForTheNextStart) {
     // The next start offers them; another key leaves them where they are.
     folder_.Write("s.txt", Key(1, "x") + Key(3, "q"));
     EXPECT_EQ(Run(Quote(KARDO_EDIT_BIN) + " --headless --script s.txt lv1.txt"), 0) << err_;
-    EXPECT_NE(err_.find("unsaved changes to lv1.txt are kept in lv1.txt.recovered; r takes them up"),
-              std::string::npos)
+    EXPECT_NE(
+        err_.find("unsaved changes to lv1.txt are kept in lv1.txt.recovered; r takes them up"),
+        std::string::npos)
         << err_;
     EXPECT_EQ(folder_.Read("lv1.txt.recovered"), edited);
     // r takes them up and s saves them; the recovery file has done its work.

@@ -221,26 +221,31 @@ std::string ReadAll(const fs::path& path) {
 
 const SaveCase kSaveCases[] = {
     {"a folder", [](const fs::path& f) { fs::create_directory(f / "target"); }, false,
-     "target is a folder, not a file", [](const fs::path& f) { return fs::is_directory(f / "target"); }},
+     "target is a folder, not a file",
+     [](const fs::path& f) { return fs::is_directory(f / "target"); }},
     {"a named pipe", [](const fs::path& f) { ::mkfifo((f / "target").c_str(), 0644); }, false,
      "target is a named pipe (FIFO), not a regular file",
      [](const fs::path& f) { return fs::is_fifo(f / "target"); }},
     {"a device behind a link",
      [](const fs::path& f) { fs::create_symlink("/dev/null", f / "target"); }, false,
      "target is a character device, not a regular file",
-     [](const fs::path& f) { return fs::is_character_file("/dev/null") && fs::is_symlink(f / "target"); }},
+     [](const fs::path& f) {
+       return fs::is_character_file("/dev/null") && fs::is_symlink(f / "target");
+     }},
     {"a loop of links",
      [](const fs::path& f) {
        fs::create_symlink("other", f / "target");
        fs::create_symlink("target", f / "other");
      },
-     false, "levels of symbolic links", [](const fs::path& f) { return fs::is_symlink(f / "target"); }},
+     false, "levels of symbolic links",
+     [](const fs::path& f) { return fs::is_symlink(f / "target"); }},
     {"a read-only file",
      [](const fs::path& f) {
        std::ofstream(f / "target") << "old\n";
        fs::permissions(f / "target", fs::perms(0444));
      },
-     false, "target is read-only", [](const fs::path& f) { return ReadAll(f / "target") == "old\n"; }},
+     false, "target is read-only",
+     [](const fs::path& f) { return ReadAll(f / "target") == "old\n"; }},
     {"a missing folder", [](const fs::path&) {}, false, "does not exist",
      [](const fs::path& f) { return !fs::exists(f / "gone"); }},
     {"a dangling link, whose target is made",
@@ -328,8 +333,11 @@ TEST_F(LevelFileTest, RecoveriesTakeTheNextFreeNameAndNeverWriteOverAnotherFile)
   const std::string level = folder_.Write("level.txt", "the level\n");
   std::string error;
   EXPECT_EQ(editor::FindRecovery(level), "");
-  EXPECT_EQ(editor::WriteRecovery(level, "level.txt", "first\n", "", error), level + ".recovered") << error;
-  EXPECT_EQ(editor::WriteRecovery(level, "level.txt", "second\n", "", error), level + ".recovered-2") << error;
+  EXPECT_EQ(editor::WriteRecovery(level, "level.txt", "first\n", "", error), level + ".recovered")
+      << error;
+  EXPECT_EQ(editor::WriteRecovery(level, "level.txt", "second\n", "", error),
+            level + ".recovered-2")
+      << error;
   EXPECT_EQ(folder_.Read("level.txt.recovered"), "first\n");
   EXPECT_EQ(folder_.Read("level.txt.recovered-2"), "second\n");
   EXPECT_EQ(folder_.Read("level.txt"), "the level\n");
