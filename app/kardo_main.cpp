@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     if (!kardo.level.empty()) {
       // A pipe, a device or a folder is refused here, before the game could wait on one.
       const platform::FileCheck check = platform::CheckFileToRead(kardo.level, kardo.level);
-      if (!check.ok()) {
+      if (!check.Ok()) {
         error = "--level: " + check.message;
         return 2;
       }

@@ -47,7 +47,7 @@ LevelFile ReadLevelFile(const std::string& path, const std::string& shown) {
   const platform::FileCheck check = platform::CheckFileToRead(path, shown);
   if (check.trouble == platform::FileTrouble::kNotFound) return level;
   level.exists = true;
-  if (!check.ok()) {
+  if (!check.Ok()) {
     level.problem = check.message;
     return level;
   }
@@ -105,7 +105,7 @@ bool SaveLevelFile(const std::string& path, const std::string& text, const std::
                    std::string& error) {
   const platform::FileCheck result = platform::WriteFileAtomically(path, text, true, shown);
   error = result.message;
-  return result.ok();
+  return result.Ok();
 }
 
 std::vector<std::string> RecoveryNames(const std::string& path) {
@@ -140,14 +140,14 @@ std::string WriteRecovery(const std::string& path, const std::string& shown,
   if (!reuse.empty()) {
     const platform::FileCheck result =
         platform::WriteFileAtomically(reuse, text, true, named(reuse));
-    if (result.ok()) return reuse;
+    if (result.Ok()) return reuse;
     error = result.message;
     return std::string();
   }
   for (const std::string& name : RecoveryNames(path)) {
     const platform::FileCheck result =
         platform::WriteFileAtomically(name, text, false, named(name));
-    if (result.ok()) return name;
+    if (result.Ok()) return name;
     error = result.message;
     if (result.trouble != platform::FileTrouble::kExists &&
         result.trouble != platform::FileTrouble::kReadOnly &&

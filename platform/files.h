@@ -113,10 +113,10 @@ enum class FileTrouble : uint8_t {
 struct FileCheck {
   FileTrouble trouble = FileTrouble::kNone;
   std::string message;  // empty when there is no trouble
-  bool ok() const { return trouble == FileTrouble::kNone; }
+  bool Ok() const { return trouble == FileTrouble::kNone; }
 };
 
-// Why the file at `path` cannot be read as a regular file; ok() when it can. Opens nothing,
+// Why the file at `path` cannot be read as a regular file; Ok() when it can. Opens nothing,
 // so a named pipe is never waited on. `shown` is the name the message gives.
 FileCheck CheckFileToRead(const std::string& path, const std::string& shown);
 

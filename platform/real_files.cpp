@@ -50,7 +50,7 @@ FileCheck FromErrno(int error, const std::string& shown) {
   return Trouble(trouble, shown + ": " + std::strerror(error));
 }
 
-// What a file that is not a regular one is; ok() for a regular file.
+// What a file that is not a regular one is; Ok() for a regular file.
 FileCheck KindTrouble(mode_t mode, const std::string& shown) {
   if (S_ISREG(mode)) return {};
   if (S_ISDIR(mode)) return Trouble(FileTrouble::kFolder, shown + " is a folder, not a file");
@@ -173,7 +173,7 @@ FileCheck CheckFileToRead(const std::string& path, const std::string& shown) {
     return FromErrno(error, shown);
   }
   FileCheck kind = KindTrouble(st.st_mode, shown);
-  if (!kind.ok()) return kind;
+  if (!kind.Ok()) return kind;
   if (!CanAccess(path, R_OK)) return FromErrno(errno, shown);
   if (st.st_size > kMaxFileBytes) {
     return Trouble(FileTrouble::kTooLarge,
@@ -190,7 +190,7 @@ FileCheck CheckFileToReplace(const std::string& path, const std::string& shown) 
   struct stat st {};
   if (::stat(target.c_str(), &st) == 0) {
     FileCheck kind = KindTrouble(st.st_mode, shown);
-    if (!kind.ok()) return kind;
+    if (!kind.Ok()) return kind;
     if ((st.st_mode & 0222) == 0) return Trouble(FileTrouble::kReadOnly, shown + " is read-only");
   } else if (errno != ENOENT) {
     return FromErrno(errno, shown);
@@ -214,7 +214,7 @@ FileCheck CheckFileToReplace(const std::string& path, const std::string& shown) 
 FileCheck WriteFileAtomically(const std::string& path, const std::string& data, bool replace,
                               const std::string& shown) {
   FileCheck check = CheckFileToReplace(path, shown);
-  if (!check.ok()) return check;
+  if (!check.Ok()) return check;
   std::string target;
   if (const int error = FollowLinks(path, target)) return FromErrno(error, shown);
   struct stat old {};
