@@ -50,7 +50,7 @@ class ScratchDirectory {
   }
   ScratchDirectory(const ScratchDirectory&) = delete;
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-  bool Ok() const { return !path_.empty(); }
+  bool ok() const { return !path_.empty(); }
   const std::string& path() const { return path_; }
 
  private:

@@ -72,7 +72,7 @@ class FastestReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   const bench::ScratchDirectory scratch;
-  if (!scratch.Ok()) return 1;
+  if (!scratch.ok()) return 1;
   for (const char* name : kFiles)
     fs::copy_file(fs::path(KARDO_SOURCE_DIR) / "assets" / name, fs::path(scratch.path()) / name);
   {

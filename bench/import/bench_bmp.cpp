@@ -127,7 +127,7 @@ void StbLoad(benchmark::State& state, const char* file) {
 int main(int argc, char** argv) {
   // The emulated PC reads its files from the current directory.
   const bench::ScratchDirectory scratch;
-  if (!scratch.Ok()) return 1;
+  if (!scratch.ok()) return 1;
   WriteBmp(kEightBit, 320, 200, 8);
   WriteBmp(kTrueColour, 1024, 768, 24);
 

@@ -120,7 +120,7 @@ void SdlImageLoadPcx(benchmark::State& state, const Size* size) {
 int main(int argc, char** argv) {
   // The emulated PC reads its files from the current directory.
   const bench::ScratchDirectory scratch;
-  if (!scratch.Ok()) return 1;
+  if (!scratch.ok()) return 1;
   const std::string script = scratch.path() + "/write_pictures.py";
   if (std::FILE* out = std::fopen(script.c_str(), "w")) {
     std::fputs(kWriter, out);
