@@ -88,7 +88,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/NOT-BUGS.md
 # Headers keep their layer folders under include/kardo, so "svga/svga.h" is found the same
 # way as in this tree. The SDL window host's own headers stay out: no installed header
 # includes SDL.
-foreach(layer platform core mouse svga import host)
+foreach(layer platform core mouse svga imaging host)
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/${layer}/
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kardo/${layer} COMPONENT dev
     FILES_MATCHING PATTERN "*.h" PATTERN "sdl_*" EXCLUDE)
@@ -100,7 +100,7 @@ set(kardo_exported
   kardo_program window
   kardo_host_sdl host_sdl
   kardo_host host
-  kardo_import imaging
+  kardo_imaging imaging
   kardo_svga svga
   kardo_mouse mouse
   kardo_core core

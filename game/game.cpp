@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/core.h"
-#include "import/imaging.h"
+#include "imaging/imaging.h"
 #include "mouse/mouse.h"
 #include "platform/console.h"
 #include "platform/files.h"

@@ -12,7 +12,7 @@
 
 #include "core/core.h"
 #include "host/program.h"
-#include "import/imaging.h"
+#include "imaging/imaging.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"

@@ -87,7 +87,7 @@ TEST_F(InstallTest, TheInstallHoldsTheProgramsTheirDataAndTheLibrary) {
       "include/kardo/core/core.h",
       "include/kardo/host/program.h",
       "include/kardo/platform/machine.h",
-      "include/kardo/import/imaging.h",
+      "include/kardo/imaging/imaging.h",
       "include/kardo/mouse/mouse.h",
       lib + "/libkardo_platform.a",
       lib + "/libkardo_svga.a",

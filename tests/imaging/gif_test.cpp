@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "core/core.h"
-#include "import/imaging.h"
+#include "imaging/imaging.h"
 #include "platform/files.h"
 #include "platform/machine.h"
-#include "tests/import/gif/reader_harness.h"
+#include "tests/imaging/gif/reader_harness.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "core/core.h"
-#include "import/imaging.h"
-#include "import/reader_common.h"
+#include "imaging/imaging.h"
+#include "imaging/reader_common.h"
 #include "platform/files.h"
 #include "platform/ports.h"
 

@@ -1,4 +1,4 @@
-#include "import/reader_common.h"
+#include "imaging/reader_common.h"
 
 #include <algorithm>
 #include <cctype>
