@@ -50,14 +50,8 @@ foreach(program IN LISTS KARDO_PROGRAMS)
 endforeach()
 
 # ----- Data, desktop entry, icons, documents -------------------------------------------------
-install(FILES
-    ${CMAKE_SOURCE_DIR}/assets/lv1.txt
-    ${CMAKE_SOURCE_DIR}/assets/scorebar.bmp
-    ${CMAKE_SOURCE_DIR}/assets/titbalk.bmp
-    ${CMAKE_SOURCE_DIR}/assets/underbar.bmp
-    ${CMAKE_SOURCE_DIR}/assets/bALL.bmp
-    ${CMAKE_SOURCE_DIR}/assets/block.bmp
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/kardo COMPONENT game)
+list(TRANSFORM KARDO_DATA_FILES PREPEND ${CMAKE_SOURCE_DIR}/assets/ OUTPUT_VARIABLE kardo_data)
+install(FILES ${kardo_data} DESTINATION ${CMAKE_INSTALL_DATADIR}/kardo COMPONENT game)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/kardo.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT game)
 
