@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "host/display_image.h"
+#include "host/detail/display_image.h"
 #include "host/window_host.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <iostream>
 
-#include "host/display_image.h"
-#include "host/signals.h"
+#include "host/detail/display_image.h"
+#include "host/detail/signals.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/display_image.h"
+#include "host/detail/display_image.h"
 #include "host/window_host.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"

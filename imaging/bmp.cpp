@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/core.h"
+#include "imaging/detail/reader.h"
 #include "imaging/imaging.h"
-#include "imaging/reader_common.h"
 #include "platform/files.h"
 #include "platform/ports.h"
 #include "svga/svga.h"

@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "core/core.h"
+#include "core/detail/steps.h"
+#include "imaging/detail/reader.h"
 #include "imaging/imaging.h"
-#include "imaging/reader_common.h"
 #include "platform/files.h"
 #include "platform/ports.h"
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/core.h"
+#include "core/detail/steps.h"
 #include "platform/interrupts.h"
 #include "platform/machine.h"
 #include "platform/ports.h"

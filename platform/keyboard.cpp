@@ -1,7 +1,7 @@
 // The keyboard buffer: the host queues key presses, the program polls or waits.
 #include <deque>
 
-#include "platform/devices.h"
+#include "platform/detail/devices.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"

@@ -1,7 +1,7 @@
 // The VGA DAC (ports 3C7h, 3C8h, 3C9h) and input status register 1 (port 3DAh).
 #include <cstring>
 
-#include "platform/devices.h"
+#include "platform/detail/devices.h"
 #include "platform/ports.h"
 
 namespace platform {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "core/detail/steps.h"
 #include "imaging/imaging.h"
 #include "platform/files.h"
 #include "platform/machine.h"

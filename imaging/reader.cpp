@@ -1,4 +1,4 @@
-#include "imaging/reader_common.h"
+#include "imaging/detail/reader.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,5 +1,6 @@
-// Pieces that the BMP, GIF87a and PCX readers share: the fatal message sequence, opening
-// a picture for reading, the name rules, little-endian fields and DOS reads of rows.
+// Internal to imaging/, not installed: what the BMP, GIF87a and PCX readers share, the
+// fatal message sequence, opening a picture for reading, the name rules, little-endian
+// fields and DOS reads of rows.
 #pragma once
 
 #include <cstdint>
