@@ -522,7 +522,7 @@ void PauseScreen() {
       platform::EndProgram();
     } else if (key == "4" || key == "6" || key == "s") {
       SpeedKey(key.c_str());
-    } else if (key == " ") {
+    } else if (key == platform::key::kSpace) {
       s.ContinueFlag = 1;
     }
     // Drawn after the page is shown, as the original did.

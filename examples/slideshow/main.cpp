@@ -7,7 +7,9 @@
 //   slideshow one.bmp two.gif three.pcx
 #include <cctype>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/core.h"
@@ -64,8 +66,8 @@ int CheckPictures(host::StandardOptions&, std::string& error) {
 void ShowPicture(const std::string& file) {
   // Colour 0, the cleared screen, is black again: a PCX picture leaves it as it was, which
   // would otherwise be whatever the picture before made it.
-  platform::OutPort(0x3C8, 0);
-  for (int i = 0; i < 3; ++i) platform::OutPort(0x3C9, 0);
+  platform::OutPort(platform::kDacWriteIndex, 0);
+  for (int i = 0; i < 3; ++i) platform::OutPort(platform::kDacData, 0);
   core::ClearScreen(0);
   std::string name = file;  // the readers may add an extension to the name they are given
   const int16_t x = 0, y = 0;
@@ -81,11 +83,12 @@ void ShowPicture(const std::string& file) {
   }
 }
 
-bool Is(const std::string& key, std::initializer_list<const char*> keys) {
-  for (const char* k : keys) {
-    const std::string wanted = k[0] == '\0' ? std::string(k, 2) : std::string(k);
-    if (key == wanted) return true;
-  }
+namespace keys = platform::key;
+
+// Whether the key is one of `wanted`.
+bool Is(const std::string& key, std::initializer_list<std::string_view> wanted) {
+  for (const std::string_view k : wanted)
+    if (key == k) return true;
   return false;
 }
 
@@ -98,18 +101,18 @@ void Slideshow() {
     for (;;) {
       platform::WaitKey();
       const std::string key = platform::PollKey();
-      if (Is(key, {"q", "Q", "\x1b"})) {
+      if (Is(key, {"q", "Q", keys::kEscape})) {
         svga::RestoreTextMode();
         platform::EndProgram();
       }
-      if (Is(key, {" ", "\r", "\0\x4d", "\0\x51"})) {
+      if (Is(key, {keys::kSpace, keys::kEnter, keys::kRight, keys::kPageDown})) {
         if (++shown == pictures.size()) {
           svga::RestoreTextMode();
           platform::EndProgram();
         }
         break;
       }
-      if (Is(key, {"\x08", "\0\x4b", "\0\x49"}) && shown > 0) {
+      if (Is(key, {keys::kBackspace, keys::kLeft, keys::kPageUp}) && shown > 0) {
         --shown;
         break;
       }
