@@ -427,8 +427,8 @@ void LoadGif(std::string& name, const int16_t& limit_x, const int16_t& limit_y) 
   const int minimum_code_size = in.Next();
 
   if (has_global_table) {
-    platform::OutPort(0x3C8, 0);
-    for (uint32_t i = 0; i < 3 * entries; ++i) platform::OutPort(0x3C9, global_table[i] / 4);
+    platform::OutPort(platform::kDacWriteIndex, 0);
+    for (uint32_t i = 0; i < 3 * entries; ++i) platform::OutPort(platform::kDacData, global_table[i] / 4);
   }
   // The fill starts at (1, 1), not at (0, 0).
   core::FillBox(1, 1, limit_x, limit_y, background);

@@ -227,8 +227,8 @@ void LoadPcx(std::string& name, const int16_t& x, const int16_t& y) {
   uint8_t palette[kPaletteSize];
   platform::GetBytes(file, length - kPaletteSize + 1, palette, sizeof palette);
   for (int i = 1; i < 256; ++i) {
-    platform::OutPort(0x3C8, static_cast<uint8_t>(i));
-    for (int k = 0; k < 3; ++k) platform::OutPort(0x3C9, DacValue(palette[3 * i + k]));
+    platform::OutPort(platform::kDacWriteIndex, static_cast<uint8_t>(i));
+    for (int k = 0; k < 3; ++k) platform::OutPort(platform::kDacData, DacValue(palette[3 * i + k]));
   }
 
   if (p.code_budget > 0) {
