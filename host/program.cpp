@@ -477,6 +477,7 @@ int RunMain(const std::vector<std::string>& list, const Program& program) {
   platform::AdapterProfile profile;
   if (!platform::ProfileByName(options.adapter, profile)) profile = platform::SvgaProfile();
   platform::ResetMachine(profile);
+  if (program.reset) program.reset();
 
   if (info.terminal) {
     TerminalHost terminal;

@@ -132,6 +132,10 @@ int main(int argc, char** argv) {
       "  backspace, left, page up         picture before\n  q, esc                           quit\n";
   program.parse = TakePicture;
   program.check = CheckPictures;
+  program.reset = [] {
+    svga::ResetGraphics();
+    imaging::ResetReaders();
+  };
   program.main = Slideshow;
   return host::RunMain(argc, argv, program);
 }
