@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "host/detail/display_image.h"
-#include "host/sdl_window_size.h"
+#include "host/detail/sdl_window_size.h"
 #include "host/window_host.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
