@@ -1,12 +1,16 @@
 // kardo-edit: the level editor, in a window or headless.
 #include <cctype>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
+#include "app/data_files.h"
 #include "editor/editor.h"
-#include "host/places.h"
+#include "game/game.h"
 #include "host/program.h"
+#include "imaging/imaging.h"
 #include "platform/files.h"
+#include "svga/svga.h"
 
 namespace {
 
@@ -38,6 +42,7 @@ struct EditState {
   std::string file;             // the level file as the user named it
   std::string path;             // the same, absolute
   editor::EditorSetup setup;    // where the edit starts from
+  bool game_level = false;      // no FILE was given: the game's own level is edited
 };
 EditState edit;
 
@@ -71,8 +76,7 @@ int main(int argc, char** argv) {
   program.info.takes_dir = true;
   program.info.installed_data = true;
   // The artwork, read from the current folder as the game reads it.
-  program.info.data_files = {"scorebar.bmp", "titbalk.bmp", "underbar.bmp", "bALL.bmp",
-                             "block.bmp"};
+  program.info.data_files = {std::begin(app::kArtworkFiles), std::end(app::kArtworkFiles)};
   program.info.more_help = kKeys;
   program.info.options = {{"--new", "start from the empty field, whatever FILE holds"}};
   program.parse = [](const std::string& argument, host::ArgumentReader&, std::string& error) {
@@ -92,16 +96,9 @@ int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     // The game's own level is where the game reads it; a file named by the user is where
     // the user named it.
-    std::error_code failure;
     if (edit.file.empty()) {
       edit.file = GameLevel(options.dir);
-      // Where the current folder has no level, the game plays the installed one: the edit
-      // starts from that, and the save makes the folder's own.
-      const std::string data = options.dir.empty() ? host::InstalledDataFolder() : "";
-      if (!data.empty() && !fs::exists(edit.file, failure)) {
-        const std::string installed = GameLevel(data);
-        if (fs::is_regular_file(installed, failure)) edit.setup.start_from = installed;
-      }
+      edit.game_level = true;
     }
     edit.path = host::Absolute(edit.file);
     // A folder, or a file whose folder is missing, is no level to edit; a pipe or a device
@@ -114,6 +111,24 @@ int main(int argc, char** argv) {
     }
     return 0;
   };
-  program.main = [] { editor::EditorStart(edit.path, edit.file, edit.setup); };
+  // The layers the editor and its test-play run on, then the game and the editor.
+  program.reset = [] {
+    svga::ResetGraphics();
+    imaging::ResetReaders();
+    game::ResetGame();
+    editor::ResetEditor();
+  };
+  program.main = [] {
+    // Where the folder has no level of its own, the game plays the installed one (the
+    // folder its files fall back to): the edit starts from that, and the save makes the
+    // folder's own.
+    std::error_code failure;
+    const std::string& data = platform::ReadFallbackFolder();
+    if (edit.game_level && !data.empty() && !std::filesystem::exists(edit.path, failure)) {
+      const std::string installed = GameLevel(data);
+      if (std::filesystem::is_regular_file(installed, failure)) edit.setup.start_from = installed;
+    }
+    editor::EditorStart(edit.path, edit.file, edit.setup);
+  };
   return host::RunMain(argc, argv, program);
 }

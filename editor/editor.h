@@ -22,7 +22,7 @@ struct EditorSetup {
 [[noreturn]] void EditorStart(const std::string& path, const std::string& shown,
                               const EditorSetup& setup = {});
 
-// Back to the state at program start. Registered with platform::ResetMachine.
+// Back to the state at program start. Part of the editor's program reset.
 void ResetEditor();
 
 // What the editor holds, for tests.
