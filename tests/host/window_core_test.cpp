@@ -11,6 +11,7 @@
 #include "platform/machine.h"
 #include "platform/ports.h"
 #include "platform/video.h"
+#include "tests/host/vbe_modes.h"
 
 namespace host {
 namespace {
@@ -149,21 +150,6 @@ class RecordingWindow : public WindowCore {
     if (on_wait) on_wait(*this);
   }
 };
-
-void SetVbeMode(uint16_t mode) {
-  platform::Registers in, out;
-  in.ax = static_cast<int16_t>(0x4f02);
-  in.bx = static_cast<int16_t>(mode);
-  platform::CallInterrupt(0x10, in, out);
-}
-
-uint16_t FindMode(uint16_t width, uint16_t height, uint8_t bits) {
-  for (const platform::ModeEntry& mode : platform::CurrentProfile().modes)
-    if (mode.width == width && mode.height == height && mode.bits_per_pixel == bits)
-      return mode.number;
-  ADD_FAILURE() << "no " << width << "x" << height << "x" << int(bits) << " mode";
-  return 0;
-}
 
 class WindowCoreTest : public ::testing::Test {
  protected:
