@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/display_image.h"
+#include "host/sdl_window_size.h"
 #include "host/window_core.h"
 #include "host/window_host.h"
 #include "platform/keyboard.h"
@@ -460,6 +461,21 @@ class SdlWindowHost : public WindowCore {
     return rect;
   }
 
+  // An output of `out_w` x `out_h` as SDL has it, in the size the display server gives the
+  // window now, where it says: after a full-screen change without a window manager SDL's
+  // own idea of it is the size it asked for. Asked only when the window is drawn whole
+  // (every change of size comes with that), since the answer costs a trip to the server.
+  void ToServerSize(int& out_w, int& out_h) const {
+    int window_w = 0, window_h = 0, server_w = 0, server_h = 0;
+    SDL_GetWindowSize(window_, &window_w, &window_h);
+    if (ServerWindowSize(window_, server_w, server_h) && window_w > 0 && window_h > 0 &&
+        (server_w != window_w || server_h != window_h)) {
+      // Output pixels per window pixel stay as they are (a high-density display has more).
+      out_w = static_cast<int>(int64_t{out_w} * server_w / window_w);
+      out_h = static_cast<int>(int64_t{out_h} * server_h / window_h);
+    }
+  }
+
   // The accelerated renderer scales the picture itself: the changed rows go into the
   // texture, which is drawn whole into the window.
   void ShowWithRenderer(const WindowPicture& picture) {
@@ -487,9 +503,12 @@ class SdlWindowHost : public WindowCore {
                                              picture.width,
                         picture.width * 4);
     }
-    int out_w = 0, out_h = 0;
-    SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-    view_ = Fit(picture.width, picture.height, out_w, out_h);
+    if (picture.whole || view_.w <= 0 || view_.h <= 0) {
+      int out_w = 0, out_h = 0;
+      SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+      ToServerSize(out_w, out_h);
+      view_ = Fit(picture.width, picture.height, out_w, out_h);
+    }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, &view_);
@@ -506,16 +525,21 @@ class SdlWindowHost : public WindowCore {
       Redraw();
       return;
     }
-    const SDL_Rect view = Fit(picture.width, picture.height, surface->w, surface->h);
-    bool whole = picture.whole || surface != surface_ || surface->w != surface_w_ ||
-                 surface->h != surface_h_ || view.x != view_.x || view.y != view_.y ||
-                 view.w != view_.w || view.h != view_.h || scale_.width != picture.width ||
-                 scale_.height != picture.height;
-    view_ = view;
+    const bool whole = picture.whole || surface != surface_ || surface->w != surface_w_ ||
+                       surface->h != surface_h_ || scale_.width != picture.width ||
+                       scale_.height != picture.height;
     surface_ = surface;
     surface_w_ = surface->w;
     surface_h_ = surface->h;
-    if (whole) scale_.Make(picture.width, picture.height, view_.w, view_.h);
+    if (whole) {
+      // Laid out where the window really is, and within the surface, which is all that can
+      // be drawn.
+      int out_w = surface->w, out_h = surface->h;
+      ToServerSize(out_w, out_h);
+      view_ = Fit(picture.width, picture.height, std::min(out_w, surface->w),
+                  std::min(out_h, surface->h));
+      scale_.Make(picture.width, picture.height, view_.w, view_.h);
+    }
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
       Redraw();
       return;
