@@ -162,13 +162,13 @@ void PrepareGamePage(ScriptHost& host, int mouse_x) {
   s.BallX = mouse::MouseX();
 }
 
-std::vector<std::vector<uint8_t>> BlockSheet() {
-  std::ifstream in(std::filesystem::path(KARDO_SOURCE_DIR) / "assets" / "block.bmp",
-                   std::ios::binary);
+std::vector<std::vector<uint8_t>> AssetRows(const std::string& name) {
+  std::ifstream in(std::filesystem::path(KARDO_SOURCE_DIR) / "assets" / name, std::ios::binary);
   const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto u32 = [&](size_t at) {
     return static_cast<uint32_t>(b.at(at) | b.at(at + 1) << 8 | b.at(at + 2) << 16 | b.at(at + 3) << 24);
   };
+  if (b.size() < 54 || b[28] != 8) throw std::runtime_error(name + " is not an 8-bit BMP");
   const uint32_t offset = u32(10), width = u32(18), height = u32(22);
   const uint32_t stride = (width + 3) & ~3u;
   std::vector<std::vector<uint8_t>> rows(height, std::vector<uint8_t>(width));
@@ -177,6 +177,8 @@ std::vector<std::vector<uint8_t>> BlockSheet() {
   }
   return rows;
 }
+
+std::vector<std::vector<uint8_t>> BlockSheet() { return AssetRows("block.bmp"); }
 
 int32_t Pixel(int x, int y) { return core::GetPixel(static_cast<int16_t>(x), static_cast<int16_t>(y)); }
 

@@ -97,7 +97,10 @@ GameRun PlayGame(ScriptHost& host, int mouse_x,
 // fresh game state (empty field, ball where GameStart puts it).
 void PrepareGamePage(ScriptHost& host, int mouse_x);
 
-// The 72 x 20 palette indexes of block.bmp from the assets folder (row 0 at the top).
+// The palette indexes of an 8-bit picture of the assets folder, read here byte by byte
+// rather than by the game's reader (row 0 at the top).
+std::vector<std::vector<uint8_t>> AssetRows(const std::string& name);
+// The 72 x 20 palette indexes of block.bmp.
 std::vector<std::vector<uint8_t>> BlockSheet();
 
 // The pixel at (x, y) of the active page.
