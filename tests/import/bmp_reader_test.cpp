@@ -138,6 +138,39 @@ TEST_F(ReaderRules, TwentyFourBitPacksEachKind) {
   EXPECT_EQ(ReadScreen().at(30, 41), 0x20000000u);
 }
 
+TEST_F(ReaderRules, TwentyFourBitRowsSkipOneTwoOrThreeBytesOfPadding) {
+  // Widths of 1, 2 and 3 pixels leave 3 + 1, 6 + 2 and 9 + 3 bytes per row; three rows, so
+  // a stride off by any amount moves the upper rows. The padding bytes are EEh.
+  for (uint32_t width : {1u, 2u, 3u}) {
+    SCOPED_TRACE(width);
+    BmpFile file;
+    file.bits = 24;
+    file.width = width;
+    file.height = 3;
+    Picture expected{static_cast<int>(width), 3, {}};
+    expected.pixels.resize(3 * width);
+    for (int j = 0; j < 3; ++j) {
+      for (uint32_t x = 0; x < width; ++x) {
+        const Rgb c{static_cast<uint8_t>(200 - 40 * x - j), static_cast<uint8_t>(20 + 70 * j),
+                    static_cast<uint8_t>(10 + 30 * x)};
+        expected.pixels[j * width + x] = c;
+      }
+    }
+    for (int row = 2; row >= 0; --row) {  // the bottom row first
+      for (uint32_t x = 0; x < width; ++x) {
+        const Rgb c = expected.at(static_cast<int>(x), row);
+        file.pixels.insert(file.pixels.end(), {c.b, c.g, c.r});
+      }
+      while (file.pixels.size() % 4 != 0) file.pixels.push_back(0xEE);
+    }
+    const uint32_t background = SetModeAndFill(3);
+    file.Write("rgb.bmp");
+    std::string name = "rgb.bmp";
+    imaging::LoadBmp(name, 7, 9);
+    EXPECT_TRUE(PageShows(expected, 7, 9, 3, Source::kTrueColour, background));
+  }
+}
+
 TEST_F(ReaderRules, TwentyFourBitInThePaletteModeDrawsNothing) {
   const uint32_t background = SetModeAndFill(0);
   const std::vector<uint8_t> dac_before(platform::DacRegisters(), platform::DacRegisters() + 768);
