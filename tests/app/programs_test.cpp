@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/program_files.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -57,15 +58,6 @@ std::string PictureBmp(int width, int height) {
 
 class ProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("kardo-programs-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // Copies the game's files into the test folder; false, with a failure saying what is
   // missing, when they are not in the tree.
   bool CopyAssets() {
@@ -122,7 +114,8 @@ class ProgramTest : public ::testing::Test {
 
   Bmp ReadBmp(const std::string& name) { return Bmp{ReadFile(dir_ / name)}; }
 
-  fs::path dir_;
+  test_support::TempFolder folder_{"kardo-programs"};
+  fs::path dir_ = folder_.path();  // where the programs run; a test may move it inside
   std::string out_, err_;
 };
 

@@ -69,34 +69,6 @@ void ScriptHost::SleepUntilMicros(uint64_t deadline) {
   if (deadline > now_) now_ = deadline;
 }
 
-GameFolder::GameFolder(bool with_assets) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kardo-game-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-  if (with_assets) {
-    const std::filesystem::path assets = std::filesystem::path(KARDO_SOURCE_DIR) / "assets";
-    for (const char* name :
-         {"scorebar.bmp", "titbalk.bmp", "underbar.bmp", "bALL.bmp", "block.bmp", "lv1.txt"}) {
-      std::filesystem::copy_file(assets / name, path_ / name);
-    }
-  }
-  previous_ = std::filesystem::current_path();
-  std::filesystem::current_path(path_);
-}
-
-GameFolder::~GameFolder() {
-  std::error_code ignored;
-  std::filesystem::current_path(previous_, ignored);
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void GameFolder::Write(const std::string& name, const std::string& text) const {
-  std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-void GameFolder::Remove(const std::string& name) const { std::filesystem::remove(path_ / name); }
-
 namespace {
 
 // Where the running game's frames go; the observer is a plain function.

@@ -11,6 +11,7 @@
 
 #include "game/game.h"
 #include "platform/host.h"
+#include "tests/support/temp_folder.h"
 
 namespace kardo_test {
 
@@ -54,20 +55,12 @@ class ScriptHost : public platform::Host {
   uint64_t now_ = 0;
 };
 
-// A fresh temporary folder, made the current directory, with a copy of assets/.
-class GameFolder {
+// A fresh temporary folder, made the current directory, with a copy of the game's files.
+class GameFolder : public test_support::TempFolder {
  public:
-  explicit GameFolder(bool with_assets = true);
-  ~GameFolder();
-  GameFolder(const GameFolder&) = delete;
-  GameFolder& operator=(const GameFolder&) = delete;
-  void Write(const std::string& name, const std::string& text) const;
-  void Remove(const std::string& name) const;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-  std::filesystem::path previous_;
+  explicit GameFolder(bool with_assets = true) : TempFolder("kardo-game", kEnter) {
+    if (with_assets) test_support::CopyGameFiles(path());
+  }
 };
 
 // The game state after one frame of play, as the frame observer saw it.

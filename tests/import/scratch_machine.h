@@ -3,36 +3,23 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <filesystem>
-#include <string>
-#include <system_error>
 
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "tests/support/temp_folder.h"
 
 class ScratchMachineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "kardo_reader_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-    std::filesystem::current_path(directory_);
     platform::SetHost(nullptr);
     platform::ResetMachine(platform::SvgaProfile());
   }
   void TearDown() override {
     platform::SetHost(nullptr);
     platform::CloseAllFiles();
-    std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
   }
 
  private:
-  std::filesystem::path previous_;
-  std::filesystem::path directory_;
+  test_support::TempFolder folder_{"kardo-reader", test_support::TempFolder::kEnter};
 };

@@ -14,6 +14,7 @@
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "tests/support/temp_folder.h"
 
 namespace svga_test {
 
@@ -87,38 +88,15 @@ inline bool TextScreenShows(const std::string& text) {
   return false;
 }
 
-// Each test works in a directory of its own, so tests that run in parallel never share a
-// file, and nothing a test writes outlives it.
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("scratch-") + info->test_suite_name() + "-" + info->name();
-    std::replace(name.begin(), name.end(), '/', '-');
-    home_ = std::filesystem::current_path();
-    path_ = home_ / name;
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directory(path_);
-    std::filesystem::current_path(path_);
-  }
-  ~ScratchDirectory() {
-    std::filesystem::current_path(home_);
-    std::filesystem::remove_all(path_);
-  }
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
- private:
-  std::filesystem::path home_, path_;
-};
-
 class SvgaTest : public ::testing::Test {
  protected:
   void SetUp() override { platform::SetHost(&host); }
   void TearDown() override { platform::SetHost(nullptr); }
   void Boot(const platform::AdapterProfile& profile) { platform::ResetMachine(profile); }
 
-  ScratchDirectory scratch;
+  // Each test works in a folder of its own, so tests that run in parallel never share a
+  // file, and nothing a test writes outlives it.
+  test_support::TempFolder scratch{"kardo-svga", test_support::TempFolder::kEnter};
   RecordingHost host;
 };
 
