@@ -423,7 +423,7 @@ TEST_F(ReaderRules, BadHeadersEndWithTheirMessage) {
   for (const Case& c : cases) {
     for (int16_t kind : {int16_t{0}, int16_t{3}}) {
       SCOPED_TRACE(testing::Message() << c.what << ", kind " << kind);
-      KeyWatchHost host;
+      WatchHost host;
       platform::SetHost(&host);
       SetModeAndFill(kind);
       c.file.Write("bad.bmp");
@@ -439,7 +439,7 @@ TEST_F(ReaderRules, BadHeadersEndWithTheirMessage) {
 }
 
 TEST_F(ReaderRules, MissingFileEndsThroughUnknownTypeAndCreatesNothing) {
-  KeyWatchHost host;
+  WatchHost host;
   platform::SetHost(&host);
   SetModeAndFill(0);
   EXPECT_TRUE(LoadEnds("nothere"));

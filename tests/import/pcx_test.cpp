@@ -12,7 +12,7 @@
 #include "import/imaging.h"
 #include "platform/files.h"
 #include "platform/machine.h"
-#include "tests/import/gif/reader_harness.h"
+#include "tests/support/reader_harness.h"
 
 namespace {
 

@@ -14,27 +14,15 @@
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "tests/support/fake_host.h"
 #include "tests/support/temp_folder.h"
 
 namespace svga_test {
 
-class RecordingHost : public platform::Host {
+// Records console lines; a key wait gets the key "k" unless the test takes that away.
+class RecordingHost : public test_support::FakeHost {
  public:
-  void BeforePoll(uint32_t /*tick*/) override {}
-  bool AwaitInput(uint32_t /*tick*/) override {
-    ++awaits;
-    if (!keys_available) return false;
-    platform::PushKey("k");
-    return true;
-  }
-  uint64_t NowMicros() override { return now; }
-  void SleepUntilMicros(uint64_t deadline) override { now = std::max(now, deadline); }
-  void ConsoleLine(const std::string& line) override { lines.push_back(line); }
-
-  std::vector<std::string> lines;  // console lines, in order
-  int awaits = 0;                  // how often the program waited for a key
-  bool keys_available = true;      // whether a wait gets a key
-  uint64_t now = 0;
+  RecordingHost() { wait_key = "k"; }
 };
 
 inline platform::ModeEntry Mode(uint16_t number, uint16_t width, uint16_t height, uint8_t bits,
