@@ -29,7 +29,7 @@ void ScriptHost::Deliver(Step& step) {
   step.keys.clear();
   if (step.mouse_x >= 0) platform::MouseMoveTo(step.mouse_x, 100, 0);
   step.mouse_x = -1;
-  now_ += step.stall;
+  now += step.stall;
   step.stall = 0;
 }
 
@@ -54,7 +54,7 @@ bool ScriptHost::AwaitInput(uint32_t) {
     const bool has_key = !step.keys.empty();
     Deliver(step);
     if (has_key) {
-      now_ += awaited_micros;
+      now += awaited_micros;
       return true;
     }
   }
@@ -63,10 +63,6 @@ bool ScriptHost::AwaitInput(uint32_t) {
     return true;
   }
   return false;
-}
-
-void ScriptHost::SleepUntilMicros(uint64_t deadline) {
-  if (deadline > now_) now_ = deadline;
 }
 
 namespace {

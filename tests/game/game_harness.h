@@ -11,13 +11,14 @@
 
 #include "game/game.h"
 #include "platform/host.h"
+#include "tests/support/fake_host.h"
 #include "tests/support/temp_folder.h"
 
 namespace kardo_test {
 
 // Input stamped with keyboard poll numbers (the first poll is number 1), on a virtual
 // clock that moves only when the program sleeps (or when a stall is scripted).
-class ScriptHost : public platform::Host {
+class ScriptHost : public test_support::FakeHost {
  public:
   // A key press delivered just before poll `poll`.
   void Key(uint32_t poll, const std::string& key);
@@ -33,11 +34,7 @@ class ScriptHost : public platform::Host {
 
   void BeforePoll(uint32_t tick) override;
   bool AwaitInput(uint32_t tick) override;
-  uint64_t NowMicros() override { return now_; }
-  void SleepUntilMicros(uint64_t deadline) override;
-  void ConsoleLine(const std::string& line) override { lines.push_back(line); }
 
-  std::vector<std::string> lines;  // console lines the program printed
   bool ended_by_host = false;      // the program was ended by EndAt
   uint64_t awaited_micros = 0;     // a key wait advances the clock by this much
 
@@ -52,7 +49,6 @@ class ScriptHost : public platform::Host {
   std::map<uint32_t, Step> script_;  // by poll number
   bool space_when_idle_ = false;
   uint32_t end_at_ = 200000;
-  uint64_t now_ = 0;
 };
 
 // A fresh temporary folder, made the current directory, with a copy of the game's files.
