@@ -108,6 +108,24 @@ inline void AddEntry(Bytes& table, Rgb c, uint8_t reserved = 0) {
   table.insert(table.end(), {c.b, c.g, c.r, reserved});
 }
 
+// A 3 x 2 eight-bit picture: rows of 3 index bytes padded to 4.
+inline BmpFile SmallEightBit() {
+  BmpFile file;
+  file.width = 3;
+  file.height = 2;
+  file.pixel_offset = 54 + 1024;
+  AddEntry(file.table, Rgb{255, 7, 128});   // 0: 255 -> 62, 7 -> 0, 128 -> 32
+  AddEntry(file.table, Rgb{8, 252, 15});    // 1
+  AddEntry(file.table, Rgb{0, 0, 0});       // 2
+  AddEntry(file.table, Rgb{100, 50, 200});  // 3
+  file.table.resize(1024, 0);
+  file.pixels = {
+      2, 3, 1, 0,  // bottom row, one padding byte
+      1, 0, 3, 0,  // top row
+  };
+  return file;
+}
+
 inline int Run(const std::string& command) { return std::system(command.c_str()); }
 
 inline std::string PictureTool() {
