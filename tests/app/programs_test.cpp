@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/program_files.h"
+#include "tests/support/program_files.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "tests/editor/editor_harness.h"
 
-#include "tests/program_files.h"
+#include "tests/support/program_files.h"
 
 namespace editor_test {
 namespace {

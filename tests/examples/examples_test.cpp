@@ -23,7 +23,7 @@
 #include "svga/svga.h"
 
 #include "examples/shapes/shapes_page.h"
-#include "tests/program_files.h"
+#include "tests/support/program_files.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

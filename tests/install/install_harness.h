@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/program_files.h"
+#include "tests/support/program_files.h"
 #include "tests/support/temp_folder.h"
 
 namespace install_test {
