@@ -199,7 +199,7 @@ BoundUser MakeBoundUser(const Folder& folder) {
 
 TEST_F(Program, ASaveIntoAReadOnlyFolderLeavesTheOldFileAndSaysWhy) {
   const BoundUser user = MakeBoundUser(folder_);
-  if (!user.problem.empty()) GTEST_SKIP() << user.problem;
+  ASSERT_TRUE(user.problem.empty()) << user.problem;
   const fs::path locked = folder_.path() / "locked";
   fs::create_directory(locked);
   const std::string old_text = LevelLines(std::vector<int16_t>(195, 1)) + "kept\n";
@@ -223,7 +223,7 @@ TEST_F(Program, ASaveIntoAReadOnlyFolderLeavesTheOldFileAndSaysWhy) {
 
 TEST_F(Program, AnUnreadableFileOpensEmptyAndIsNotWrittenUnasked) {
   const BoundUser user = MakeBoundUser(folder_);
-  if (!user.problem.empty()) GTEST_SKIP() << user.problem;
+  ASSERT_TRUE(user.problem.empty()) << user.problem;
   const std::string old_text = LevelLines(std::vector<int16_t>(195, 2));
   folder_.Write("secret.txt", old_text);
   fs::permissions(folder_.path() / "secret.txt", fs::perms(0));
