@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "imaging/imaging.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
@@ -37,6 +38,8 @@ class ScratchMachineTest : public ::testing::Test {
   void SetUp() override {
     platform::SetHost(nullptr);
     platform::ResetMachine(platform::SvgaProfile());
+    svga::ResetGraphics();
+    imaging::ResetReaders();
   }
   void TearDown() override {
     platform::SetHost(nullptr);
@@ -64,7 +67,7 @@ inline void Append16(Bytes& bytes, uint16_t value) {
 inline int Shell(const std::string& command) { return std::system(command.c_str()); }
 
 inline std::string Tool() {
-  return std::string("/usr/bin/python3 ") + KARDO_SOURCE_DIR + "/tests/import/gif/pictures.py";
+  return std::string("/usr/bin/python3 ") + KARDO_SOURCE_DIR + "/tests/imaging/gif/pictures.py";
 }
 
 // The picture as Pillow decodes it.

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "imaging/imaging.h"
 #include "platform/console.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "svga/svga.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/temp_folder.h"
 
@@ -80,7 +82,11 @@ class SvgaTest : public ::testing::Test {
  protected:
   void SetUp() override { platform::SetHost(&host); }
   void TearDown() override { platform::SetHost(nullptr); }
-  void Boot(const platform::AdapterProfile& profile) { platform::ResetMachine(profile); }
+  void Boot(const platform::AdapterProfile& profile) {
+    platform::ResetMachine(profile);
+    svga::ResetGraphics();
+    imaging::ResetReaders();
+  }
 
   // Each test works in a folder of its own, so tests that run in parallel never share a
   // file, and nothing a test writes outlives it.
