@@ -260,10 +260,22 @@ FileCheck WriteFileAtomically(const std::string& path, const std::string& data, 
     ::fchmod(fd, mode);
   }
   if (::fsync(fd) != 0) return fail(errno);
+  // A late write error shows at the close, which must come before the rename; a second
+  // descriptor keeps the lock until the file has its name.
+  const int holder = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (::close(fd) != 0) {
+    const int error = errno;
+    ::unlink(name.c_str());
+    if (holder >= 0) ::close(holder);
+    return FromErrno(error, shown);
+  }
   const int renamed = replace ? ::rename(name.c_str(), target.c_str())
                               : RenameNoReplace(name.c_str(), target.c_str());
-  if (renamed != 0) return fail(errno);
-  ::close(fd);
+  const int rename_error = errno;
+  if (renamed != 0) ::unlink(name.c_str());
+  // The data were flushed and closed once already: nothing this close says matters now.
+  if (holder >= 0) ::close(holder);
+  if (renamed != 0) return FromErrno(rename_error, shown);
   // The new name is on the disk once the folder is; a failure here loses nothing that was
   // there before, so it is not reported.
   const int dir = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

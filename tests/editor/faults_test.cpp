@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "tests/editor/editor_harness.h"
-#include "tests/program_files.h"
+#include "tests/support/program_files.h"
 
 extern char** environ;
 
