@@ -1,8 +1,10 @@
 // kardo-edit: the level editor, in a window or headless.
 #include <cctype>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
+#include "app/data_files.h"
 #include "editor/editor.h"
 #include "host/program.h"
 
@@ -63,8 +65,7 @@ int main(int argc, char** argv) {
   program.info.takes_dir = true;
   program.info.installed_data = true;
   // The artwork, read from the current folder as the game reads it.
-  program.info.data_files = {"scorebar.bmp", "titbalk.bmp", "underbar.bmp", "bALL.bmp",
-                             "block.bmp"};
+  program.info.data_files = {std::begin(app::kArtworkFiles), std::end(app::kArtworkFiles)};
   program.info.more_help = kKeys;
   program.parse = [](const std::string& argument, host::ArgumentReader&, std::string& error) {
     if (argument.size() > 1 && argument[0] == '-') return host::OptionResult::kUnknown;

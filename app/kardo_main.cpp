@@ -1,7 +1,9 @@
 // kardo: the brick-breaking game, in a window or headless.
 #include <filesystem>
+#include <iterator>
 
 #include "app/app_trace.h"
+#include "app/data_files.h"
 #include "game/game.h"
 #include "host/program.h"
 #include "platform/files.h"
@@ -36,8 +38,7 @@ int main(int argc, char** argv) {
   program.info.options = {{"--trace FILE", "write one CSV line per frame of play"},
                           {"--level FILE", "play the level in FILE instead of lv1.txt"}};
   // The level and the artwork, read from the current folder.
-  program.info.data_files = {"lv1.txt",      "scorebar.bmp", "titbalk.bmp",
-                             "underbar.bmp", "bALL.bmp",     "block.bmp"};
+  program.info.data_files = {std::begin(app::kDataFiles), std::end(app::kDataFiles)};
   program.info.more_help = kKeys;
   program.parse = [](const std::string& argument, host::ArgumentReader& args,
                      std::string& error) {

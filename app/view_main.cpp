@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/program.h"
-#include "import/imaging.h"
+#include "imaging/imaging.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/detail/steps.h"
 #include "core/pixel_form.h"
 #include "platform/interrupts.h"
 #include "platform/machine.h"

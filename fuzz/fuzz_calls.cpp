@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "core/detail/steps.h"
 #include "fuzz/fuzz_support.h"
 #include "mouse/mouse.h"
 #include "platform/interrupts.h"

@@ -15,9 +15,9 @@
 #include <memory>
 #include <sstream>
 
-#include "host/places.h"
+#include "host/detail/places.h"
+#include "host/detail/signals.h"
 #include "host/session_host.h"
-#include "host/signals.h"
 #include "host/window_host.h"
 #include "platform/console.h"
 #include "platform/files.h"

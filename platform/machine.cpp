@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/devices.h"
+#include "platform/detail/devices.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/machine.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "core/detail/steps.h"
 #include "platform/machine.h"
 #include "platform/video.h"
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/core.h"
-#include "host/display_image.h"
+#include "host/detail/display_image.h"
 #include "platform/machine.h"
 #include "svga/svga.h"
 

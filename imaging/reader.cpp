@@ -1,8 +1,11 @@
-#include "import/reader_common.h"
+#include "imaging/detail/reader.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
+#include "core/core.h"
+#include "core/detail/steps.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
@@ -92,6 +95,48 @@ uint16_t DosRead(int16_t handle, platform::FarPtr where, uint16_t count) {
   if (state.out.flags & 1) return 0;
   return static_cast<uint16_t>(state.out.ax);
 }
+
+FileBytes::FileBytes(int16_t number) : FileBytes(number, platform::FileLength(number), 0) {}
+
+FileBytes::FileBytes(int16_t number, int32_t length, int32_t offset)
+    : number_(number), length_(length), next_offset_(offset), chunk_(kChunkSize) {}
+
+void FileBytes::Read(uint8_t* out, uint32_t count) {
+  while (count > 0) {
+    if (pos_ == kChunkSize) Refill();
+    const uint32_t piece = std::min(count, kChunkSize - pos_);
+    std::memcpy(out, chunk_.data() + pos_, piece);
+    pos_ += piece;
+    out += piece;
+    count -= piece;
+  }
+}
+
+void FileBytes::Skip(uint32_t count) {
+  while (count > 0) {
+    if (pos_ == kChunkSize) Refill();
+    const uint32_t piece = std::min(count, kChunkSize - pos_);
+    pos_ += piece;
+    count -= piece;
+  }
+}
+
+void FileBytes::Refill() {
+  if (next_offset_ >= length_) {
+    // Past the end the file gives zeros; no need to ask the file services for them.
+    std::fill(chunk_.begin(), chunk_.end(), 0);
+  } else {
+    platform::GetBytes(number_, next_offset_ + 1, chunk_.data(), kChunkSize);
+  }
+  next_offset_ += kChunkSize;
+  pos_ = 0;
+}
+
+ColourKeyOff::ColourKeyOff() : saved_(core::GetVideoState().TransparentKey) {
+  core::SetTransparentKey(-1);
+}
+
+ColourKeyOff::~ColourKeyOff() { core::SetTransparentKey(saved_); }
 
 RowBuffer::RowBuffer(uint32_t size) : bytes_(size, 0) {
   for (uint32_t start = 0; start < size; start += kMaxDosRead) {

@@ -1,4 +1,5 @@
-// The signals that end a run the way closing the window does: SIGINT, SIGTERM and SIGHUP.
+// Internal to host/, not installed: the signals that end a run the way closing the window
+// does, SIGINT, SIGTERM and SIGHUP.
 //
 // While a run is under way the first such signal is only noted; the hosts look at it
 // before every keyboard poll and in every wait, end the program there (the dump written,

@@ -1,5 +1,5 @@
-// How the devices of the emulated PC reach each other. Only platform/*.cpp include this;
-// the layers above use the public headers.
+// How the devices of the emulated PC reach each other. Internal to platform/, not
+// installed: only platform/*.cpp include this; the layers above use the public headers.
 //
 // Each device keeps its state in one struct behind a State() function, made on first use
 // and never destroyed, so that static initializers and destructors of other modules may

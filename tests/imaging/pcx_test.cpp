@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "core/core.h"
-#include "import/imaging.h"
+#include "core/detail/steps.h"
+#include "imaging/imaging.h"
 #include "platform/files.h"
 #include "platform/machine.h"
-#include "tests/import/gif/reader_harness.h"
+#include "tests/imaging/gif/reader_harness.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "core/core.h"
-#include "tests/import/picture_files.h"
-#include "tests/import/scratch_machine.h"
+#include "tests/imaging/picture_files.h"
+#include "tests/imaging/scratch_machine.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
@@ -45,7 +45,7 @@ inline void Append16(Bytes& bytes, uint16_t value) {
 inline int Shell(const std::string& command) { return std::system(command.c_str()); }
 
 inline std::string Tool() {
-  return std::string("/usr/bin/python3 ") + KARDO_SOURCE_DIR + "/tests/import/gif/pictures.py";
+  return std::string("/usr/bin/python3 ") + KARDO_SOURCE_DIR + "/tests/imaging/gif/pictures.py";
 }
 
 // The picture as Pillow decodes it.

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "import/imaging.h"
+#include "imaging/imaging.h"
 #include "platform/machine.h"
 #include "svga/svga.h"
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/import/bmp_test_support.h"
+#include "tests/imaging/bmp_test_support.h"
 
 namespace bmp_test {
 namespace {

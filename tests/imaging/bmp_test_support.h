@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "core/core.h"
-#include "tests/import/picture_files.h"
-#include "tests/import/scratch_machine.h"
-#include "import/imaging.h"
+#include "tests/imaging/picture_files.h"
+#include "tests/imaging/scratch_machine.h"
+#include "imaging/imaging.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
@@ -104,7 +104,7 @@ inline void AddEntry(Bytes& table, Rgb c, uint8_t reserved = 0) {
 inline int Run(const std::string& command) { return std::system(command.c_str()); }
 
 inline std::string PictureTool() {
-  return std::string("/usr/bin/python3 ") + KARDO_SOURCE_DIR + "/tests/import/picture_tool.py";
+  return std::string("/usr/bin/python3 ") + KARDO_SOURCE_DIR + "/tests/imaging/picture_tool.py";
 }
 
 // Converts any picture that Pillow reads into a Picture.

@@ -1,5 +1,5 @@
-// What the emulated display shows, as a plain picture: for the dump, the screenshot key and
-// the window.
+// Internal to host/, not installed: what the emulated display shows, as a plain picture,
+// for the dump, the screenshot key and the window.
 #pragma once
 
 #include <cstdint>

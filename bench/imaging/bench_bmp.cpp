@@ -16,7 +16,7 @@
 
 #include "bench/bench_support.h"
 #include "core/core.h"
-#include "import/imaging.h"
+#include "imaging/imaging.h"
 #include "platform/files.h"
 #include "platform/machine.h"
 #include "svga/svga.h"

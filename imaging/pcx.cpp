@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "core/core.h"
-#include "import/imaging.h"
-#include "import/reader_common.h"
+#include "core/pixel_form.h"
+#include "imaging/detail/reader.h"
+#include "imaging/imaging.h"
 #include "platform/files.h"
 #include "platform/ports.h"
 
@@ -28,8 +29,6 @@ constexpr int32_t kPaletteSize = 768;
 constexpr int32_t kFrame = kHeaderSize + 1 + kPaletteSize;
 // A run can carry the column this far past the last one that is drawn.
 constexpr int32_t kLongestRun = 63;
-// Bytes fetched from the file at a time.
-constexpr uint32_t kChunkSize = 32768;
 
 // The palette's 8-bit components go into the DAC's 6 bits divided by 4.05 held in single
 // precision (4.050000190734863), the quotient taken in double precision; in single
@@ -38,49 +37,6 @@ uint8_t DacValue(uint8_t component) {
   constexpr float kDivisor = 4.05f;
   return static_cast<uint8_t>(static_cast<double>(component) / static_cast<double>(kDivisor));
 }
-
-// Sequential bytes of an open numbered file from a given offset, fetched in large blocks.
-// Bytes past the end of the file read as 0, as the file services give them.
-class FileBytes {
- public:
-  FileBytes(int16_t number, int32_t length, int32_t offset)
-      : number_(number), length_(length), next_offset_(offset), chunk_(kChunkSize) {}
-
-  uint8_t Next() {
-    if (pos_ == kChunkSize) Refill();
-    return chunk_[pos_++];
-  }
-
- private:
-  void Refill() {
-    if (next_offset_ >= length_) {
-      std::fill(chunk_.begin(), chunk_.end(), 0);
-    } else {
-      platform::GetBytes(number_, next_offset_ + 1, chunk_.data(), kChunkSize);
-    }
-    next_offset_ += kChunkSize;
-    pos_ = 0;
-  }
-
-  int16_t number_;              // the numbered file read from
-  int32_t length_;              // its length in bytes
-  int32_t next_offset_;         // 0-based file offset of the next block to fetch
-  std::vector<uint8_t> chunk_;  // the block fetched last
-  uint32_t pos_ = kChunkSize;   // next byte of the block; at the end, nothing fetched yet
-};
-
-// PutPixel and DrawLine ignore the colour key and PutRow honours it, so rows go out with
-// the key switched off; it is back as it was when the reader returns.
-class ColourKeyOff {
- public:
-  ColourKeyOff() : saved_(core::GetVideoState().TransparentKey) { core::SetTransparentKey(-1); }
-  ~ColourKeyOff() { core::SetTransparentKey(saved_); }
-  ColourKeyOff(const ColourKeyOff&) = delete;
-  ColourKeyOff& operator=(const ColourKeyOff&) = delete;
-
- private:
-  int32_t saved_;  // the key that was set before the call
-};
 
 // What the decoder needs of its caller.
 struct PcxPlacement {
@@ -127,7 +83,7 @@ class RowSink {
 };
 
 uint8_t Form8(uint8_t v) { return v; }
-uint16_t Form15Or16(uint8_t v) { return static_cast<uint16_t>(v & 31); }
+uint16_t Form15Or16(uint8_t v) { return static_cast<uint16_t>(core::pixel::Pack15(v)); }
 uint32_t Form32(uint8_t v) { return v; }
 
 // Any other pairing of depth and pixel size: each literal and run is drawn on its own.
@@ -226,8 +182,8 @@ void LoadPcx(std::string& name, const int16_t& x, const int16_t& y) {
   uint8_t palette[kPaletteSize];
   platform::GetBytes(file, length - kPaletteSize + 1, palette, sizeof palette);
   for (int i = 1; i < 256; ++i) {
-    platform::OutPort(0x3C8, static_cast<uint8_t>(i));
-    for (int k = 0; k < 3; ++k) platform::OutPort(0x3C9, DacValue(palette[3 * i + k]));
+    platform::OutPort(platform::kDacWriteIndex, static_cast<uint8_t>(i));
+    for (int k = 0; k < 3; ++k) platform::OutPort(platform::kDacData, DacValue(palette[3 * i + k]));
   }
 
   if (p.code_budget > 0) {

@@ -1,4 +1,5 @@
-// Where an installed program finds its data and puts the pictures it saves.
+// Internal to host/, not installed: where an installed program finds its data and puts the
+// pictures it saves.
 #pragma once
 
 #include <string>

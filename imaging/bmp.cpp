@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/core.h"
-#include "import/imaging.h"
-#include "import/reader_common.h"
+#include "imaging/detail/reader.h"
+#include "imaging/imaging.h"
 #include "platform/files.h"
 #include "platform/ports.h"
 #include "svga/svga.h"
@@ -22,8 +22,6 @@ namespace imaging {
 namespace {
 
 constexpr uint32_t kHeaderSize = 54;  // file header and 40-byte information header
-constexpr uint16_t kDacWriteIndex = 0x3C8;
-constexpr uint16_t kDacData = 0x3C9;
 
 // The fields of the 54-byte header that the reader uses.
 struct BmpHeader {
@@ -84,10 +82,10 @@ void LoadColourTable(int16_t file, int count, int16_t kind, ColourTable& table) 
       case 0:
         // The DAC takes the top five bits of each component into its six-bit register,
         // so the values are always even.
-        platform::OutPort(kDacWriteIndex, static_cast<uint8_t>(i));
-        platform::OutPort(kDacData, static_cast<uint8_t>((r & 0xF8) / 4));
-        platform::OutPort(kDacData, static_cast<uint8_t>((g & 0xF8) / 4));
-        platform::OutPort(kDacData, static_cast<uint8_t>((b & 0xF8) / 4));
+        platform::OutPort(platform::kDacWriteIndex, static_cast<uint8_t>(i));
+        platform::OutPort(platform::kDacData, static_cast<uint8_t>((r & 0xF8) / 4));
+        platform::OutPort(platform::kDacData, static_cast<uint8_t>((g & 0xF8) / 4));
+        platform::OutPort(platform::kDacData, static_cast<uint8_t>((b & 0xF8) / 4));
         break;
       case 1:
         table[i] = (r & 0xF8) * 128 + (g & 0xF8) * 4 + b / 8;

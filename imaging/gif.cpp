@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "core/core.h"
-#include "import/imaging.h"
-#include "import/reader_common.h"
+#include "core/pixel_form.h"
+#include "imaging/detail/reader.h"
+#include "imaging/imaging.h"
 #include "platform/files.h"
 #include "platform/ports.h"
 
@@ -28,79 +29,8 @@ constexpr int kMaxCodeSize = 12;
 // The largest minimum code size whose clear and end codes still fit the table beside the
 // first string entries (the format allows at most 8; 11 still leaves room for entries).
 constexpr int kLargestMinimumCodeSize = 11;
-// Bytes fetched from the file at a time.
-constexpr uint32_t kChunkSize = 32768;
-
 constexpr uint8_t kImageSeparator = 0x2C;
 constexpr uint8_t kExtensionIntroducer = 0x21;
-
-// Sequential bytes of an open numbered file, fetched in large blocks. Bytes past the end
-// of the file read as 0, as the file services give them.
-class FileBytes {
- public:
-  explicit FileBytes(int16_t number)
-      : number_(number), length_(platform::FileLength(number)), chunk_(kChunkSize) {}
-
-  uint8_t Next() {
-    if (pos_ == end_) Refill();
-    return chunk_[pos_++];
-  }
-  uint16_t NextWord() {
-    const uint8_t low = Next();
-    return static_cast<uint16_t>(low | (Next() << 8));
-  }
-  void Read(uint8_t* out, uint32_t count) {
-    while (count > 0) {
-      if (pos_ == end_) Refill();
-      const uint32_t piece = std::min(count, end_ - pos_);
-      std::memcpy(out, chunk_.data() + pos_, piece);
-      pos_ += piece;
-      out += piece;
-      count -= piece;
-    }
-  }
-  void Skip(uint32_t count) {
-    while (count > 0) {
-      if (pos_ == end_) Refill();
-      const uint32_t piece = std::min(count, end_ - pos_);
-      pos_ += piece;
-      count -= piece;
-    }
-  }
-
- private:
-  void Refill() {
-    if (next_offset_ >= length_) {
-      // Past the end the file gives zeros; no need to ask the file services for them.
-      std::fill(chunk_.begin(), chunk_.end(), 0);
-    } else {
-      platform::GetBytes(number_, next_offset_ + 1, chunk_.data(), kChunkSize);
-    }
-    next_offset_ += kChunkSize;
-    pos_ = 0;
-    end_ = kChunkSize;
-  }
-
-  int16_t number_;              // the numbered file read from
-  int32_t length_;              // its length in bytes
-  int32_t next_offset_ = 0;     // 0-based file offset of the next block to fetch
-  std::vector<uint8_t> chunk_;  // the block fetched last
-  uint32_t pos_ = 0;            // next byte of the block
-  uint32_t end_ = 0;            // bytes of the block available
-};
-
-// PutPixel ignores the colour key and PutRow honours it, so rows go out with the key
-// switched off; it is back as it was when the reader returns.
-class ColourKeyOff {
- public:
-  ColourKeyOff() : saved_(core::GetVideoState().TransparentKey) { core::SetTransparentKey(-1); }
-  ~ColourKeyOff() { core::SetTransparentKey(saved_); }
-  ColourKeyOff(const ColourKeyOff&) = delete;
-  ColourKeyOff& operator=(const ColourKeyOff&) = delete;
-
- private:
-  int32_t saved_;  // the key that was set before the call
-};
 
 // How a decoded value is stored, for the pixel forms in which PutRow can take a row.
 // Each gives the same pixel that PutPixel stores for the value as a colour.
@@ -110,15 +40,11 @@ struct Pixel8 {
 };
 struct Pixel15 {
   using Stored = uint16_t;
-  static Stored From(uint16_t v) {
-    return static_cast<uint16_t>((v & 31) | (((v >> 8) & 31) << 5));
-  }
+  static Stored From(uint16_t v) { return static_cast<uint16_t>(core::pixel::Pack15(v)); }
 };
 struct Pixel16 {
   using Stored = uint16_t;
-  static Stored From(uint16_t v) {
-    return static_cast<uint16_t>((v & 31) | (((v >> 8) & 63) << 5));
-  }
+  static Stored From(uint16_t v) { return static_cast<uint16_t>(core::pixel::Pack16(v)); }
 };
 struct Pixel32 {
   using Stored = uint32_t;
@@ -426,8 +352,8 @@ void LoadGif(std::string& name, const int16_t& limit_x, const int16_t& limit_y) 
   const int minimum_code_size = in.Next();
 
   if (has_global_table) {
-    platform::OutPort(0x3C8, 0);
-    for (uint32_t i = 0; i < 3 * entries; ++i) platform::OutPort(0x3C9, global_table[i] / 4);
+    platform::OutPort(platform::kDacWriteIndex, 0);
+    for (uint32_t i = 0; i < 3 * entries; ++i) platform::OutPort(platform::kDacData, global_table[i] / 4);
   }
   // The fill starts at (1, 1), not at (0, 0).
   core::FillBox(1, 1, limit_x, limit_y, background);
