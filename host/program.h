@@ -46,8 +46,8 @@ namespace host {
 
 // One line of --help: the option as typed ("--trace FILE") and what it does.
 struct OptionHelp {
-  std::string flags;
-  std::string text;
+  std::string flags;  // the option and its values, as typed: "--trace FILE"
+  std::string text;   // what it does, in a few words
 };
 
 // What a program says about itself.
@@ -127,7 +127,7 @@ enum class OptionResult : uint8_t {
 
 // A program: what it says about itself and its parts, any of which may be left empty.
 struct Program {
-  ProgramInfo info;
+  ProgramInfo info;  // its name, help and the files it reads
   // The program's own options and operands, called for every argument that is not a
   // standard one. May be empty: then every such argument is unknown.
   std::function<OptionResult(const std::string& argument, ArgumentReader& args,

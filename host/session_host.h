@@ -14,6 +14,7 @@
 
 namespace host {
 
+// What one run takes: its script, its recording, its tick limit and its dump.
 struct SessionOptions {
   std::vector<InputEvent> script;     // scripted input, ordered by tick
   std::string record_path;            // where to record delivered input; empty for none
@@ -29,6 +30,7 @@ struct SessionOptions {
 // up its own run installs it with platform::SetHost, calls Open, runs, and calls Finish.
 class SessionHost : public platform::Host {
  public:
+  // A host for one run; nothing is opened before Open.
   explicit SessionHost(SessionOptions options);
   ~SessionHost() override;
   SessionHost(const SessionHost&) = delete;
@@ -90,6 +92,7 @@ class SessionHost : public platform::Host {
   // relative motion in driver units, the fractions kept so that slow motion adds up. A
   // change of the buttons is queued even without motion.
   void QueueMotion(double dx, double dy, double width, double height, uint16_t buttons);
+  // Whether queued input waits to be delivered.
   bool LivePending() const { return !live_.empty(); }
   // Delivers the oldest queued input; only when LivePending().
   void DeliverLive(uint32_t tick);
@@ -119,6 +122,7 @@ class SessionHost : public platform::Host {
 // runs until the tick limit or a scripted close.
 class HeadlessHost : public SessionHost {
  public:
+  // Takes the options as a SessionHost does.
   using SessionHost::SessionHost;
   uint64_t NowMicros() override { return clock_; }
   void SleepUntilMicros(uint64_t deadline) override {

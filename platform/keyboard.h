@@ -30,6 +30,7 @@ bool KeyPending();
 // A key with a character of its own is that character; one without is a zero byte and the
 // PC scan code.
 namespace key {
+// Each key as PollKey gives it.
 inline constexpr std::string_view kSpace = " ";
 inline constexpr std::string_view kEnter = "\r";
 inline constexpr std::string_view kEscape = "\x1b";
@@ -73,9 +74,9 @@ std::string KeyOfEvent(std::string_view event, int modifiers);
 // it, and the name that a window system's key event gives it (the web's KeyboardEvent.key;
 // empty where the event gives the key's own character).
 struct NamedKey {
-  std::string_view name;
-  std::string_view key;
-  std::string_view event;
+  std::string_view name;   // in scripts: "space", "f12"
+  std::string_view key;    // as the keyboard buffer holds it
+  std::string_view event;  // the window system's name; empty for the key's character
 };
 
 // Every named key, the keys with a character first. "hash" names "#", which starts a

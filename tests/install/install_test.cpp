@@ -87,6 +87,7 @@ TEST_F(InstallTest, TheInstallHoldsTheProgramsTheirDataAndTheLibrary) {
       "share/doc/kardo/README.md",
       "share/doc/kardo/NOT-BUGS.md",
       "share/doc/kardo/copyright",
+      "share/doc/kardo/html/index.html",
       "include/kardo/svga/svga.h",
       "include/kardo/core/core.h",
       "include/kardo/host/program.h",
