@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "imaging/detail/header.h"
 #include "imaging/detail/reader.h"
 #include "imaging/imaging.h"
 #include "platform/files.h"
@@ -296,7 +297,42 @@ void DrawOneBit(const RowPlan& plan) {
   }
 }
 
+BmpHeader ReadHeader(int16_t file) {
+  std::array<uint8_t, kHeaderSize> bytes{};
+  platform::GetBytes(file, 1, bytes.data(), kHeaderSize);
+  return ParseHeader(bytes.data());
+}
+
+// The refusal of a header, in the order the reader tests: empty when it takes the file.
+const char* Refusal(const BmpHeader& header, int64_t length) {
+  if (header.compression != 0 || !header.signature_ok) return "Unknown type.";
+  // A header cut short is no header: its missing fields would read as 0.
+  if (length < kHeaderSize) return "Unknown type.";
+  if (header.bits != 24 && header.bits != 8 && header.bits != 4 && header.bits != 1) {
+    return "Bit type not supported";
+  }
+  if (!HoldsTableAndRows(header, length)) return "Unknown type.";
+  return "";
+}
+
 }  // namespace
+
+HeaderCheck CheckBmpHeader(int16_t file) {
+  const BmpHeader header = ReadHeader(file);
+  HeaderCheck check;
+  PictureDetails& details = check.details;
+  details.error = Refusal(header, platform::FileLength(file));
+  if (!details.ok()) return check;
+  details.format = "BMP";
+  details.width = header.width;
+  details.height = header.rows;
+  details.bits = static_cast<int16_t>(header.bits);
+  const int64_t all = int64_t{1} << header.bits;
+  details.colours = static_cast<int32_t>(
+      header.bits <= 8 && header.colours_used != 0 ? std::min<int64_t>(all, header.colours_used)
+                                                   : all);
+  return check;
+}
 
 void LoadBmp(std::string& name, const int16_t& x, const int16_t& y) {
   if (name.empty()) return;
@@ -305,17 +341,11 @@ void LoadBmp(std::string& name, const int16_t& x, const int16_t& y) {
   // program through "Unknown type." as before, without leaving an empty file behind.
   const int16_t file = OpenForReading(name);
 
-  std::array<uint8_t, kHeaderSize> bytes{};
-  platform::GetBytes(file, 1, bytes.data(), kHeaderSize);
-  const BmpHeader header = ParseHeader(bytes.data());
+  const BmpHeader header = ReadHeader(file);
   const int64_t length = platform::FileLength(file);
-  if (header.compression != 0 || !header.signature_ok) FailWith("Unknown type.", file);
-  // A header cut short is no header: its missing fields would read as 0.
-  if (length < kHeaderSize) FailWith("Unknown type.", file);
-  if (header.bits != 24 && header.bits != 8 && header.bits != 4 && header.bits != 1) {
-    FailWith("Bit type not supported", file);
+  if (const std::string refusal = Refusal(header, length); !refusal.empty()) {
+    FailWith(refusal, file);
   }
-  if (!HoldsTableAndRows(header, length)) FailWith("Unknown type.", file);
 
   RowPlan plan;
   plan.file = file;

@@ -15,6 +15,7 @@
 
 #include "core/core.h"
 #include "core/pixel_form.h"
+#include "imaging/detail/header.h"
 #include "imaging/detail/reader.h"
 #include "imaging/imaging.h"
 #include "platform/files.h"
@@ -309,54 +310,89 @@ void Decode(FileBytes& file, const ImagePlacement& placement, int minimum_code_s
 
 }  // namespace
 
-void LoadGif(std::string& name, const int16_t& limit_x, const int16_t& limit_y) {
-  if (!EndsWithIgnoringCase(name, ".GIF")) name += ".GIF";
-  const int16_t file = OpenForReading(name);
-  FileBytes in(file);
-
+GifHead ReadGifHead(FileBytes& in) {
+  GifHead head;
+  PictureDetails& details = head.check.details;
   char signature[6];
   in.Read(reinterpret_cast<uint8_t*>(signature), sizeof signature);
   if (std::memcmp(signature, "GIF87a", sizeof signature) != 0) {
-    FailWith("Not a GIF87a file.(" + std::string(signature, sizeof signature) + ")", file);
+    details.error = "Not a GIF87a file.(" + std::string(signature, sizeof signature) + ")";
+    return head;
   }
 
-  // Logical screen descriptor: the screen size is not used.
-  in.Skip(4);
+  // Logical screen descriptor: the reader does not use the screen's size.
+  const int32_t screen_width = in.NextWord();
+  const int32_t screen_height = in.NextWord();
   const uint8_t screen_flags = in.Next();
-  const uint8_t background = in.Next();
-  if (in.Next() != 0) FailWith("Bad screen descriptor.", file);
-  const bool has_global_table = (screen_flags & 0x80) != 0;
-  const uint32_t entries = 2u << (screen_flags & 7);
-  uint8_t global_table[3 * 256];
-  if (has_global_table) in.Read(global_table, 3 * entries);
+  head.background = in.Next();
+  if (in.Next() != 0) {
+    details.error = "Bad screen descriptor.";
+    return head;
+  }
+  head.has_global_table = (screen_flags & 0x80) != 0;
+  head.entries = 2u << (screen_flags & 7);
+  if (head.has_global_table) in.Read(head.global_table, 3 * head.entries);
 
   // Extensions before the image are skipped sub-block by sub-block.
   for (;;) {
     const uint8_t introducer = in.Next();
     if (introducer == kImageSeparator) break;
-    if (introducer != kExtensionIntroducer) FailWith("Unknown extension type.", file);
+    if (introducer != kExtensionIntroducer) {
+      details.error = "Unknown extension type.";
+      return head;
+    }
     in.Next();  // the label
     while (const uint8_t length = in.Next()) in.Skip(length);
   }
 
-  ImagePlacement placement;
-  placement.left = in.NextWord();
-  placement.top = in.NextWord();
-  placement.width = in.NextWord();
-  placement.height = in.NextWord();
+  head.left = in.NextWord();
+  head.top = in.NextWord();
+  head.width = in.NextWord();
+  head.height = in.NextWord();
   const uint8_t image_flags = in.Next();
-  if (image_flags & 0x80) FailAtOnce("Can't handle local colormaps.", file);
-  placement.interlaced = (image_flags & 0x40) != 0;
+  if (image_flags & 0x80) {
+    details.error = "Can't handle local colormaps.";
+    head.check.at_once = true;
+    return head;
+  }
+  head.interlaced = (image_flags & 0x40) != 0;
+  head.minimum_code_size = in.Next();
+
+  details.format = "GIF87a";
+  details.width = screen_width;
+  details.height = screen_height;
+  details.bits = static_cast<int16_t>((screen_flags & 7) + 1);
+  details.colours = head.has_global_table ? static_cast<int32_t>(head.entries) : 0;
+  return head;
+}
+
+void LoadGif(std::string& name, const int16_t& limit_x, const int16_t& limit_y) {
+  if (!EndsWithIgnoringCase(name, ".GIF")) name += ".GIF";
+  const int16_t file = OpenForReading(name);
+  FileBytes in(file);
+  const GifHead head = ReadGifHead(in);
+  if (!head.check.details.ok()) {
+    if (head.check.at_once) FailAtOnce(head.check.details.error, file);
+    FailWith(head.check.details.error, file);
+  }
+
+  ImagePlacement placement;
+  placement.left = head.left;
+  placement.top = head.top;
+  placement.width = head.width;
+  placement.height = head.height;
+  placement.interlaced = head.interlaced;
   placement.limit_x = limit_x;
   placement.limit_y = limit_y;
-  const int minimum_code_size = in.Next();
+  const int minimum_code_size = head.minimum_code_size;
 
-  if (has_global_table) {
+  if (head.has_global_table) {
     platform::OutPort(platform::kDacWriteIndex, 0);
-    for (uint32_t i = 0; i < 3 * entries; ++i) platform::OutPort(platform::kDacData, global_table[i] / 4);
+    for (uint32_t i = 0; i < 3 * head.entries; ++i)
+      platform::OutPort(platform::kDacData, head.global_table[i] / 4);
   }
   // The fill starts at (1, 1), not at (0, 0).
-  core::FillBox(1, 1, limit_x, limit_y, background);
+  core::FillBox(1, 1, limit_x, limit_y, head.background);
 
   // Codes wider than 12 bits do not fit the table, and an image without columns never
   // finishes a row: neither has pixels to draw.
