@@ -22,7 +22,7 @@
 namespace imaging {
 namespace {
 
-constexpr uint32_t kHeaderSize = 54;  // file header and 40-byte information header
+constexpr uint32_t kHeaderSize = kBmpHeaderSize;  // file header, 40-byte information header
 
 // The fields of the 54-byte header that the reader uses.
 struct BmpHeader {
@@ -297,12 +297,6 @@ void DrawOneBit(const RowPlan& plan) {
   }
 }
 
-BmpHeader ReadHeader(int16_t file) {
-  std::array<uint8_t, kHeaderSize> bytes{};
-  platform::GetBytes(file, 1, bytes.data(), kHeaderSize);
-  return ParseHeader(bytes.data());
-}
-
 // The refusal of a header, in the order the reader tests: empty when it takes the file.
 const char* Refusal(const BmpHeader& header, int64_t length) {
   if (header.compression != 0 || !header.signature_ok) return "Unknown type.";
@@ -317,11 +311,11 @@ const char* Refusal(const BmpHeader& header, int64_t length) {
 
 }  // namespace
 
-HeaderCheck CheckBmpHeader(int16_t file) {
-  const BmpHeader header = ReadHeader(file);
+HeaderCheck CheckBmpHeader(const uint8_t* bytes, int64_t length) {
+  const BmpHeader header = ParseHeader(bytes);
   HeaderCheck check;
   PictureDetails& details = check.details;
-  details.error = Refusal(header, platform::FileLength(file));
+  details.error = Refusal(header, length);
   if (!details.ok()) return check;
   details.format = "BMP";
   details.width = header.width;
@@ -341,7 +335,9 @@ void LoadBmp(std::string& name, const int16_t& x, const int16_t& y) {
   // program through "Unknown type." as before, without leaving an empty file behind.
   const int16_t file = OpenForReading(name);
 
-  const BmpHeader header = ReadHeader(file);
+  std::array<uint8_t, kHeaderSize> bytes{};
+  platform::GetBytes(file, 1, bytes.data(), kHeaderSize);
+  const BmpHeader header = ParseHeader(bytes.data());
   const int64_t length = platform::FileLength(file);
   if (const std::string refusal = Refusal(header, length); !refusal.empty()) {
     FailWith(refusal, file);

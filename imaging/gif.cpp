@@ -30,8 +30,6 @@ constexpr int kMaxCodeSize = 12;
 // The largest minimum code size whose clear and end codes still fit the table beside the
 // first string entries (the format allows at most 8; 11 still leaves room for entries).
 constexpr int kLargestMinimumCodeSize = 11;
-constexpr uint8_t kImageSeparator = 0x2C;
-constexpr uint8_t kExtensionIntroducer = 0x21;
 
 // How a decoded value is stored, for the pixel forms in which PutRow can take a row.
 // Each gives the same pixel that PutPixel stores for the value as a colour.
@@ -309,62 +307,6 @@ void Decode(FileBytes& file, const ImagePlacement& placement, int minimum_code_s
 }
 
 }  // namespace
-
-GifHead ReadGifHead(FileBytes& in) {
-  GifHead head;
-  PictureDetails& details = head.check.details;
-  char signature[6];
-  in.Read(reinterpret_cast<uint8_t*>(signature), sizeof signature);
-  if (std::memcmp(signature, "GIF87a", sizeof signature) != 0) {
-    details.error = "Not a GIF87a file.(" + std::string(signature, sizeof signature) + ")";
-    return head;
-  }
-
-  // Logical screen descriptor: the reader does not use the screen's size.
-  const int32_t screen_width = in.NextWord();
-  const int32_t screen_height = in.NextWord();
-  const uint8_t screen_flags = in.Next();
-  head.background = in.Next();
-  if (in.Next() != 0) {
-    details.error = "Bad screen descriptor.";
-    return head;
-  }
-  head.has_global_table = (screen_flags & 0x80) != 0;
-  head.entries = 2u << (screen_flags & 7);
-  if (head.has_global_table) in.Read(head.global_table, 3 * head.entries);
-
-  // Extensions before the image are skipped sub-block by sub-block.
-  for (;;) {
-    const uint8_t introducer = in.Next();
-    if (introducer == kImageSeparator) break;
-    if (introducer != kExtensionIntroducer) {
-      details.error = "Unknown extension type.";
-      return head;
-    }
-    in.Next();  // the label
-    while (const uint8_t length = in.Next()) in.Skip(length);
-  }
-
-  head.left = in.NextWord();
-  head.top = in.NextWord();
-  head.width = in.NextWord();
-  head.height = in.NextWord();
-  const uint8_t image_flags = in.Next();
-  if (image_flags & 0x80) {
-    details.error = "Can't handle local colormaps.";
-    head.check.at_once = true;
-    return head;
-  }
-  head.interlaced = (image_flags & 0x40) != 0;
-  head.minimum_code_size = in.Next();
-
-  details.format = "GIF87a";
-  details.width = screen_width;
-  details.height = screen_height;
-  details.bits = static_cast<int16_t>((screen_flags & 7) + 1);
-  details.colours = head.has_global_table ? static_cast<int32_t>(head.entries) : 0;
-  return head;
-}
 
 void LoadGif(std::string& name, const int16_t& limit_x, const int16_t& limit_y) {
   if (!EndsWithIgnoringCase(name, ".GIF")) name += ".GIF";

@@ -3,6 +3,7 @@
 // the readers refuse, in the same words, without ever reaching a reader's fatal path.
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -32,20 +33,51 @@ PictureDetails Refused(std::string reason) {
   return details;
 }
 
-// The reader's check of the open file.
-PictureDetails Check(Format format, int16_t file) {
+// The bytes of a named file from its start, fetched in small blocks as they are read, as
+// FileBytes gives those of an open numbered file: a header is read without the file.
+class PeekBytes {
+ public:
+  explicit PeekBytes(const std::string& name) : name_(name) {}
+  uint8_t Next() {
+    if (pos_ == sizeof block_) Refill();
+    return block_[pos_++];
+  }
+  uint16_t NextWord() {
+    const uint8_t low = Next();
+    return static_cast<uint16_t>(low | (Next() << 8));
+  }
+  void Read(uint8_t* out, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) out[i] = Next();
+  }
+  void Skip(uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) Next();
+  }
+
+ private:
+  void Refill() {
+    platform::PeekFile(name_, next_offset_, block_, sizeof block_);
+    next_offset_ += sizeof block_;
+    pos_ = 0;
+  }
+
+  const std::string& name_;     // the file read from
+  int64_t next_offset_ = 0;     // 0-based offset of the next block to fetch
+  uint8_t block_[4096];         // the block fetched last
+  uint32_t pos_ = sizeof block_;  // next byte of the block; at the end, nothing fetched yet
+};
+
+// The reader's check of the named file, whose first bytes are `start`.
+PictureDetails Check(Format format, const std::string& name, const uint8_t* start,
+                     int64_t length) {
   switch (format) {
     case Format::kBmp:
-      return CheckBmpHeader(file).details;
+      return CheckBmpHeader(start, length).details;
     case Format::kGif: {
-      FileBytes in(file);
+      PeekBytes in(name);
       return ReadGifHead(in).check.details;
     }
-    default: {
-      uint8_t header[128];
-      platform::GetBytes(file, 1, header, sizeof header);
-      return CheckPcxHeader(header, platform::FileLength(file)).details;
-    }
+    default:
+      return CheckPcxHeader(start, static_cast<int32_t>(length)).details;
   }
 }
 
@@ -56,22 +88,30 @@ PictureDetails PictureInfo(const std::string& name) {
   if (format == Format::kNone) return Refused("Not a .bmp, .gif or .pcx file.");
   // The readers would read a missing file as an empty one and refuse its zeros; the reason
   // that helps is that it is not there.
-  if (!platform::FileExists(name)) return Refused(platform::RunErrorText(platform::RunError::kFileNotFound));
-  int16_t file = 0;
-  try {
-    file = OpenForReading(name);
-  } catch (const platform::RunErrorRaised& raised) {
-    // No file number free, or a file that cannot be opened.
-    return Refused(platform::RunErrorText(raised.error));
+  if (!platform::FileExists(name)) {
+    return Refused(platform::RunErrorText(platform::RunError::kFileNotFound));
   }
-  PictureDetails details = Check(format, file);
-  platform::CloseFile(file);
-  return details;
+  // The BMP and PCX headers, and the file's length.
+  uint8_t start[128];
+  static_assert(sizeof start >= kBmpHeaderSize);
+  const int64_t length = platform::PeekFile(name, 0, start, sizeof start);
+  // A file that cannot be opened, or longer than the 31 bits that the file services keep
+  // a length in, is one that opening it for the reader would fail on.
+  if (length < 0 || length > INT32_MAX) {
+    return Refused(platform::RunErrorText(platform::RunError::kPathFileAccess));
+  }
+  return Check(format, name, start, length);
 }
 
 PictureDetails TryShowPicture(const std::string& name, int16_t x, int16_t y) {
   PictureDetails details = PictureInfo(name);
   if (!details.ok()) return details;
+  try {
+    // The reader needs a file number; without one it would end the program.
+    platform::FreeFile();
+  } catch (const platform::RunErrorRaised& raised) {
+    return Refused(platform::RunErrorText(raised.error));
+  }
   std::string reader_name = name;  // the readers may change the name they are given
   switch (FormatOf(name)) {
     case Format::kBmp:

@@ -88,4 +88,10 @@ void CloseAllFiles();
 void SetReadFallbackFolder(const std::string& folder);
 const std::string& ReadFallbackFolder();
 
+// Reads `count` bytes from 0-based `offset` of the named file, found as the opening calls
+// find it, into `data` (bytes past the end of the file read as 0), without a file number
+// and without reading the rest of the file: a look at a header. Gives the file's length,
+// or -1 (and `data` all 0) when there is no such file or it cannot be opened.
+int64_t PeekFile(const std::string& name, int64_t offset, void* data, uint32_t count);
+
 }  // namespace platform

@@ -241,6 +241,16 @@ TEST_F(PictureInfoTest, RefusesWhatTheReadersRefuseInTheirWordsWithoutEndingTheP
   EXPECT_FALSE(platform::FileExists("gone.bmp")) << "nothing is created";
 }
 
+// PictureInfo takes no file number; TryShowPicture needs one for the reader and says so
+// when every number is in use, where the reader would end the program.
+TEST_F(PictureInfoTest, WithEveryFileNumberInUseTryShowPictureSaysSo) {
+  WriteFileBytes("run.pcx", Pcx());
+  for (int16_t number = 1; number <= 255; ++number)
+    platform::OpenBinaryForReading("run.pcx", number);
+  EXPECT_TRUE(imaging::PictureInfo("run.pcx").ok());
+  EXPECT_EQ(imaging::TryShowPicture("run.pcx", 0, 0).error, "Too many files");
+}
+
 // TryShowPicture draws what the reader draws: BMP and PCX pictures at (x, y), a GIF picture
 // where it puts itself with its background over its own logical screen only.
 TEST_F(PictureInfoTest, TryShowPictureDrawsAsTheReaderDoes) {
