@@ -6,7 +6,10 @@
 
 #include "app/data_files.h"
 #include "editor/editor.h"
+#include "game/game.h"
 #include "host/program.h"
+#include "imaging/imaging.h"
+#include "svga/svga.h"
 
 namespace {
 
@@ -93,6 +96,13 @@ int main(int argc, char** argv) {
       return 2;
     }
     return 0;
+  };
+  // The layers the editor and its test-play run on, then the game and the editor.
+  program.reset = [] {
+    svga::ResetGraphics();
+    imaging::ResetReaders();
+    game::ResetGame();
+    editor::ResetEditor();
   };
   program.main = [] { editor::EditorStart(edit.path, edit.file); };
   return host::RunMain(argc, argv, program);

@@ -6,7 +6,9 @@
 #include "app/data_files.h"
 #include "game/game.h"
 #include "host/program.h"
+#include "imaging/imaging.h"
 #include "platform/files.h"
+#include "svga/svga.h"
 
 namespace {
 
@@ -68,6 +70,12 @@ int main(int argc, char** argv) {
   };
   program.prepare = [](std::string& error) {
     return kardo.trace.empty() || app::OpenTrace(kardo.trace, error);
+  };
+  // The layers the game runs on, then the game.
+  program.reset = [] {
+    svga::ResetGraphics();
+    imaging::ResetReaders();
+    game::ResetGame();
   };
   program.main = [] {
     // The game opens lv1.txt as always; the files underneath give it the level asked for.

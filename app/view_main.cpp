@@ -260,6 +260,10 @@ int main(int argc, char** argv) {
       "or 8 bits, in the deepest depth of that resolution for 24-bit BMP.\n";
   program.parse = ViewOption;
   program.check = CheckView;
+  program.reset = [] {
+    svga::ResetGraphics();
+    imaging::ResetReaders();
+  };
   program.main = View;
   return host::RunMain(argc, argv, program);
 }

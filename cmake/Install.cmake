@@ -106,6 +106,7 @@ set(KARDO_PUBLIC_HEADERS
   mouse/mouse.h
   svga/svga.h
   imaging/imaging.h
+  host/options.h
   host/program.h
   host/script.h
   host/session_host.h
@@ -135,10 +136,7 @@ while(kardo_exported)
     continue()
   endif()
   set_target_properties(${target} PROPERTIES EXPORT_NAME ${name})
-  get_target_property(type ${target} TYPE)
-  if(NOT type STREQUAL "INTERFACE_LIBRARY")
-    string(APPEND KARDO_PC_LIBS " -l${target}")
-  endif()
+  string(APPEND KARDO_PC_LIBS " -l${target}")
   target_include_directories(${target} INTERFACE
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/kardo>)
   target_compile_features(${target} INTERFACE cxx_std_20)

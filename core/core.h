@@ -51,7 +51,7 @@ struct VideoState {
 // geometry (ModeWidth, the clip rectangle, the font). Valid for the whole run.
 const VideoState& GetVideoState();
 // Back to the state at program start: no mode, empty clip rectangle, no font, no
-// transparent colour. platform::ResetMachine calls it; the mouse steps stay installed.
+// transparent colour; the mouse steps stay installed. svga::ResetGraphics calls it.
 void ResetCore();
 
 // Mode, pages, banks. A program sets modes through svga::SetVesaMode, which calls

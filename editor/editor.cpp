@@ -505,8 +505,6 @@ void Pace() {
   platform::SleepUntilMicros(state.deadline);
 }
 
-const bool kResetRegistered = (ResetEditor(), platform::RegisterReset(&ResetEditor), true);
-
 }  // namespace
 
 void ResetEditor() {
@@ -518,7 +516,6 @@ void ResetEditor() {
 }
 
 void EditorStart(const std::string& path, const std::string& shown) {
-  (void)kResetRegistered;
   state.path = path;
   state.shown = shown;
   Open();

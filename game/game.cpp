@@ -242,11 +242,6 @@ void ResetGame() {
   s.Page = 0;
 }
 
-namespace {
-// The game's state is set at program start and again by every machine reset.
-const bool kResetRegistered = (ResetGame(), platform::RegisterReset(&ResetGame), true);
-}  // namespace
-
 void SetFrameObserver(void (*observer)()) { kardo.observer = observer; }
 
 uint32_t FramePeriodMicros() {

@@ -18,6 +18,10 @@
 
 namespace imaging {
 
+// Back to the state at program start: the readers' own register pair. Part of the reset
+// of a program that reads pictures (host::Program's `reset`).
+void ResetReaders();
+
 // A name without any "." gets ".bmp" (".GIF", ".PCX") appended in the caller's variable.
 
 // Draws an uncompressed Windows bitmap of 1, 4, 8 or 24 bits per pixel with its top-left

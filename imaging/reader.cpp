@@ -25,10 +25,6 @@ struct ReaderState {
 
 ReaderState state;  // the readers' register pair
 
-void ResetReaders() { state = ReaderState{}; }
-
-const bool registered = (platform::RegisterReset(&ResetReaders), true);
-
 // The message goes on the graphics screen, as the user is looking at it.
 void ShowAndClose(const std::string& message, int16_t file_number) {
   // However the wait for the key ends, the program ends on this message.
@@ -82,8 +78,9 @@ bool EndsWithIgnoringCase(std::string_view name, std::string_view ending) {
   });
 }
 
+void ResetReaders() { state = ReaderState{}; }
+
 uint16_t DosRead(int16_t handle, platform::FarPtr where, uint16_t count) {
-  (void)registered;
   state.in.ax = 0x3F00;
   state.in.bx = handle;
   state.in.cx = static_cast<int16_t>(count);

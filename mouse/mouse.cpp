@@ -50,11 +50,6 @@ struct MouseModule {
 
 MouseModule m{};
 
-[[maybe_unused]] const bool registered = [] {
-  platform::RegisterReset(&ResetMouse);
-  return true;
-}();
-
 void SetHeader(uint8_t* record) {
   record[0] = kCursorSize - 1;
   record[1] = 0;

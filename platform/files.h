@@ -86,6 +86,7 @@ void CloseAllFiles();
 // name that the current directory does not have; empty (the default) for none. Set by the
 // program entry, not by the machine's reset, so it lasts for the whole run.
 void SetReadFallbackFolder(const std::string& folder);
+// The folder set last; empty for none.
 const std::string& ReadFallbackFolder();
 
 // Reads `count` bytes from 0-based `offset` of the named file, found as the opening calls

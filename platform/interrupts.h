@@ -43,8 +43,9 @@ class PinnedBuffer {
   ~PinnedBuffer() { UnpinBuffer(address_); }
   PinnedBuffer(const PinnedBuffer&) = delete;
   PinnedBuffer& operator=(const PinnedBuffer&) = delete;
-  // The buffer's real-mode address, and its segment and offset as register values.
+  // The buffer's real-mode address.
   FarPtr address() const { return address_; }
+  // Its segment and offset, as register values.
   int16_t segment() const { return static_cast<int16_t>(address_.segment); }
   int16_t offset() const { return static_cast<int16_t>(address_.offset); }
 

@@ -67,8 +67,9 @@ inline constexpr std::string_view kF12{"\0\x86", 2};
 // with a letter gives its control character, as the BIOS does, and other Ctrl or Meta
 // presses (without Alt) give nothing; a printable ASCII character gives itself. Empty for
 // the rest, which the program never sees.
-inline constexpr int kCtrl = 1, kMeta = 2, kAlt = 4;
 std::string KeyOfEvent(std::string_view event, int modifiers);
+// The modifiers of KeyOfEvent, as bits.
+inline constexpr int kCtrl = 1, kMeta = 2, kAlt = 4;
 
 // A named key: the name that input scripts and recordings use, the key as the buffer holds
 // it, and the name that a window system's key event gives it (the web's KeyboardEvent.key;

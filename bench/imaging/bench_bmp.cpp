@@ -71,6 +71,8 @@ void WriteBmp(const char* name, int width, int height, int bits) {
 
 void SetMode(int16_t width, int16_t height, int16_t depth) {
   platform::ResetMachine(platform::SvgaProfile());
+  svga::ResetGraphics();
+  imaging::ResetReaders();
   svga::SetVesaMode(width, height, depth);
 }
 
@@ -89,6 +91,8 @@ void KardoLoadBmp(benchmark::State& state, const char* file, int16_t width, int1
 // (which takes it into memory) and closing it again.
 void FileOpenClose(benchmark::State& state, const char* file) {
   platform::ResetMachine(platform::SvgaProfile());
+  svga::ResetGraphics();
+  imaging::ResetReaders();
   for (auto _ : state) {
     const int16_t number = platform::FreeFile();
     platform::OpenBinaryForReading(file, number);

@@ -51,6 +51,8 @@ const Size kSizes[] = {{"320x200", 320, 200, "bench320.gif", "bench320.pcx"},
 
 void SetMode(int16_t width, int16_t height) {
   platform::ResetMachine(platform::SvgaProfile());
+  svga::ResetGraphics();
+  imaging::ResetReaders();
   int16_t depth = 8;
   svga::SetVesaMode(width, height, depth);
 }

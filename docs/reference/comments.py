@@ -110,11 +110,22 @@ def declarators(code):
     return count
 
 
+DECLARED = re.compile(r"^\s*(.*?)\b[A-Za-z_]\w*\s*[(\[={;,]")
+
+
+def declared_type(code):
+    """What a one-line declaration declares its names as: the text before the first name
+    ("void" for "void SetMode320x200(int16_t& depth);")."""
+    match = DECLARED.match(code)
+    return match.group(1).strip() if match else code.strip()
+
+
 def group_length(lines, start):
     """The one-line declarations that follow each other from `start`: how many lines and
     how many names they declare (0, 0 when a longer declaration or a definition comes
     first)."""
     count = names = 0
+    first_kind = None
     for line in lines[start:]:
         code = line if code_start(line) < 0 else line[:code_start(line)]
         if line.strip() == "" or line.strip().startswith("//") or line.strip().startswith("}"):
@@ -122,6 +133,11 @@ def group_length(lines, start):
         one_line = code.count("{") == code.count("}") and code.rstrip().endswith((";", "}"))
         if not one_line:
             return (count, names) if count > 1 else (0, 0)
+        kind = declared_type(code)
+        if count and kind != first_kind:
+            # Declarations of different kinds each want a comment of their own.
+            return (0, 0) if count == 1 and names == 1 else (count, names)
+        first_kind = kind if count == 0 else first_kind
         count += 1
         names += declarators(code)
     return count, names

@@ -198,6 +198,7 @@ int main(int argc, char** argv) {
       "  n                                new picture\n"
       "  F2                               save as paintNN.bmp\n"
       "  q, esc                           quit\n";
+  program.reset = svga::ResetGraphics;
   program.main = Paint;
   return host::RunMain(argc, argv, program);
 }

@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
   program.info.more_help =
       "keys:\n  space, enter, right, page down   next page\n"
       "  backspace, left, page up         page before\n  q, esc                           quit\n";
+  program.reset = svga::ResetGraphics;
   program.main = Shapes;
   return host::RunMain(argc, argv, program);
 }

@@ -164,7 +164,8 @@ void BlackenAround(int width, int height) {
     int darkest = 0, darkest_sum = 3 * 63 + 1, free = -1;
     for (int i = 255; i >= 0; --i) {
       platform::OutPort(platform::kDacReadIndex, static_cast<uint8_t>(i));
-      const int sum = platform::InPort(platform::kDacData) + platform::InPort(platform::kDacData) + platform::InPort(platform::kDacData);
+      const int sum = platform::InPort(platform::kDacData) + platform::InPort(platform::kDacData) +
+                      platform::InPort(platform::kDacData);
       if (!used[i] && (free < 0 || sum == 0)) free = i;
       if (used[i] && sum <= darkest_sum) {
         darkest = i;
@@ -276,6 +277,10 @@ int main(int argc, char** argv) {
       "  backspace, left, page up         picture before\n  q, esc                           quit\n";
   program.parse = TakePicture;
   program.check = CheckPictures;
+  program.reset = [] {
+    svga::ResetGraphics();
+    imaging::ResetReaders();
+  };
   program.main = Slideshow;
   return host::RunMain(argc, argv, program);
 }

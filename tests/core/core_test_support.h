@@ -83,6 +83,7 @@ inline int16_t KindFor(int bits) {
 // A fresh machine in the given mode, set up in the order the mode-setting layer uses.
 inline void Enter(uint16_t granularity_kb, uint16_t mode, int bits) {
   platform::ResetMachine(TestProfile(granularity_kb));
+  core::ResetCore();
   core::DetectVbe();
   core::SetPixelFormat(KindFor(bits));
   core::SetVideoMode(static_cast<int16_t>(mode));

@@ -168,6 +168,7 @@ class ExampleTest : public ::testing::Test {
 // The page as shapes draws it, on a fresh machine.
 Picture ShapesPage(int page) {
   platform::ResetMachine(platform::SvgaProfile());
+  svga::ResetGraphics();
   shapes::DrawPage(page);
   return FromDisplay();
 }

@@ -324,6 +324,8 @@ class ReaderTest : public ScratchMachineTest {
   // test picture leaves behind by accident; returns that colour in pixel form.
   uint32_t SetModeAndFill(int16_t kind, int16_t width = 320, int16_t height = 200) {
     platform::ResetMachine(platform::SvgaProfile());
+    svga::ResetGraphics();
+    imaging::ResetReaders();
     int16_t depth = DepthOfKind(kind);
     svga::SetVesaMode(width, height, depth);
     EXPECT_EQ(svga::GetPixelKind(), kind);

@@ -16,6 +16,7 @@
 #include "imaging/imaging.h"
 #include "platform/files.h"
 #include "platform/machine.h"
+#include "svga/svga.h"
 #include "tests/imaging/gif/reader_harness.h"
 
 namespace {
@@ -230,6 +231,8 @@ TEST_F(GifTest, BadFilesEndTheProgramWithTheirMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     platform::ResetMachine(platform::SvgaProfile());
+    svga::ResetGraphics();
+    imaging::ResetReaders();
     WatchHost host;
     platform::SetHost(&host);
     SetMode(0);
@@ -305,6 +308,8 @@ TEST_F(GifTest, SuiteCasesWithoutExtensionsDrawTheirFirstFrame) {
   for (const char* name : cases) {
     SCOPED_TRACE(name);
     platform::ResetMachine(platform::SvgaProfile());
+    svga::ResetGraphics();
+    imaging::ResetReaders();
     SetMode(0);
     const SuiteCase c = ReadConf(CorpusPath(std::string("gif-suite/") + name + ".conf"));
     Bytes file = ReadFileBytes(CorpusPath("gif-suite/" + c.input));

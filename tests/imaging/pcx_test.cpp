@@ -13,6 +13,7 @@
 #include "imaging/imaging.h"
 #include "platform/files.h"
 #include "platform/machine.h"
+#include "svga/svga.h"
 #include "tests/imaging/gif/reader_harness.h"
 
 namespace {
@@ -150,6 +151,8 @@ TEST_F(PcxTest, BadFilesEndTheProgramWithAMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     platform::ResetMachine(platform::SvgaProfile());
+    svga::ResetGraphics();
+    imaging::ResetReaders();
     WatchHost host;
     platform::SetHost(&host);
     SetMode(0);

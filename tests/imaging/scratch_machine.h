@@ -9,9 +9,11 @@
 #include <string>
 #include <system_error>
 
+#include "imaging/imaging.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "svga/svga.h"
 
 class ScratchMachineTest : public ::testing::Test {
  protected:
@@ -23,6 +25,8 @@ class ScratchMachineTest : public ::testing::Test {
     std::filesystem::current_path(directory_);
     platform::SetHost(nullptr);
     platform::ResetMachine(platform::SvgaProfile());
+    svga::ResetGraphics();
+    imaging::ResetReaders();
   }
   void TearDown() override {
     platform::SetHost(nullptr);

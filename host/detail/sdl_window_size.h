@@ -1,4 +1,5 @@
-// The size of an SDL window as the display server has it.
+// Internal to host/, not installed: the size of an SDL window as the display server has
+// it.
 #pragma once
 
 struct SDL_Window;
