@@ -1,8 +1,21 @@
-// The page around the game: starts the program with the options of the address, feeds it
-// the pointer, touch and keys, and offers full screen, screenshots, recordings and levels.
+// The page around a program: starts it with the options of the address, feeds it the
+// pointer, touch and keys, and offers full screen, screenshots, recordings and, for the
+// game, levels. Every program's page shares this code; the page's window.kardoProgram
+// says which program it runs (see web/web.cmake).
 "use strict";
 
 (() => {
+  const program = Object.assign({
+    name: "kardo",       // the program's name: its argv[0] and its error lines' start
+    title: "Kardo",
+    help: "",            // the line shown while it runs, and on a touch screen
+    touchHelp: "",
+    args: [],            // its own arguments, after the page's options
+    levels: false,       // the game: a level of one's own can be loaded or dropped
+    terminal: false,     // writes lines instead of drawing: they are shown in place
+  }, window.kardoProgram || {});
+  // How the page speaks of it.
+  const what = program.levels ? "The game" : program.title;
   const params = new URLSearchParams(location.search);
   const canvas = document.getElementById("kardo");
   const screen = document.getElementById("screen");
@@ -18,6 +31,15 @@
     original: document.getElementById("original"),
   };
   const levelInput = document.getElementById("level");
+  const output = document.getElementById("output");
+  document.getElementById("level-button").hidden = !program.levels;
+  if (program.terminal) {
+    canvas.hidden = true;
+    output.hidden = false;
+    buttons.capture.hidden = true;
+    buttons.screenshot.hidden = true;
+    buttons.record.hidden = true;
+  }
 
   // What the tests and the benchmark read: the state of the page and of the last run.
   const page = {
@@ -44,12 +66,14 @@
     const args = [];
     const adapter = params.get("adapter");
     if (adapter) args.push("--adapter", adapter);
+    // A terminal program takes the adapter alone.
+    if (program.terminal) return args.concat(program.args);
     if (params.has("headless")) args.push("--headless");
     if (params.has("ticks")) args.push("--ticks", params.get("ticks"));
     if (params.has("trace")) args.push("--trace", "/dev/stdout");
     if (params.has("grab")) args.push("--grab");
     args.push("--record", "/record.txt");
-    return args;
+    return args.concat(program.args);
   }
 
   function Say(text, error = false) {
@@ -61,18 +85,17 @@
   // How to play, in the terms of the device: a finger on a touch screen, else the mouse.
   const touchDevice = window.matchMedia("(pointer: coarse)").matches ||
                       ("ontouchstart" in window && navigator.maxTouchPoints > 0);
-  const help = touchDevice
-    ? "Drag a finger to move the paddle, tap to start a ball."
-    : "The mouse moves the paddle, space starts a ball, 4 and 6 change the speed, q quits.";
+  const help = touchDevice ? program.touchHelp : program.help;
   Say(help);
-  startOverlay.textContent = touchDevice ? "Tap to play" : "Click to play";
+  startOverlay.textContent = (touchDevice ? "Tap to " : "Click to ") +
+                             (program.levels ? "play" : "start");
 
-  // The program's own line on standard error ("kardo: ..."), which says what failed; the
+  // The program's own line on standard error ("kardo: ..." for the game), which says what failed; the
   // usage that may follow it is for a terminal. The player's level is named as the player
   // named it, not by the path it has inside the program's files.
   let errorShown = false;
   function ProgramError(line) {
-    if (errorShown || !line.startsWith("kardo: ")) return;
+    if (errorShown || !line.startsWith(program.name + ": ")) return;
     errorShown = true;
     Say(level !== null ? line.split(LevelPath()).join(levelName) : line, true);
   }
@@ -81,23 +104,25 @@
   // browser's console in batches, one message of many lines every 100 ms and at the end:
   // a console message costs the browser far more than a frame of the game.
   const OutputBatchMs = 100;
-  const output = { lines: [], since: 0, timer: 0 };
+  // A terminal program's lines are also shown on the page, as its terminal.
+  const batch = { lines: [], since: 0, timer: 0 };
   function FlushOutput() {
-    if (output.timer) clearTimeout(output.timer);
-    output.timer = 0;
-    if (output.lines.length === 0) return;
-    console.log(output.lines.join("\n"));
-    output.lines = [];
+    if (batch.timer) clearTimeout(batch.timer);
+    batch.timer = 0;
+    if (batch.lines.length === 0) return;
+    console.log(batch.lines.join("\n"));
+    if (program.terminal) output.textContent += batch.lines.join("\n") + "\n";
+    batch.lines = [];
   }
   function Print(line) {
     const now = performance.now();
-    if (output.lines.length === 0) {
-      output.since = now;
-      // A game that stops writing (the pause screen) still shows its last lines.
-      output.timer = setTimeout(FlushOutput, OutputBatchMs);
+    if (batch.lines.length === 0) {
+      batch.since = now;
+      // A program that stops writing (the game's pause screen) still shows its last lines.
+      batch.timer = setTimeout(FlushOutput, OutputBatchMs);
     }
-    output.lines.push(line);
-    if (now - output.since >= OutputBatchMs) FlushOutput();
+    batch.lines.push(line);
+    if (now - batch.since >= OutputBatchMs) FlushOutput();
   }
 
   // Shows the canvas as large as fits: 320 x 200 and 640 x 400 at 4:3, as a monitor did.
@@ -127,7 +152,7 @@
   // Runs the program's main with these arguments; resolves with its exit code once it has
   // ended, however many times it waited on the way.
   async function RunMain(module, args) {
-    const all = ["kardo", ...args];
+    const all = [program.name, ...args];
     const argv = module._malloc(4 * (all.length + 1));
     all.forEach((arg, i) => {
       const size = module.lengthBytesUTF8(arg) + 1;
@@ -148,7 +173,8 @@
     endOverlay.hidden = true;
     if (params.has("headless") && !params.has("ticks")) {
       // Virtual time never waits, so a headless run without an end would hold the page.
-      Say("?headless needs ?ticks=N: in virtual time the game would never stop.", true);
+      Say("?headless needs ?ticks=N: in virtual time " + what.toLowerCase() +
+          " would never stop.", true);
       page.state = "ended";
       return;
     }
@@ -172,17 +198,19 @@
           // What the program wrote before stays before.
           FlushOutput();
           console.warn(line);
+          if (program.terminal) output.textContent += line + "\n";
           ProgramError(line);
         },
         onPictureSize: Layout,
       });
     } catch (error) {
-      console.error("kardo: the program cannot be loaded:", error);
+      console.error(program.name + ": the program cannot be loaded:", error);
       Say("The program cannot be loaded: " + error, true);
       page.state = "ended";
       return;
     }
     module.FS.mkdir("/screenshots");
+    if (program.terminal) output.textContent = "";
     const args = Arguments();
     if (level) {
       module.FS.mkdir("/levels");
@@ -204,7 +232,7 @@
     running = RunMain(module, args).catch((error) => {
       // What the program did not catch (an abort of the runtime): an end like any other.
       FlushOutput();
-      console.error("kardo: the program stopped on an unexpected error:", error);
+      console.error(program.name + ": the program stopped on an unexpected error:", error);
       return 1;
     }).then((code) => {
       // The last of the output belongs to the run.
@@ -223,7 +251,8 @@
     page.state = "ended";
     if (document.pointerLockElement) document.exitPointerLock();
     document.getElementById("end-text").textContent =
-      code === 0 ? "The game has ended." : "The game stopped (exit code " + code + ").";
+      code === 0 ? what + " has ended." : what + " stopped (exit code " + code + ").";
+    document.getElementById("again").textContent = program.levels ? "Play again" : "Run again";
     buttons.original.hidden = level === null;
     endOverlay.hidden = false;
   }
@@ -242,6 +271,7 @@
   }
 
   async function UseLevel(file) {
+    if (!program.levels) return;
     level = new Uint8Array(await file.arrayBuffer());
     // A name the program's files can hold: no folder, nothing hidden, never empty.
     levelName = file.name.replace(/[\/\0]/g, "_").replace(/^\.+/, "") || "level.txt";

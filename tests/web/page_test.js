@@ -236,9 +236,11 @@ async function CanvasPoint(page, fx, fy) {
 // ---- The cases ---------------------------------------------------------------------------
 
 const cases = {
-  // The folder is the page, the program and the game's files, under a megabyte.
+  // The game's folder is the page, the program and the game's files, under a megabyte;
+  // the other programs' pages lie in folders of their own.
   async FolderIsSmall() {
-    const files = fs.readdirSync(options.web).sort();
+    const files = fs.readdirSync(options.web, { withFileTypes: true })
+      .filter((entry) => entry.isFile()).map((entry) => entry.name).sort();
     assert.deepEqual(files, ["index.html", "kardo-page.js", "kardo.data", "kardo.js", "kardo.wasm"]);
     const size = files.reduce((sum, file) => sum + fs.statSync(path.join(options.web, file)).size, 0);
     assert.ok(size < 1000000, "the page's folder holds " + size + " bytes");
