@@ -12,6 +12,9 @@
     touchHelp: "",
     args: [],            // its own arguments, after the page's options
     levels: false,       // the game: a level of one's own can be loaded or dropped
+    edits: false,        // the editor: a level is opened or dropped, saves download it,
+                         // and Share gives a link to the game's page playing it
+    game: "",            // for Share: the game's page, from this page's folder
     terminal: false,     // writes lines instead of drawing: they are shown in place
   }, window.kardoProgram || {});
   // How the page speaks of it.
@@ -32,7 +35,17 @@
   };
   const levelInput = document.getElementById("level");
   const output = document.getElementById("output");
-  document.getElementById("level-button").hidden = !program.levels;
+  // A level file of one's own: played by the game, edited by the editor.
+  const takesLevels = program.levels || program.edits;
+  const levelButton = document.getElementById("level-button");
+  levelButton.hidden = !takesLevels;
+  buttons.share = document.getElementById("share");
+  buttons.share.hidden = !program.edits;
+  if (program.edits) {
+    levelButton.firstChild.textContent = "Open level…";
+    levelButton.title = "Edit your own level file (or drop it on the editor)";
+    buttons.original.textContent = "Edit the game's level";
+  }
   if (program.terminal) {
     canvas.hidden = true;
     output.hidden = false;
@@ -47,6 +60,7 @@
     exitCode: null,    // the exit code of the last run
     elapsedMs: null,   // how long the last run took, in milliseconds
     runs: 0,           // runs started
+    shared: null,      // the editor's last Share link
     // Keyboard polls the program has made: one per frame of the game, played or paused.
     get ticks() { return kardo ? kardo._kardo_web_ticks() : 0; },
   };
@@ -60,6 +74,27 @@
   // Where the player's level lies in the program's files: a folder of its own, under the
   // name of the player's file.
   const LevelPath = () => "/levels/" + levelName;
+  // The level the editor edits: the player's, or the game's own.
+  const EditedPath = () => (level !== null ? LevelPath() : "/" + GameLevelName);
+  const GameLevelName = "lv1.txt";
+
+  // A level carried in the game page's address (?level=, as Share gives it): the file's
+  // bytes in base64url. What does not decode is an empty file, which the game reports as
+  // it reports any file too short.
+  const LinkLimit = 2048;
+  function LevelOfLink(text) {
+    try {
+      const binary = atob(text.replace(/-/g, "+").replace(/_/g, "/"));
+      return Uint8Array.from(binary, (c) => c.charCodeAt(0));
+    } catch (error) {
+      return new Uint8Array(0);
+    }
+  }
+  function LinkOfLevel(bytes) {
+    let binary = "";
+    for (const byte of bytes) binary += String.fromCharCode(byte);
+    return btoa(binary).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
+  }
 
   // The options of the native program that make sense in a page.
   function Arguments() {
@@ -215,7 +250,8 @@
     if (level) {
       module.FS.mkdir("/levels");
       module.FS.writeFile(LevelPath(), level);
-      args.push("--level", LevelPath());
+      if (program.edits) args.push(LevelPath());
+      else args.push("--level", LevelPath());
     }
     errorShown = false;
     if (script !== null) {
@@ -229,6 +265,7 @@
     buttons.record.disabled = false;
     canvas.focus();
     const began = performance.now();
+    if (program.edits) WatchSaves(module);
     running = RunMain(module, args).catch((error) => {
       // What the program did not catch (an abort of the runtime): an end like any other.
       FlushOutput();
@@ -246,6 +283,7 @@
 
   // The program has ended: show the screen it left (the text screen) and offer another go.
   function Ended(module, code) {
+    if (program.edits) CheckSaved(module);
     module._kardo_web_show();
     page.exitCode = code;
     page.state = "ended";
@@ -271,12 +309,64 @@
   }
 
   async function UseLevel(file) {
-    if (!program.levels) return;
+    if (!takesLevels) return;
     level = new Uint8Array(await file.arrayBuffer());
     // A name the program's files can hold: no folder, nothing hidden, never empty.
     levelName = file.name.replace(/[\/\0]/g, "_").replace(/^\.+/, "") || "level.txt";
-    Say("Playing " + levelName + ". " + help);
+    Say((program.edits ? "Editing " : "Playing ") + levelName + ". " + help);
     return Restart();
+  }
+
+  // The editor's saves: the file it edits is replaced by each save (a new file renamed
+  // over it), and each new one is downloaded under the level's name.
+  const saves = { timer: 0, stamp: "" };
+  function Stamp(module) {
+    try {
+      const stat = module.FS.stat(EditedPath());
+      return stat.ino + ":" + stat.mtime.getTime() + ":" + stat.size;
+    } catch (error) {
+      return "";
+    }
+  }
+  function WatchSaves(module) {
+    if (saves.timer) clearInterval(saves.timer);
+    saves.stamp = Stamp(module);
+    saves.timer = setInterval(() => CheckSaved(module), 200);
+  }
+  function CheckSaved(module) {
+    const stamp = Stamp(module);
+    if (stamp === saves.stamp) return;
+    saves.stamp = stamp;
+    if (!stamp) return;
+    const name = level !== null ? levelName : GameLevelName;
+    Download(name, module.FS.readFile(EditedPath()), "text/plain");
+  }
+
+  // Share: a link to the game's page that plays the level as last saved.
+  async function Share() {
+    if (!kardo) return;
+    let bytes;
+    try {
+      bytes = kardo.FS.readFile(EditedPath());
+    } catch (error) {
+      Say("Save the level first (s): there is nothing to share yet.", true);
+      return;
+    }
+    const link = new URL(program.game || "./", location.href);
+    link.search = "?level=" + LinkOfLevel(bytes);
+    link.hash = "";
+    if (link.href.length > LinkLimit) {
+      Say("This level is too large for a link (" + bytes.length + " bytes): share the file.",
+          true);
+      return;
+    }
+    page.shared = link.href;
+    try {
+      await navigator.clipboard.writeText(link.href);
+      Say("The link to play this level, as last saved, is copied: " + link.href);
+    } catch (error) {
+      Say("The link to play this level, as last saved: " + link.href);
+    }
   }
 
   function Screenshot() {
@@ -416,6 +506,7 @@
   });
   buttons.screenshot.addEventListener("click", Screenshot);
   buttons.record.addEventListener("click", Record);
+  buttons.share.addEventListener("click", Share);
   canvas.tabIndex = 0;
 
   Layout();
@@ -429,6 +520,12 @@
     startOverlay.style.cursor = "default";
     page.state = "unserved";
     return;
+  }
+  // A level in the address: the game plays it as it plays a file of one's own.
+  if (program.levels && params.has("level")) {
+    level = LevelOfLink(params.get("level"));
+    levelName = GameLevelName;
+    Say("Playing the level of the link. " + help);
   }
   // Tests and benchmarks start at once; a player starts with a click, a tap or space.
   if (params.has("headless")) Start();

@@ -4,14 +4,16 @@
 #
 #   kardo_add_page(target [PATH folder] [TITLE text] [SUMMARY text] [HELP text]
 #                  [TOUCH_HELP text] [FILES name...] [FROM folder] [ARGS argument...]
-#                  [LEVELS] [TERMINAL])
+#                  [LEVELS] [EDITS] [TERMINAL])
 #
 # gives the program `target` a page in the folder PATH of the pages (its name unless given;
 # "." for the top), titled TITLE. FILES are put beside the program, in the top folder of its
 # files, read from FROM (the target's source folder unless given); ARGS are its arguments
 # there (file names as the program sees them: "/name"). HELP is the line the page shows
-# (TOUCH_HELP on a touch screen); LEVELS offers the game's level loading; TERMINAL shows the
-# lines the program writes in place of a screen. Every page uses the one copy of the page's
+# (TOUCH_HELP on a touch screen); LEVELS offers the game's level loading (and plays a level
+# carried in the address); EDITS opens a level file as the editor's operand, downloads it
+# when the program saves it and gives links to the game's page (at the top) playing it;
+# TERMINAL shows the lines the program writes in place of a screen. Every page uses the one copy of the page's
 # code (kardo-page.js) at the top of the pages, and the top's programs/ page links them all.
 
 set(KARDO_WEB_DIR "${CMAKE_BINARY_DIR}/site" CACHE PATH "Where the pages' folder is put together")
@@ -45,7 +47,7 @@ function(kardo_add_page target)
   if(NOT EMSCRIPTEN)
     return()
   endif()
-  cmake_parse_arguments(P "LEVELS;TERMINAL" "PATH;TITLE;SUMMARY;HELP;TOUCH_HELP;FROM"
+  cmake_parse_arguments(P "LEVELS;EDITS;TERMINAL" "PATH;TITLE;SUMMARY;HELP;TOUCH_HELP;FROM"
                         "FILES;ARGS" ${ARGN})
   if(NOT P_PATH)
     set(P_PATH ${target})
@@ -115,7 +117,9 @@ function(kardo_add_page target)
   endforeach()
   list(JOIN args ", " args)
   string(APPEND description "    args: [${args}],\n")
-  foreach(flag LEVELS TERMINAL)
+  kardo_page_string(text "${root}")
+  string(APPEND description "    game: ${text},\n")
+  foreach(flag LEVELS EDITS TERMINAL)
     string(TOLOWER ${flag} field)
     if(P_${flag})
       string(APPEND description "    ${field}: true,\n")

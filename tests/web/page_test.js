@@ -662,6 +662,81 @@ const examplePages = {
 };
 if (options.examples) Object.assign(cases, examplePages);
 
+// ---- The editor's page ---------------------------------------------------------------------
+
+const Numbers = (text) => text.toString().split(/[^0-9-]+/).filter((n) => n).map(Number);
+const LinkOf = (text) => Buffer.from(text).toString("base64url");
+
+const editorPage = {
+  // The editor's page edits the level it is given: a brick placed with the mouse and s
+  // download the level with that brick changed; t test-plays it in the page; Share gives a
+  // link of at most 2 KB to the game's page, which plays that level.
+  async EditorSavesAndShares(browser) {
+    const opened = await Open(browser, "", "edit/");
+    const { page } = opened;
+    await Play(opened);
+    const given = fs.readFileSync(path.join(options.assets, "lv1.txt"), "utf8");
+    const file = path.join(scratch, "castle.txt");
+    fs.writeFileSync(file, given);
+    await (await page.$("#level")).uploadFile(file);
+    await WaitFor(page, () => window.kardoPage.runs === 2, "the run on the opened level");
+    await Pause(500);
+    // Brick 4 into the top left cell (24 x 10 pixels), then save.
+    await page.keyboard.press("4");
+    const [x, y] = await CanvasPoint(page, 12 / 320, 5 / 200);
+    await page.mouse.move(x, y, { steps: 3 });
+    await Pause(200);
+    await page.mouse.down();
+    await Pause(200);
+    await page.mouse.up();
+    await Pause(200);
+    await page.keyboard.press("s");
+    const saved = await WaitForDownload(opened.downloads, "castle.txt");
+    const expected = Numbers(given);
+    assert.notEqual(expected[0], 4);
+    expected[0] = 4;
+    assert.deepEqual(Numbers(saved), expected, "the saved level: " + saved);
+    // Test-play: the game's pause screen on the field as it stands.
+    const played = DecodeBmp(Native({ args: ["--ticks", "40"], level: saved }).dump);
+    await page.keyboard.press("t");
+    await WaitForPauseScreen(page, played);
+    await page.keyboard.press("q");
+    await Pause(300);
+    await page.click("#share");
+    await WaitFor(page, () => window.kardoPage.shared !== null, "the link");
+    const link = await page.evaluate(() => window.kardoPage.shared);
+    assert.ok(link.length <= 2048, "the link has " + link.length + " characters");
+    assert.ok(link.startsWith(base + "?level="), link);
+    assert.deepEqual(opened.log.errors, []);
+    await page.close();
+    // The link plays the level on the game's page.
+    const game = await Open(browser, link.slice(base.length));
+    await Play(game);
+    await WaitForPauseScreen(game.page, played);
+    assert.deepEqual(game.log.errors, []);
+    await game.page.close();
+  },
+
+  // A link whose level is malformed (too short, a number out of range, not base64 at all)
+  // shows the game's fatal report for it, as the same bytes in lv1.txt do natively.
+  async MalformedLinkShowsTheFatalReport(browser) {
+    for (const [bytes, query] of [["1,1,1\n", LinkOf("1,1,1\n")],
+                                  ["1,99999," + "1,".repeat(200), LinkOf("1,99999," + "1,".repeat(200))],
+                                  ["", "%%not-base64%%"]]) {
+      const native = Native({ level: bytes });
+      assert.equal(native.status, 1, native.errorLine);
+      const opened = await Open(browser, "?level=" + query);
+      await Play(opened);
+      await WaitForPicture(opened.page, DecodeBmp(native.dump), "the fatal report of " + query);
+      await opened.page.keyboard.press("x");
+      await WaitFor(opened.page, () => window.kardoPage.state === "ended", "the end after the report");
+      assert.equal(await opened.page.$eval("#message", (m) => m.textContent), native.errorLine);
+      await opened.page.close();
+    }
+  },
+};
+Object.assign(cases, editorPage);
+
 async function Main() {
   base = await StartServer();
   const browser = await Launch();
