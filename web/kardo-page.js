@@ -125,9 +125,9 @@
   startOverlay.textContent = (touchDevice ? "Tap to " : "Click to ") +
                              (program.levels ? "play" : "start");
 
-  // The program's own line on standard error ("kardo: ..." for the game), which says what failed; the
-  // usage that may follow it is for a terminal. The player's level is named as the player
-  // named it, not by the path it has inside the program's files.
+  // The program's own line on standard error ("kardo: ..." for the game), which says what
+  // failed; the usage that may follow it is for a terminal. The player's level is named as
+  // the player named it, not by the path it has inside the program's files.
   let errorShown = false;
   function ProgramError(line) {
     if (errorShown || !line.startsWith(program.name + ": ")) return;

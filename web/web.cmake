@@ -13,8 +13,9 @@
 # (TOUCH_HELP on a touch screen); LEVELS offers the game's level loading (and plays a level
 # carried in the address); EDITS opens a level file as the editor's operand, downloads it
 # when the program saves it and gives links to the game's page (at the top) playing it;
-# TERMINAL shows the lines the program writes in place of a screen. Every page uses the one copy of the page's
-# code (kardo-page.js) at the top of the pages, and the top's programs/ page links them all.
+# TERMINAL shows the lines the program writes in place of a screen. Every page uses the one
+# copy of the page's code (kardo-page.js) at the top of the pages, and the top's programs/
+# page links them all.
 
 set(KARDO_WEB_DIR "${CMAKE_BINARY_DIR}/site" CACHE PATH "Where the pages' folder is put together")
 

@@ -650,7 +650,8 @@ const examplePages = {
     const response = await page.goto(base + "programs/", { waitUntil: "load" });
     assert.equal(response.status(), 200);
     const links = await page.$$eval("#pages a", (all) => all.map((a) => a.href));
-    const expected = [base, ...Object.keys(examples).map((name) => base + "examples/" + name + "/")];
+    const expected = [base, base + "edit/",
+                      ...Object.keys(examples).map((name) => base + "examples/" + name + "/")];
     assert.deepEqual([...links].sort(), expected.sort());
     for (const link of links) {
       const shown = await page.goto(link, { waitUntil: "load" });
@@ -720,8 +721,9 @@ const editorPage = {
   // A link whose level is malformed (too short, a number out of range, not base64 at all)
   // shows the game's fatal report for it, as the same bytes in lv1.txt do natively.
   async MalformedLinkShowsTheFatalReport(browser) {
+    const outOfRange = "1,99999," + "1,".repeat(200);
     for (const [bytes, query] of [["1,1,1\n", LinkOf("1,1,1\n")],
-                                  ["1,99999," + "1,".repeat(200), LinkOf("1,99999," + "1,".repeat(200))],
+                                  [outOfRange, LinkOf(outOfRange)],
                                   ["", "%%not-base64%%"]]) {
       const native = Native({ level: bytes });
       assert.equal(native.status, 1, native.errorLine);
@@ -729,7 +731,8 @@ const editorPage = {
       await Play(opened);
       await WaitForPicture(opened.page, DecodeBmp(native.dump), "the fatal report of " + query);
       await opened.page.keyboard.press("x");
-      await WaitFor(opened.page, () => window.kardoPage.state === "ended", "the end after the report");
+      await WaitFor(opened.page, () => window.kardoPage.state === "ended",
+                    "the end after the report");
       assert.equal(await opened.page.$eval("#message", (m) => m.textContent), native.errorLine);
       await opened.page.close();
     }
