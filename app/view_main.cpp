@@ -178,11 +178,10 @@ host::OptionResult ViewOption(const std::string& option, host::ArgumentReader& a
     if (!args.Number(option, INT16_MIN, INT16_MAX, number, error)) return bad;
     view.y = static_cast<int16_t>(number);
   } else if (option == "--save") {
-    if (!args.Value(option, view.save, error)) return bad;
+    if (!args.PathValue(option, view.save, error)) return bad;
     // Only the folder: a file that cannot be written there is a run-time error of the
     // screenshot writer, reported on the screen as such.
-    if (!view.save.empty() && !host::CheckOutputFolder(option, SaveName(view.save), error))
-      return bad;
+    if (!host::CheckOutputFolder(option, SaveName(view.save), error)) return bad;
   } else if (option.size() > 1 && option[0] == '-') {
     return host::OptionResult::kUnknown;
   } else {

@@ -61,6 +61,10 @@ class TerminalHost : public platform::Host {
     if (deadline > now_) now_ = deadline;
   }
 
+  void OutputFailed(const std::string& file, const std::string& text) override {
+    ReportOutputFailure(file, text);
+  }
+
   void ConsoleLine(const std::string& line) override {
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
@@ -93,7 +97,7 @@ OptionResult StandardOption(const std::string& option, ArgumentReader& args,
   if (option == "--headless") {
     options.headless = true;
   } else if (option == "--dump") {
-    if (!args.Value(option, options.dump, error)) return OptionResult::kBad;
+    if (!args.PathValue(option, options.dump, error)) return OptionResult::kBad;
     if (!CheckOutputFile(option, options.dump, error)) return OptionResult::kBad;
   } else if (option == "--scale") {
     if (!args.Number(option, 1, 16, number, error)) return OptionResult::kBad;
@@ -105,12 +109,12 @@ OptionResult StandardOption(const std::string& option, ArgumentReader& args,
   } else if (option == "--grab") {
     options.grab = true;
   } else if (info.takes_dir && option == "--dir") {
-    if (!args.Value(option, options.dir, error)) return OptionResult::kBad;
+    if (!args.PathValue(option, options.dir, error, true)) return OptionResult::kBad;
   } else if (info.scripted && option == "--script") {
-    if (!args.Value(option, options.script, error)) return OptionResult::kBad;
+    if (!args.PathValue(option, options.script, error)) return OptionResult::kBad;
     if (!CheckInputFile(option, options.script, error)) return OptionResult::kBad;
   } else if (info.scripted && option == "--record") {
-    if (!args.Value(option, options.record, error)) return OptionResult::kBad;
+    if (!args.PathValue(option, options.record, error)) return OptionResult::kBad;
     if (!CheckOutputFile(option, options.record, error)) return OptionResult::kBad;
   } else if (info.scripted && option == "--ticks") {
     if (!args.Number(option, 0, UINT32_MAX, number, error)) return OptionResult::kBad;
@@ -260,15 +264,13 @@ int RunOnHost(const Program& program, platform::Host& host, SessionHost* session
   std::fflush(stdout);
   std::cerr << failure_line;
   // The dump shows the display as the program left it, whatever way it ended.
-  if (session_host != nullptr) {
-    session_host->Finish();
-    if (!session_host->DumpWritten()) {
-      std::cerr << name << ": cannot write the dump " << session_host->DumpPath() << "\n";
-      if (exit_code == 0) exit_code = 1;
-    }
-  }
+  if (session_host != nullptr) session_host->Finish();
   platform::SetHost(nullptr);
   if (program.finish) program.finish();
+  // An output that failed on the way (a trace, a recording, the dump, a picture) has said
+  // so already; the run counts as failed.
+  if (exit_code == 0 && (OutputFailed() || platform::OutputFailureReported()))
+    exit_code = 1;
   if (exit_code > 128 && exit_code == 128 + EndSignal())
     std::cerr << name << ": ended by " << SignalName(EndSignal()) << "\n";
   std::cerr.flush();
@@ -348,6 +350,14 @@ bool ArgumentReader::Value(const std::string& option, std::string& value, std::s
   return true;
 }
 
+bool ArgumentReader::PathValue(const std::string& option, std::string& value,
+                               std::string& error, bool folder) {
+  if (!Value(option, value, error)) return false;
+  if (!value.empty()) return true;
+  error = option + " takes a " + (folder ? "folder" : "file") + " name, not an empty one";
+  return false;
+}
+
 bool ArgumentReader::Number(const std::string& option, long long low, long long high,
                             long long& value, std::string& error) {
   std::string text;
@@ -402,6 +412,7 @@ int RunMain(const std::vector<std::string>& list, const Program& program) {
   const std::string& name = info.name;
   StandardOptions& options = entry.options;
   options = StandardOptions{};
+  StartOutputs(name);
 
   // The command line.
   ArgumentReader args(list);
@@ -440,7 +451,10 @@ int RunMain(const std::vector<std::string>& list, const Program& program) {
     std::cout << VersionText(info);
     return 0;
   }
-  // The files named on the command line are where the user meant them, before --dir.
+  // The files named on the command line are where the user meant them, before --dir; the
+  // messages name them as the user did.
+  const std::string record_name = options.record;
+  const std::string dump_name = options.dump;
   options.script = Absolute(options.script);
   options.record = Absolute(options.record);
   options.dump = Absolute(options.dump);
@@ -455,7 +469,9 @@ int RunMain(const std::vector<std::string>& list, const Program& program) {
 
   SessionOptions session;
   session.record_path = options.record;
+  session.record_name = record_name;
   session.dump_path = options.dump;
+  session.dump_name = dump_name;
   session.tick_limit = options.ticks;
   session.program_name = name;
   // With --dir that folder alone is the program's; otherwise an installed program reads

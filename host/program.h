@@ -42,6 +42,8 @@
 #include <string>
 #include <vector>
 
+#include "host/output_failure.h"
+
 namespace host {
 
 // One line of --help: the option as typed ("--trace FILE") and what it does.
@@ -96,6 +98,10 @@ class ArgumentReader {
   const std::string& Next() { return args_[next_++]; }
   // The value of `option`: the next argument. False with a message when there is none.
   bool Value(const std::string& option, std::string& value, std::string& error);
+  // The value of an option that names a file (or, with `folder`, a folder): as Value, and
+  // an empty one is refused too, since it names nothing.
+  bool PathValue(const std::string& option, std::string& value, std::string& error,
+                 bool folder = false);
   // A whole decimal number within [low, high] as the next argument. False with a message
   // naming the option and the range when there is none or it is anything else.
   bool Number(const std::string& option, long long low, long long high, long long& value,

@@ -20,6 +20,8 @@ struct MachineState {
   int nested = 0;
   // The fatal error that the program is ending on, if any.
   ProgramEnd failure;
+  // An output of the program could not be written (ReportOutputFailure).
+  bool output_failed = false;
 };
 
 // Reached through a function so that modules may register their resets from static
@@ -162,6 +164,7 @@ void ResetMachine(const AdapterProfile& profile) {
   MachineState& s = State();
   s.profile = profile;
   s.failure = ProgramEnd{};
+  s.output_failed = false;
   // The devices first, in the order a power-on brings them up; the video BIOS last, as
   // its start-up mode set reaches into the others.
   detail::ResetNullHost();
@@ -239,5 +242,12 @@ void RecordFailure(const std::string& message, const std::string& file) {
 }
 
 const ProgramEnd& RecordedFailure() { return State().failure; }
+
+void ReportOutputFailure(const std::string& file, const std::string& text) {
+  State().output_failed = true;
+  CurrentHost().OutputFailed(file, text);
+}
+
+bool OutputFailureReported() { return State().output_failed; }
 
 }  // namespace platform

@@ -78,6 +78,14 @@ void RecordFailure(const std::string& message, const std::string& file = std::st
 // The failure recorded since the last ResetMachine; exit_code 0 when there is none.
 const ProgramEnd& RecordedFailure();
 
+// An output that the program writes on the side and could not write completely (a
+// screenshot on a full disk, a picture cut short): `text` says why, in words. The program
+// goes on; the host says so on the terminal at once (Host::OutputFailed), and the run ends
+// with exit code 1 when it ends, unless a fatal error or a signal gives it its own code.
+void ReportOutputFailure(const std::string& file, const std::string& text);
+// Whether an output failed since the last ResetMachine.
+bool OutputFailureReported();
+
 // Ends the whole session, also from inside a nested program: the window was closed, the
 // tick limit was reached, no input can come any more.
 [[noreturn]] void EndSession();
