@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -250,8 +251,13 @@ void View() {
       imaging::LoadBmp(name, view.x, view.y);
     }
     if (i + 1 == view.files.size() && !view.save.empty()) {
+      // The writer appends ".bmp" to a name without a full stop: the line names the file
+      // as written. A picture that was cut short has been removed and reported instead.
       std::string save = view.save;
+      const bool failed_before = platform::OutputFailureReported();
       svga::SaveScreenBmp(save);
+      if (platform::OutputFailureReported() == failed_before)
+        std::cerr << "kardo-view: saved " << save << "\n";
     }
     platform::WaitKey();
     platform::PollKey();

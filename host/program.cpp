@@ -198,7 +198,10 @@ bool SameName(const std::string& a, const std::string& b) {
 std::string FailureLine(const ProgramInfo& info, const platform::ProgramEnd& end) {
   std::string text = info.name + ": ";
   if (!end.file.empty()) text += end.file + ": ";
-  text += end.message + "\n";
+  text += end.message;
+  // The screen shows the report as it always did; the terminal says why in words.
+  if (!end.reason.empty()) text += " (" + end.reason + ")";
+  text += "\n";
   if (end.file.empty() || platform::FileExists(end.file)) return text;
   for (const std::string& own : info.data_files) {
     if (!SameName(std::filesystem::path(end.file).filename().string(), own)) continue;

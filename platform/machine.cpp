@@ -233,12 +233,14 @@ int RunNested(void (*program)()) {
 
 bool InNestedProgram() { return State().nested > 0; }
 
-void RecordFailure(const std::string& message, const std::string& file) {
+void RecordFailure(const std::string& message, const std::string& file,
+                   const std::string& reason) {
   ProgramEnd& failure = State().failure;
   if (failure.exit_code != 0) return;
   failure.exit_code = 1;
   failure.message = message;
   failure.file = file;
+  failure.reason = reason;
 }
 
 const ProgramEnd& RecordedFailure() { return State().failure; }

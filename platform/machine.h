@@ -58,6 +58,8 @@ struct ProgramEnd {
   int exit_code = 0;
   std::string message;  // on a fatal end: the text the screen shows; empty otherwise
   std::string file;     // the file that the fatal end concerns, as the program named it
+  std::string reason;   // why that file failed, in words, where known (the terminal line
+                        // adds it; the screen shows only the message)
 };
 
 // Closes every open file, tells the host (Host::ProgramEnding: the dump is taken then),
@@ -74,7 +76,8 @@ struct ProgramEnd {
 // Marks the program as ending on a fatal error: from now on every end, however it comes
 // (the key after the message, input that runs out, a closed window), carries exit code 1,
 // the message and the file. The first failure of a run stands; ResetMachine clears it.
-void RecordFailure(const std::string& message, const std::string& file = std::string());
+void RecordFailure(const std::string& message, const std::string& file = std::string(),
+                   const std::string& reason = std::string());
 // The failure recorded since the last ResetMachine; exit_code 0 when there is none.
 const ProgramEnd& RecordedFailure();
 
