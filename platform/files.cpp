@@ -84,8 +84,11 @@ FilesState& State() {
   throw RunErrorRaised{error};
 }
 
-// The reason of the failed system call, in words.
-std::string SystemReason(int error) { return error == EFBIG ? kTooLarge : std::strerror(error); }
+// The reason of the failed system call, in words. EOVERFLOW stands for the 2 GB limit of
+// the lengths here, as the system itself gives it for a file too large for its offsets.
+std::string SystemReason(int error) {
+  return error == EOVERFLOW ? kTooLarge : std::strerror(error);
+}
 
 // ----- Names ------------------------------------------------------------------------
 
@@ -178,7 +181,7 @@ bool ReadAll(int fd, std::vector<uint8_t>& data) {
   size_t expected = 0;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
     if (st.st_size > kMaxFileBytes) {
-      errno = EFBIG;
+      errno = EOVERFLOW;
       return false;
     }
     expected = static_cast<size_t>(st.st_size);
@@ -199,7 +202,7 @@ bool ReadAll(int fd, std::vector<uint8_t>& data) {
     if (n < 0) return false;
     if (n == 0) return true;
     if (static_cast<int64_t>(data.size()) + n > kMaxFileBytes) {
-      errno = EFBIG;
+      errno = EOVERFLOW;
       return false;
     }
     data.insert(data.end(), chunk, chunk + n);
@@ -292,7 +295,7 @@ void ReadBlock(OpenFile& f, uint8_t* out, uint32_t length) {
 // Makes the file `size` bytes long, on disk too. False with errno set when it cannot.
 bool Resize(OpenFile& f, int64_t size) {
   if (size > kMaxFileBytes) {
-    errno = EFBIG;
+    errno = EOVERFLOW;
     return false;
   }
   if (f.fd >= 0 && ::ftruncate(f.fd, size) != 0) return false;
@@ -309,7 +312,7 @@ bool WriteBlock(OpenFile& f, const uint8_t* in, uint32_t length) {
   const int64_t from = std::max<int64_t>(start, 0);
   if (end <= from) return true;
   if (end > kMaxFileBytes) {
-    errno = EFBIG;
+    errno = EOVERFLOW;
     return false;
   }
   const uint8_t* src = in + (from - start);
@@ -332,6 +335,10 @@ bool WriteBlock(OpenFile& f, const uint8_t* in, uint32_t length) {
 }
 
 // ----- Text input ---------------------------------------------------------------------
+
+bool IsBlank(int c) { return c == ' ' || c == '\t'; }
+bool IsLineBreak(int c) { return c == '\r' || c == '\n'; }
+bool IsSeparator(int c) { return c == ',' || IsBlank(c) || IsLineBreak(c); }
 
 // The byte at 0-based offset `i` of a text input file, or -1 at its end; a Ctrl-Z ends a
 // DOS text file wherever it stands. The window moves on when `i` leaves it; the reads go
@@ -357,9 +364,20 @@ int InputByte(OpenFile& f, int64_t i) {
   return byte == 0x1A ? -1 : byte;
 }
 
-bool IsBlank(int c) { return c == ' ' || c == '\t'; }
-bool IsLineBreak(int c) { return c == '\r' || c == '\n'; }
-bool IsSeparator(int c) { return c == ',' || IsBlank(c) || IsLineBreak(c); }
+// The offset of the first separator or end of the file from `i` on: the rest of an item
+// whose value is settled, passed over a window at a time.
+int64_t SkipItem(OpenFile& f, int64_t i) {
+  while (InputByte(f, i) >= 0) {
+    const uint8_t* const window = f.data.data();
+    const size_t size = f.data.size();
+    for (size_t k = static_cast<size_t>(i - f.window_start); k < size; ++k, ++i) {
+      const uint8_t c = window[k];
+      if (c == 0x1A || IsSeparator(c)) return i;
+    }
+  }
+  return i;
+}
+
 
 // The value of the longest leading decimal number of an item (optional sign, digits,
 // optional fraction, optional exponent), rounded to the nearest integer with halves to
@@ -425,6 +443,9 @@ class ItemValue {
         return;
     }
   }
+
+  // Whether further characters of the item can no longer change its value.
+  bool Done() const { return part_ == Part::kDone; }
 
   // The value of what was added.
   int16_t Value(bool& overflow) const {
@@ -598,7 +619,7 @@ void OpenForInput(const std::string& given, int16_t number) {
   if (fd < 0) Raise(RunError::kPathFileAccess, name, SystemReason(errno));
   struct stat st {};
   if (::fstat(fd, &st) != 0 || st.st_size > kMaxFileBytes) {
-    const int error = st.st_size > kMaxFileBytes ? EFBIG : errno;
+    const int error = st.st_size > kMaxFileBytes ? EOVERFLOW : errno;
     ::close(fd);
     Raise(RunError::kPathFileAccess, name, SystemReason(error));
   }
@@ -616,7 +637,13 @@ int16_t InputInteger(int16_t number) {
     Raise(RunError::kInputPastEnd, f.name);
   }
   ItemValue item;
-  for (int c = at(i); c >= 0 && !IsSeparator(c); c = at(++i)) item.Add(static_cast<char>(c));
+  for (int c = at(i); c >= 0 && !IsSeparator(c); c = at(++i)) {
+    item.Add(static_cast<char>(c));
+    if (item.Done()) {
+      i = SkipItem(f, i + 1);
+      break;
+    }
+  }
   // The item ends at blanks and at most one comma after them.
   while (IsBlank(at(i))) ++i;
   if (at(i) == ',') ++i;
