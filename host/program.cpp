@@ -288,12 +288,14 @@ bool CheckOutputFile(const std::string& option, const std::string& path, std::st
     error = option + ": " + path + " is a folder";
     return false;
   }
-  if (!CheckOutputFolder(option, path, error)) return false;
-  if (std::filesystem::exists(path, ec) && ::access(path.c_str(), W_OK) != 0) {
+  // A file that is there (a device such as /dev/stdout, a pipe) needs no folder that can
+  // take new files, only to be writable itself.
+  if (!path.empty() && std::filesystem::exists(path, ec)) {
+    if (::access(path.c_str(), W_OK) == 0) return true;
     error = option + ": " + path + " cannot be written";
     return false;
   }
-  return true;
+  return CheckOutputFolder(option, path, error);
 }
 
 bool CheckOutputFolder(const std::string& option, const std::string& path, std::string& error) {

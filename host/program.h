@@ -117,8 +117,9 @@ class ArgumentReader {
   size_t next_ = 0;
 };
 
-// Checks a file that the program will write: its folder exists and can be written, and
-// it is not a folder itself. False with a message that names the option.
+// Checks a file that the program will write: it is not a folder; a file that is there
+// (a device, a pipe) can be written; for a new one the folder exists and can be written.
+// False with a message that names the option.
 bool CheckOutputFile(const std::string& option, const std::string& path, std::string& error);
 // Checks only the folder that is to hold a file: it exists and can be written.
 bool CheckOutputFolder(const std::string& option, const std::string& path, std::string& error);
