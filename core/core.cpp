@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/detail/steps.h"
 #include "core/pixel_form.h"
 #include "platform/interrupts.h"
 #include "platform/machine.h"
@@ -412,9 +413,6 @@ inline int32_t TextColour(int32_t colour) {
   return static_cast<int32_t>(Converted(colour));
 }
 
-void Register() { platform::RegisterReset(&ResetCore); }
-const bool registered = (Register(), true);
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -426,7 +424,6 @@ void ResetCore() {
   state.video = InitialVideoState();
   state.window = nullptr;
   state.font_bytes = 0;
-  (void)registered;
 }
 
 void SetMouseSteps(const MouseSteps* steps) { state.mouse = steps; }

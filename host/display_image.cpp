@@ -1,4 +1,4 @@
-#include "host/display_image.h"
+#include "host/detail/display_image.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/places.h"
+#include "host/detail/places.h"
 #include "platform/console.h"
 #include "platform/ports.h"
 #include "platform/rom_fonts.h"

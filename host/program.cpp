@@ -15,9 +15,9 @@
 #include <memory>
 #include <sstream>
 
-#include "host/places.h"
+#include "host/detail/places.h"
+#include "host/detail/signals.h"
 #include "host/session_host.h"
-#include "host/signals.h"
 #include "host/window_host.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -498,6 +498,7 @@ int RunMain(const std::vector<std::string>& list, const Program& program) {
   platform::AdapterProfile profile;
   if (!platform::ProfileByName(options.adapter, profile)) profile = platform::SvgaProfile();
   platform::ResetMachine(profile);
+  if (program.reset) program.reset();
 
   if (info.terminal) {
     TerminalHost terminal;

@@ -151,6 +151,11 @@ struct Program {
   // message alone. Relative file names that the program will write or read should be made
   // absolute here (Absolute), since --dir changes the current folder afterwards.
   std::function<int(StandardOptions& options, std::string& error)> check;
+  // The program's reset: the resets of the modules it runs on, in turn, called right after
+  // the machine's reset, before every run. A program on the graphics stack starts it with
+  // svga::ResetGraphics, which also adds the mouse's steps to the mode set; one that reads
+  // pictures adds imaging::ResetReaders. May be empty for a program on the platform alone.
+  std::function<void()> reset;
   // After the machine and the host are set up, before main: opens what the program writes
   // on the side (kardo's trace). False with a message ends with exit code 2.
   std::function<bool(std::string& error)> prepare;
@@ -164,7 +169,7 @@ struct Program {
 // Runs the program and gives the process's exit code; main returns it. Reads the options
 // (--help and --version print and give 0 without running anything; a bad command line
 // prints its message and the help on standard error and gives 2), resets the machine with
-// the chosen adapter, opens the window (or, with --headless, none; without a display it
+// the chosen adapter and then the program's modules (program.reset), opens the window (or, with --headless, none; without a display it
 // says so and gives 1), runs program.main on it and ends it as described at the top.
 // Options of a kind the program does not take (--script when info.scripted is false,
 // everything but --adapter for a terminal program) are unknown options.

@@ -5,30 +5,10 @@
 #include <cstdio>
 #include <sstream>
 
+#include "platform/keyboard.h"
+
 namespace host {
 namespace {
-
-// A named key: the name used in scripts and the bytes the keyboard buffer holds.
-struct NamedKey {
-  const char* name;
-  const char* bytes;
-  uint8_t length;
-};
-
-// Keys with a character of their own that cannot be written as that character, then the
-// keys without a character (0 followed by the PC scan code).
-constexpr NamedKey kNamedKeys[] = {
-    {"space", " ", 1},        {"enter", "\r", 1},       {"esc", "\x1b", 1},
-    {"tab", "\t", 1},         {"backspace", "\x08", 1}, {"hash", "#", 1},
-    {"up", "\0\x48", 2},      {"down", "\0\x50", 2},    {"left", "\0\x4b", 2},
-    {"right", "\0\x4d", 2},   {"home", "\0\x47", 2},    {"end", "\0\x4f", 2},
-    {"pgup", "\0\x49", 2},    {"pgdn", "\0\x51", 2},    {"ins", "\0\x52", 2},
-    {"del", "\0\x53", 2},     {"f1", "\0\x3b", 2},      {"f2", "\0\x3c", 2},
-    {"f3", "\0\x3d", 2},      {"f4", "\0\x3e", 2},      {"f5", "\0\x3f", 2},
-    {"f6", "\0\x40", 2},      {"f7", "\0\x41", 2},      {"f8", "\0\x42", 2},
-    {"f9", "\0\x43", 2},      {"f10", "\0\x44", 2},     {"f11", "\0\x85", 2},
-    {"f12", "\0\x86", 2},
-};
 
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -89,13 +69,11 @@ bool ParseKey(const std::string& word, std::string& key) {
     key = word;
     return true;
   }
-  const std::string lower = Lower(word);
-  for (const NamedKey& named : kNamedKeys) {
-    if (lower == named.name) {
-      key.assign(named.bytes, named.length);
-      return true;
-    }
+  if (const platform::NamedKey* named = platform::FindKeyByName(word)) {
+    key = named->key;
+    return true;
   }
+  const std::string lower = Lower(word);
   if ((lower.size() == 4 || lower.size() == 6) && lower.compare(0, 2, "0x") == 0) {
     int value = 0;
     for (size_t i = 2; i < lower.size(); ++i) {
@@ -224,10 +202,8 @@ bool ParseScript(const std::string& text, std::vector<InputEvent>& events, std::
 }
 
 std::string KeyName(const std::string& key) {
-  for (const NamedKey& named : kNamedKeys) {
-    if (key.size() == named.length && key.compare(0, key.size(), named.bytes, named.length) == 0)
-      return named.name;
-  }
+  if (const platform::NamedKey* named = platform::FindKeyByBytes(key))
+    return std::string(named->name);
   if (key.size() == 1) {
     const unsigned char c = static_cast<unsigned char>(key[0]);
     if (c > 0x20 && c < 0x7f) return key;

@@ -12,10 +12,11 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <thread>
 
-#include "host/display_image.h"
-#include "host/sdl_window_size.h"
+#include "host/detail/display_image.h"
+#include "host/detail/sdl_window_size.h"
 #include "host/window_host.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
@@ -31,35 +32,38 @@ constexpr uint64_t kPumpIntervalMicros = 2000;
 // this often, so that it never freezes.
 constexpr uint64_t kStalePresentMicros = 100000;
 
-// The scan code of a key without a character, or 0.
-uint8_t ScanCode(SDL_Keycode key) {
-  switch (key) {
-    case SDLK_UP: return 0x48;
-    case SDLK_DOWN: return 0x50;
-    case SDLK_LEFT: return 0x4b;
-    case SDLK_RIGHT: return 0x4d;
-    case SDLK_HOME: return 0x47;
-    case SDLK_END: return 0x4f;
-    case SDLK_PAGEUP: return 0x49;
-    case SDLK_PAGEDOWN: return 0x51;
-    case SDLK_INSERT: return 0x52;
-    case SDLK_DELETE: return 0x53;
-    case SDLK_F11: return 0x85;
-    default:
-      if (key >= SDLK_F1 && key <= SDLK_F10) return static_cast<uint8_t>(0x3b + (key - SDLK_F1));
-      return 0;
-  }
-}
-
-// Keys that have a character but produce no text input event.
-char ControlCharacter(SDL_Keycode key) {
+// The key that the buffer holds for a key press that gives no text input event; empty for
+// the others.
+std::string_view NamedKeyOf(SDL_Keycode key) {
+  namespace k = platform::key;
   switch (key) {
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return '\r';
-    case SDLK_ESCAPE: return '\x1b';
-    case SDLK_BACKSPACE: return '\x08';
-    case SDLK_TAB: return '\t';
-    default: return 0;
+    case SDLK_KP_ENTER: return k::kEnter;
+    case SDLK_ESCAPE: return k::kEscape;
+    case SDLK_BACKSPACE: return k::kBackspace;
+    case SDLK_TAB: return k::kTab;
+    case SDLK_UP: return k::kUp;
+    case SDLK_DOWN: return k::kDown;
+    case SDLK_LEFT: return k::kLeft;
+    case SDLK_RIGHT: return k::kRight;
+    case SDLK_HOME: return k::kHome;
+    case SDLK_END: return k::kEnd;
+    case SDLK_PAGEUP: return k::kPageUp;
+    case SDLK_PAGEDOWN: return k::kPageDown;
+    case SDLK_INSERT: return k::kInsert;
+    case SDLK_DELETE: return k::kDelete;
+    case SDLK_F1: return k::kF1;
+    case SDLK_F2: return k::kF2;
+    case SDLK_F3: return k::kF3;
+    case SDLK_F4: return k::kF4;
+    case SDLK_F5: return k::kF5;
+    case SDLK_F6: return k::kF6;
+    case SDLK_F7: return k::kF7;
+    case SDLK_F8: return k::kF8;
+    case SDLK_F9: return k::kF9;
+    case SDLK_F10: return k::kF10;
+    case SDLK_F11: return k::kF11;
+    default: return {};
   }
 }
 
@@ -408,14 +412,8 @@ class SdlWindowHost : public SessionHost {
       if (key.repeat == 0) Screenshot();
       return;
     }
-    if (const char c = ControlCharacter(sym)) {
-      QueueKey(std::string(1, c));
-      return;
-    }
-    if (const uint8_t scan = ScanCode(sym)) {
-      std::string text(1, '\0');
-      text += static_cast<char>(scan);
-      QueueKey(text);
+    if (const std::string_view named = NamedKeyOf(sym); !named.empty()) {
+      QueueKey(std::string(named));
       return;
     }
     // Ctrl with a letter gives its control character, as the BIOS does.

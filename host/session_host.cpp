@@ -10,18 +10,15 @@
 #include <cstring>
 #include <iostream>
 
-#include "host/display_image.h"
+#include "host/detail/display_image.h"
+#include "host/detail/signals.h"
 #include "host/output_failure.h"
-#include "host/signals.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
 
 namespace host {
 namespace {
-
-// F12 as the keyboard buffer holds it: no character, scan code 86h.
-const std::string kScreenshotKey("\0\x86", 2);
 
 // Writes all of `text`; false with errno set when the file would not take it.
 bool WriteAll(int fd, const std::string& text) {
@@ -136,7 +133,7 @@ void SessionHost::Deliver(InputEvent event, uint32_t tick) {
     case InputEvent::Kind::kKey:
       // F12 from a script is the screenshot key, as it is in the window; the program
       // never sees it.
-      if (event.key == kScreenshotKey) {
+      if (event.key == platform::key::kF12) {
         Screenshot();
         break;
       }

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/display_image.h"
+#include "host/detail/display_image.h"
 #include "host/window_host.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
@@ -269,12 +269,14 @@ std::string web_failure;
 
 extern "C" {
 
-// A key press as the keyboard buffer holds it: one character, or 0 and the scan code.
-EMSCRIPTEN_KEEPALIVE void kardo_web_key(int first, int second) {
-  if (host::web.host == nullptr) return;
-  std::string key(1, static_cast<char>(first));
-  if (first == 0) key += static_cast<char>(second);
-  host::web.host->QueueKey(key);
+// A key press as the page's key event names it (KeyboardEvent.key) with its modifiers
+// (1 Ctrl, 2 Meta, 4 Alt). True when it is a key of the program's, which the page then
+// keeps from the browser.
+EMSCRIPTEN_KEEPALIVE int kardo_web_key(const char* name, int modifiers) {
+  const std::string key = platform::KeyOfEvent(name != nullptr ? name : "", modifiers);
+  if (key.empty()) return 0;
+  if (host::web.host != nullptr) host::web.host->QueueKey(key);
+  return 1;
 }
 
 EMSCRIPTEN_KEEPALIVE void kardo_web_pointer(double x, double y, double width, double height,

@@ -246,27 +246,16 @@
     else if (screen.requestFullscreen) screen.requestFullscreen().catch(() => {});
   }
 
-  // Keys as the keyboard buffer holds them: a character, or 0 and the scan code.
-  const scanCodes = {
-    ArrowUp: 0x48, ArrowDown: 0x50, ArrowLeft: 0x4b, ArrowRight: 0x4d, Home: 0x47, End: 0x4f,
-    PageUp: 0x49, PageDown: 0x51, Insert: 0x52, Delete: 0x53, F11: 0x85,
-  };
-  const controlKeys = { Enter: 13, Escape: 27, Backspace: 8, Tab: 9 };
-  for (let f = 1; f <= 10; ++f) scanCodes["F" + f] = 0x3b + f - 1;
-
-  function KeyCode(event) {
-    const key = event.key;
-    if (key in controlKeys) return [controlKeys[key], 0];
-    if (key in scanCodes) return [0, scanCodes[key]];
-    if ((event.ctrlKey || event.metaKey) && !event.altKey) {
-      if (event.ctrlKey && /^[a-zA-Z]$/.test(key)) return [key.toLowerCase().charCodeAt(0) - 96, 0];
-      return null;
-    }
-    if (key.length === 1) {
-      const code = key.charCodeAt(0);
-      if (code >= 0x20 && code < 0x7f) return [code, 0];
-    }
-    return null;
+  // A key press goes to the program by the name the browser gives it; the program maps it
+  // with its own table of keys and says whether it is one of its keys. (A direct call: while
+  // the program waits, ccall would defer the call until the wait ends.)
+  function PressKey(name, modifiers) {
+    const size = kardo.lengthBytesUTF8(name) + 1;
+    const text = kardo._malloc(size);
+    kardo.stringToUTF8(name, text, size);
+    const taken = kardo._kardo_web_key(text, modifiers);
+    kardo._free(text);
+    return taken !== 0;
   }
 
   document.addEventListener("keydown", (event) => {
@@ -288,10 +277,9 @@
       }
       return;
     }
-    const code = KeyCode(event);
-    if (code === null) return;
+    const modifiers = (event.ctrlKey ? 1 : 0) | (event.metaKey ? 2 : 0) | (event.altKey ? 4 : 0);
+    if (!PressKey(event.key, modifiers)) return;
     event.preventDefault();
-    kardo._kardo_web_key(code[0], code[1]);
     if (kardo.kardoWake) kardo.kardoWake();
   });
 
@@ -336,7 +324,7 @@
     if (page.state !== "running" || touch === null) return;
     event.preventDefault();
     if (!touch.moved && performance.now() - touch.time < 300) {
-      kardo._kardo_web_key(32, 0);
+      PressKey(" ", 0);
       if (kardo.kardoWake) kardo.kardoWake();
     }
     touch = null;

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "host/display_image.h"
+#include "host/detail/display_image.h"
 #include "platform/console.h"
 #include "platform/interrupts.h"
 #include "platform/machine.h"
