@@ -106,6 +106,7 @@ set(KARDO_PUBLIC_HEADERS
   mouse/mouse.h
   svga/svga.h
   imaging/imaging.h
+  host/options.h
   host/program.h
   host/output_failure.h
   host/script.h

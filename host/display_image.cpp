@@ -148,12 +148,18 @@ uint8_t DacTo8Bit(uint8_t component) {
 
 DisplayImage CaptureDisplay() {
   DisplayImage image;
+  CaptureDisplay(image);
+  return image;
+}
+
+void CaptureDisplay(DisplayImage& image) {
+  // Every field is written again; only the pixels' storage is kept.
+  std::memset(image.palette, 0, sizeof image.palette);
   const platform::DisplayInfo display = platform::Display();
   if (display.text_mode || display.width == 0 || display.height == 0)
     CaptureText(image);
   else
     CaptureGraphics(display, image);
-  return image;
 }
 
 bool WriteBmp(const std::string& path, const DisplayImage& image, bool exclusive, int* error) {

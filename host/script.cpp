@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "host/options.h"
 #include "platform/keyboard.h"
 
 namespace host {
@@ -32,26 +33,6 @@ std::vector<std::string> Words(const std::string& line) {
   }
   if (!word.empty()) words.push_back(word);
   return words;
-}
-
-// A decimal number within [low, high]; digits only, with an optional leading minus.
-bool ParseNumber(const std::string& text, int64_t low, int64_t high, int64_t& value) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && text[i] == '-') {
-    negative = true;
-    ++i;
-  }
-  if (i == text.size() || text.size() - i > 10) return false;
-  int64_t v = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    v = v * 10 + (text[i] - '0');
-  }
-  if (negative) v = -v;
-  if (v < low || v > high) return false;
-  value = v;
-  return true;
 }
 
 int HexDigit(char c) {
@@ -120,8 +101,8 @@ LineResult ParseScriptLine(const std::string& line, InputEvent& event, std::stri
   const std::vector<std::string> words = Words(line);
   if (words.empty()) return LineResult::kBlank;
   InputEvent parsed;
-  int64_t number = 0;
-  if (!ParseNumber(words[0], 0, UINT32_MAX, number)) {
+  long long number = 0;
+  if (!ReadNumber(words[0], 0, UINT32_MAX, number)) {
     error = "the line does not start with a tick (a number from 0)";
     return LineResult::kError;
   }
@@ -147,13 +128,13 @@ LineResult ParseScriptLine(const std::string& line, InputEvent& event, std::stri
       error = "mouse takes X Y and optionally the buttons";
       return LineResult::kError;
     }
-    int64_t x = 0, y = 0, buttons = 0;
-    if (!ParseNumber(words[2], INT16_MIN, INT16_MAX, x) ||
-        !ParseNumber(words[3], INT16_MIN, INT16_MAX, y)) {
+    long long x = 0, y = 0, buttons = 0;
+    if (!ReadNumber(words[2], INT16_MIN, INT16_MAX, x) ||
+        !ReadNumber(words[3], INT16_MIN, INT16_MAX, y)) {
       error = "mouse X and Y must be whole numbers from -32768 to 32767";
       return LineResult::kError;
     }
-    if (words.size() == 5 && !ParseNumber(words[4], 0, 7, buttons)) {
+    if (words.size() == 5 && !ReadNumber(words[4], 0, 7, buttons)) {
       error = "mouse buttons must be a number from 0 to 7";
       return LineResult::kError;
     }

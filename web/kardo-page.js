@@ -77,6 +77,29 @@
     Say(level !== null ? line.split(LevelPath()).join(levelName) : line, true);
   }
 
+  // The program's standard output (the trace of ?trace, its console lines) goes to the
+  // browser's console in batches, one message of many lines every 100 ms and at the end:
+  // a console message costs the browser far more than a frame of the game.
+  const OutputBatchMs = 100;
+  const output = { lines: [], since: 0, timer: 0 };
+  function FlushOutput() {
+    if (output.timer) clearTimeout(output.timer);
+    output.timer = 0;
+    if (output.lines.length === 0) return;
+    console.log(output.lines.join("\n"));
+    output.lines = [];
+  }
+  function Print(line) {
+    const now = performance.now();
+    if (output.lines.length === 0) {
+      output.since = now;
+      // A game that stops writing (the pause screen) still shows its last lines.
+      output.timer = setTimeout(FlushOutput, OutputBatchMs);
+    }
+    output.lines.push(line);
+    if (now - output.since >= OutputBatchMs) FlushOutput();
+  }
+
   // Shows the canvas as large as fits: 320 x 200 and 640 x 400 at 4:3, as a monitor did.
   function Layout() {
     const width = canvas.width, height = canvas.height;
@@ -144,8 +167,10 @@
     try {
       module = await createKardo({
         canvas,
-        print: (line) => console.log(line),
+        print: Print,
         printErr: (line) => {
+          // What the program wrote before stays before.
+          FlushOutput();
           console.warn(line);
           ProgramError(line);
         },
@@ -178,9 +203,12 @@
     const began = performance.now();
     running = RunMain(module, args).catch((error) => {
       // What the program did not catch (an abort of the runtime): an end like any other.
+      FlushOutput();
       console.error("kardo: the program stopped on an unexpected error:", error);
       return 1;
     }).then((code) => {
+      // The last of the output belongs to the run.
+      FlushOutput();
       page.elapsedMs = performance.now() - began;
       Ended(module, code);
       return code;

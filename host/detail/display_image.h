@@ -25,6 +25,8 @@ uint8_t DacTo8Bit(uint8_t component);
 // The visible page through the DAC in 8-bit modes, the pixels converted to 24 bits in 15-,
 // 16-, 24- and 32-bit modes, the text screen drawn in the 8 x 16 ROM font in text mode.
 DisplayImage CaptureDisplay();
+// The same into `image`, reusing its storage (for a host that looks at every frame).
+void CaptureDisplay(DisplayImage& image);
 
 // Writes an uncompressed BMP (8 bits with the palette, or 24 bits), rows padded to four
 // bytes. With `exclusive` an existing file is left alone and the call fails (EEXIST). On
