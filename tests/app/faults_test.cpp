@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/program_files.h"
+#include "tests/support/program_files.h"
 
 namespace {
 
