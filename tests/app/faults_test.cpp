@@ -124,15 +124,14 @@ std::vector<Fault> Faults() {
       {"empty FILE of the editor", "{edit} --headless ''", 2,
        "kardo-edit: the level file's name is empty", {}},
       // Huge levels: one gigabyte with no number in it is read through in little memory;
-      // beyond 2 GB the file is refused, and the terminal says why.
+      // beyond 2 GB the game's own level is refused on the screen as the original did, and
+      // the terminal says why.
       {"sparse 1 GB level", "truncate -s 1G big.txt && exec {kardo} --headless --level big.txt",
        1, "kardo: big.txt: Input past end of file in module KARDO at address 0001:00D9",
        {"big.txt"}, false, 100},
-      {"sparse 3 GB level", "truncate -s 3G big.txt && exec {kardo} --headless --level big.txt",
-       1,
-       "kardo: big.txt: Path/File access error in module KARDO at address 0001:00A4 "
-       "(File too large, more than 2 GB)",
-       {"big.txt"}},
+      {"sparse 3 GB lv1.txt", "truncate -s 3G lv1.txt && exec {kardo} --headless", 1,
+       "kardo: lv1.txt: Path/File access error in module KARDO at address 0001:00A4 "
+       "(File too large, more than 2 GB)"},
   };
 }
 
