@@ -1,5 +1,6 @@
 // Fonts, text and row transfers.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,35 @@ constexpr uint32_t kFontGlyphBytes = kFontFileBytes - 4;
 inline int32_t TextColour(int32_t colour) {
   if (colour == -1) return -1;
   return static_cast<int32_t>(Converted(colour));
+}
+
+// Byte k of the result is FFh where bit 7 - k of `bits` is set: the leftmost pixel of a
+// glyph row is its most significant bit.
+constexpr uint64_t SpreadBits(uint8_t bits) {
+  uint64_t mask = 0;
+  for (int k = 0; k < 8; ++k) {
+    if (bits & (0x80 >> k)) mask |= uint64_t{0xFF} << (8 * k);
+  }
+  return mask;
+}
+
+constexpr auto kSpreadBits = [] {
+  std::array<uint64_t, 256> table{};
+  for (int i = 0; i < 256; ++i) table[i] = SpreadBits(static_cast<uint8_t>(i));
+  return table;
+}();
+
+// Draws the 8 one-byte pixels of a glyph row at `p`: `fore` where the glyph's bit is set,
+// `back` where it is clear, and what is there already for a colour of -1.
+inline void BlendCellRow(uint8_t* p, uint8_t bits, int32_t fore, int32_t back) {
+  constexpr uint64_t kEveryByte = 0x0101010101010101ull;
+  uint64_t kept = 0;
+  if (fore < 0 || back < 0) std::memcpy(&kept, p, 8);
+  const uint64_t set = kSpreadBits[bits];
+  const uint64_t f = fore < 0 ? kept : (static_cast<uint32_t>(fore) & 0xFF) * kEveryByte;
+  const uint64_t b = back < 0 ? kept : (static_cast<uint32_t>(back) & 0xFF) * kEveryByte;
+  const uint64_t row = (f & set) | (b & ~set);
+  std::memcpy(p, &row, 8);
 }
 
 }  // namespace
@@ -118,6 +148,12 @@ void DrawText(int16_t x, int16_t y, const char* text, int32_t foreground, int32_
       // pixel (so the bank is selected only when something is drawn in it, as pixel by
       // pixel); one that crosses into the next bank goes pixel by pixel.
       const bool in_one_bank = (first & 0xFFFF) + run <= kWindowSize;
+      if (bytes == 1 && in_one_bank && col_first == 0 && col_last == 7) {
+        // A whole cell row of 8 one-byte pixels (the usual case): one blend of 8 bytes.
+        const bool drawn = (fore >= 0 && bits != 0) || (back >= 0 && bits != 0xFF);
+        if (drawn) BlendCellRow(Locate(first), bits, fore, back);
+        continue;
+      }
       uint8_t* row = nullptr;
       for (int32_t k = col_first; k <= col_last; ++k) {
         const bool set = (pattern >> (15 - (k & 15))) & 1;
