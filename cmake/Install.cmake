@@ -19,11 +19,15 @@ set(kardo_docdir ${CMAKE_INSTALL_DATADIR}/doc/kardo)
 set(kardo_generated ${CMAKE_BINARY_DIR}/install-files)
 
 # ----- The programs ------------------------------------------------------------------------
-# Every program of this list that the tree builds is installed, with a manual page made from
-# its --help: section 6 for the games, 1 for the tools.
+# Every program of this list that the tree builds is installed, with its manual page, written
+# in scdoc's markup in docs/man/: section 6 for the games, 1 for the tools.
 set(KARDO_PROGRAMS kardo kardo-edit kardo-view kardo-modes)
 set(KARDO_GAMES kardo kardo-edit)
 
+find_program(KARDO_SCDOC scdoc)
+if(NOT KARDO_SCDOC AND NOT CMAKE_CROSSCOMPILING)
+  message(STATUS "No scdoc: the manual pages are neither made nor installed")
+endif()
 set(kardo_man_outputs)
 foreach(program IN LISTS KARDO_PROGRAMS)
   if(NOT TARGET ${program})
@@ -35,15 +39,16 @@ foreach(program IN LISTS KARDO_PROGRAMS)
     set(section 1)
   endif()
   install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT game)
-  # The page comes from running the program, which a cross build (the browser's) cannot.
-  if(KARDO_INSTALL_PYTHON AND NOT CMAKE_CROSSCOMPILING)
+  if(KARDO_SCDOC)
+    set(source ${CMAKE_SOURCE_DIR}/docs/man/${program}.${section}.scd)
     set(page ${kardo_generated}/man/${program}.${section})
     add_custom_command(OUTPUT ${page} ${page}.gz
       COMMAND ${CMAKE_COMMAND} -E make_directory ${kardo_generated}/man
-      COMMAND ${KARDO_INSTALL_PYTHON} ${CMAKE_SOURCE_DIR}/tools/help-to-man.py
-              $<TARGET_FILE:${program}> ${section} ${page}
-      DEPENDS ${program} ${CMAKE_SOURCE_DIR}/tools/help-to-man.py
-      COMMENT "Writing the manual page ${program}.${section} from ${program} --help")
+      COMMAND ${CMAKE_COMMAND} -DSCDOC=${KARDO_SCDOC} -DSOURCE=${source} -DOUTPUT=${page}
+              -DVERSION=${PROJECT_VERSION} -DDATA_DIR=${CMAKE_INSTALL_FULL_DATADIR}/kardo
+              -P ${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake
+      DEPENDS ${source} ${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake
+      COMMENT "Writing the manual page ${program}.${section}")
     list(APPEND kardo_man_outputs ${page} ${page}.gz)
     install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT game)
   endif()
@@ -59,6 +64,7 @@ install(FILES
     ${CMAKE_SOURCE_DIR}/assets/block.bmp
   DESTINATION ${CMAKE_INSTALL_DATADIR}/kardo COMPONENT game)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/kardo.desktop
+    ${CMAKE_SOURCE_DIR}/packaging/kardo-edit.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT game)
 
 set(kardo_icon_outputs)
@@ -75,7 +81,7 @@ if(KARDO_INSTALL_PYTHON)
     DEPENDS ${CMAKE_SOURCE_DIR}/assets/make_artwork.py
     COMMENT "Drawing the icons from the artwork")
 else()
-  message(WARNING "No python3: the manual pages and icons are neither made nor installed")
+  message(STATUS "No python3: the icons are neither drawn nor installed")
 endif()
 add_custom_target(kardo_install_files ALL DEPENDS ${kardo_man_outputs} ${kardo_icon_outputs})
 
@@ -213,9 +219,13 @@ the ball in play and clear the bricks; some bricks drop capsules that make the
 paddle narrower or wider. It runs on a small emulated PC with its own SVGA
 graphics stack, in an SDL2 window.
 .
-The package also holds kardo-view, which shows BMP, GIF87a and PCX pictures in
-any emulated display mode, and kardo-modes, which lists an emulated adapter's
-modes.")
+The package holds four programs:
+ * kardo, the game;
+ * kardo-edit, a level editor that shows the field as the game draws it and
+   test-plays it;
+ * kardo-view, which shows BMP, GIF87a and PCX pictures in any emulated
+   display mode;
+ * kardo-modes, which lists an emulated adapter's display modes.")
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME kardo-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libsdl2-dev")

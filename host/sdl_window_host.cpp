@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "host/display_image.h"
+#include "host/sdl_window_size.h"
 #include "host/window_host.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
@@ -429,10 +430,20 @@ class SdlWindowHost : public SessionHost {
   }
 
   // Where a picture of this size goes in the window: as large as fits, centred, 320 x 200
-  // and 640 x 400 stretched to 4:3 unless square pixels were asked for.
+  // and 640 x 400 stretched to 4:3 unless square pixels were asked for. The size is the
+  // one the display server gives the window now, where it says: after a full-screen
+  // change without a window manager SDL's own idea of it is the size it asked for.
   SDL_Rect Fit(int width, int height) const {
     int out_w = 0, out_h = 0;
     SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+    int window_w = 0, window_h = 0, server_w = 0, server_h = 0;
+    SDL_GetWindowSize(window_, &window_w, &window_h);
+    if (ServerWindowSize(window_, server_w, server_h) && window_w > 0 && window_h > 0 &&
+        (server_w != window_w || server_h != window_h)) {
+      // Output pixels per window pixel stay as they are (a high-density display has more).
+      out_w = static_cast<int>(int64_t{out_w} * server_w / window_w);
+      out_h = static_cast<int>(int64_t{out_h} * server_h / window_h);
+    }
     double shown_w = width, shown_h = height;
     if (options_.aspect && width * 5 == height * 8) shown_h = width * 3.0 / 4.0;
     const double scale = std::min(out_w / shown_w, out_h / shown_h);

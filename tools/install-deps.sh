@@ -1,26 +1,61 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Kardo need, when missing.
+# Installs the Debian packages that Kardo needs for what is asked, when they are missing.
+#
+#   tools/install-deps.sh GROUP...      (no GROUP: every group)
+#
+# The groups, by purpose, so that playing does not wait for a browser or a test suite:
+#   run      building and playing: the compiler, CMake, SDL2
+#   install  make install and make package: the manual pages, icons and the .deb tools
+#   test     the tests, benchmarks and fuzzers and what they compare against
+#   web      the page: Emscripten, Node and Chromium
+#
 # Runs apt-get as root, through sudo otherwise, and says clearly what to do if neither works.
 set -eu
 
-packages=(
-  build-essential cmake pkg-config g++ clang libclang-rt-14-dev
+group_run=(build-essential cmake pkg-config g++ libsdl2-dev)
+group_install=(python3 scdoc dpkg-dev fakeroot file)
+group_test=(
+  clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libsdl2-image-dev libgif-dev libstb-dev
-  python3 python3-pil imagemagick
+  libsdl2-image-dev libgif-dev libstb-dev
+  python3-pil imagemagick
   xvfb xdotool x11-utils
-  dpkg-dev fakeroot lintian file man-db xdg-user-dirs desktop-file-utils
-  emscripten chromium nodejs
+  lintian man-db mandoc xdg-user-dirs desktop-file-utils
 )
+group_web=(emscripten chromium nodejs)
+
+groups=("$@")
+[ ${#groups[@]} -eq 0 ] && groups=(run install test web)
+
+packages=()
+for group in "${groups[@]}"; do
+  case "$group" in
+    run) packages+=("${group_run[@]}") ;;
+    install) packages+=("${group_install[@]}") ;;
+    test) packages+=("${group_test[@]}") ;;
+    web) packages+=("${group_web[@]}") ;;
+    *)
+      echo "install-deps.sh: no group \"$group\" (run, install, test or web)" >&2
+      exit 2
+      ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
+  case " ${missing[*]} " in *" $p "*) continue ;; esac
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi
 done
-# npm comes with some builds of node that are not Debian's; Debian's npm is needed otherwise.
-command -v npm >/dev/null 2>&1 || missing+=(npm)
+# The page's test installs its driver with npm, which some builds of node that are not
+# Debian's bring along; Debian's npm is needed otherwise.
+for group in "${groups[@]}"; do
+  if [ "$group" = web ] && ! command -v npm >/dev/null 2>&1; then
+    missing+=(npm)
+    break
+  fi
+done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing missing packages: ${missing[*]}"
