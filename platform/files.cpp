@@ -15,6 +15,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,7 +41,8 @@ enum class Access { kInput, kBinary, kBinaryRead };
 
 // Makes a vector's new bytes without a value (a resize to the size of a file about to be
 // read into them) uninitialised instead of zeroed: for a large picture that zeroing cost
-// as much as the read. A resize with a value still fills with it.
+// as much as the read. A resize with a value still fills with it. Large contents take
+// their memory from AllocateZeroedBlock, in huge pages where the system has them.
 template <typename T>
 struct UninitialisedAllocator : std::allocator<T> {
   template <typename U>
@@ -50,6 +52,19 @@ struct UninitialisedAllocator : std::allocator<T> {
   UninitialisedAllocator() = default;
   template <typename U>
   UninitialisedAllocator(const UninitialisedAllocator<U>&) {}
+  static constexpr size_t kLarge = size_t{1} << 20;  // bytes from which a block is large
+  T* allocate(size_t n) {
+    if (n < kLarge / sizeof(T)) return std::allocator<T>::allocate(n);
+    if (n > std::numeric_limits<size_t>::max() / sizeof(T)) throw std::bad_alloc();
+    return reinterpret_cast<T*>(detail::AllocateZeroedBlock(n * sizeof(T)));
+  }
+  void deallocate(T* p, size_t n) {
+    if (n < kLarge / sizeof(T)) {
+      std::allocator<T>::deallocate(p, n);
+      return;
+    }
+    detail::FreeZeroedBlock(reinterpret_cast<uint8_t*>(p), n * sizeof(T));
+  }
   template <typename U, typename... Args>
   void construct(U* place, Args&&... args) {
     if constexpr (sizeof...(Args) == 0) {

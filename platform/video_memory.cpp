@@ -1,15 +1,13 @@
 // Video memory and its 64 KB window at A000h.
 //
-// The memory comes zeroed from the system (calloc), so a machine reset costs no pass over
-// megabytes the program may never touch. Every write into video memory goes through the
+// The memory comes zeroed from the system (in huge pages where it has them), so a machine
+// reset costs no pass over megabytes the program may never touch. Every write into video memory goes through the
 // window or through VideoBytes, so the part that can hold anything but 0 is known: the
 // span of every window position and every VideoBytes range since the last clear. A mode
 // set clears only that span, which leaves the same all-zero memory as clearing it whole.
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 
 #include "platform/devices.h"
 #include "platform/machine.h"
@@ -20,8 +18,10 @@ namespace {
 
 constexpr uint32_t kWindowBytes = 65536;
 
+// Gives the block back to the system; `size` is the block's size in bytes.
 struct FreeBytes {
-  void operator()(uint8_t* bytes) const { std::free(bytes); }
+  size_t size = 0;
+  void operator()(uint8_t* bytes) const { detail::FreeZeroedBlock(bytes, size); }
 };
 
 struct VideoMemoryState {
@@ -39,9 +39,9 @@ struct VideoMemoryState {
 
 // Zeroed memory for `size` bytes of video memory and the scratch behind it.
 std::unique_ptr<uint8_t[], FreeBytes> ZeroedBytes(uint32_t size) {
-  void* bytes = std::calloc(static_cast<size_t>(size) + kWindowBytes, 1);
-  if (bytes == nullptr) throw std::bad_alloc();
-  return std::unique_ptr<uint8_t[], FreeBytes>(static_cast<uint8_t*>(bytes));
+  const size_t bytes = static_cast<size_t>(size) + kWindowBytes;
+  return std::unique_ptr<uint8_t[], FreeBytes>(detail::AllocateZeroedBlock(bytes),
+                                               FreeBytes{bytes});
 }
 
 // Notes that bytes [from, from + length) of the array may be written from now on.
