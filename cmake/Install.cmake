@@ -55,14 +55,8 @@ foreach(program IN LISTS KARDO_PROGRAMS)
 endforeach()
 
 # ----- Data, desktop entry, icons, documents -------------------------------------------------
-install(FILES
-    ${CMAKE_SOURCE_DIR}/assets/lv1.txt
-    ${CMAKE_SOURCE_DIR}/assets/scorebar.bmp
-    ${CMAKE_SOURCE_DIR}/assets/titbalk.bmp
-    ${CMAKE_SOURCE_DIR}/assets/underbar.bmp
-    ${CMAKE_SOURCE_DIR}/assets/bALL.bmp
-    ${CMAKE_SOURCE_DIR}/assets/block.bmp
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/kardo COMPONENT game)
+list(TRANSFORM KARDO_DATA_FILES PREPEND ${CMAKE_SOURCE_DIR}/assets/ OUTPUT_VARIABLE kardo_data)
+install(FILES ${kardo_data} DESTINATION ${CMAKE_INSTALL_DATADIR}/kardo COMPONENT game)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/kardo.desktop
     ${CMAKE_SOURCE_DIR}/packaging/kardo-edit.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT game)
@@ -91,13 +85,36 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/NOT-BUGS.md
   DESTINATION ${kardo_docdir} COMPONENT game)
 
 # ----- The library ---------------------------------------------------------------------------
-# Headers keep their layer folders under include/kardo, so "svga/svga.h" is found the same
-# way as in this tree. The SDL window host's own headers stay out: no installed header
-# includes SDL.
-foreach(layer platform core mouse svga import host)
-  install(DIRECTORY ${CMAKE_SOURCE_DIR}/${layer}/
-    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kardo/${layer} COMPONENT dev
-    FILES_MATCHING PATTERN "*.h" PATTERN "sdl_*" EXCLUDE)
+# The public headers, the ones README.md's table names; each keeps its layer folder under
+# include/kardo, so "svga/svga.h" is found the same way as in this tree. A layer's own
+# headers live in its detail/ folder and are not installed; no installed header includes
+# SDL.
+set(KARDO_PUBLIC_HEADERS
+  platform/console.h
+  platform/files.h
+  platform/host.h
+  platform/interrupts.h
+  platform/keyboard.h
+  platform/machine.h
+  platform/mouse_driver.h
+  platform/ports.h
+  platform/rom_fonts.h
+  platform/timer.h
+  platform/video.h
+  core/core.h
+  core/pixel_form.h
+  mouse/mouse.h
+  svga/svga.h
+  imaging/imaging.h
+  host/options.h
+  host/program.h
+  host/script.h
+  host/session_host.h
+  host/window_host.h)
+foreach(header IN LISTS KARDO_PUBLIC_HEADERS)
+  get_filename_component(folder ${header} DIRECTORY)
+  install(FILES ${CMAKE_SOURCE_DIR}/${header}
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kardo/${folder} COMPONENT dev)
 endforeach()
 
 # The libraries under their exported names (Kardo::NAME), lowest layer last: the link
@@ -106,7 +123,7 @@ set(kardo_exported
   kardo_program window
   kardo_host_sdl host_sdl
   kardo_host host
-  kardo_import imaging
+  kardo_imaging imaging
   kardo_svga svga
   kardo_mouse mouse
   kardo_core core
@@ -119,10 +136,7 @@ while(kardo_exported)
     continue()
   endif()
   set_target_properties(${target} PROPERTIES EXPORT_NAME ${name})
-  get_target_property(type ${target} TYPE)
-  if(NOT type STREQUAL "INTERFACE_LIBRARY")
-    string(APPEND KARDO_PC_LIBS " -l${target}")
-  endif()
+  string(APPEND KARDO_PC_LIBS " -l${target}")
   target_include_directories(${target} INTERFACE
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/kardo>)
   target_compile_features(${target} INTERFACE cxx_std_20)

@@ -6,7 +6,7 @@
 
 #include "core/core.h"
 #include "core/pixel_form.h"
-#include "core/video_access.h"
+#include "core/detail/video_access.h"
 
 namespace core {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/core.h"
-#include "core/video_access.h"
+#include "core/detail/video_access.h"
 #include "platform/interrupts.h"
 #include "platform/machine.h"
 #include "platform/video.h"
@@ -67,9 +67,6 @@ void RunMouseStep() {
   if (State().mouse != nullptr && State().mouse->*Step != nullptr) (State().mouse->*Step)();
 }
 
-void Register() { platform::RegisterReset(&ResetCore); }
-const bool registered = (Register(), true);
-
 }  // namespace
 
 namespace detail {
@@ -108,7 +105,6 @@ void ResetCore() {
   State().video = InitialVideoState();
   State().window = nullptr;
   State().font_bytes = 0;
-  (void)registered;
 }
 
 void SetMouseSteps(const MouseSteps* steps) { State().mouse = steps; }

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "platform/devices.h"
+#include "platform/detail/devices.h"
 
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <sys/mman.h>

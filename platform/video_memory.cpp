@@ -9,7 +9,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/devices.h"
+#include "platform/detail/devices.h"
 #include "platform/machine.h"
 #include "platform/video.h"
 

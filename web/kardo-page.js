@@ -77,6 +77,29 @@
     Say(level !== null ? line.split(LevelPath()).join(levelName) : line, true);
   }
 
+  // The program's standard output (the trace of ?trace, its console lines) goes to the
+  // browser's console in batches, one message of many lines every 100 ms and at the end:
+  // a console message costs the browser far more than a frame of the game.
+  const OutputBatchMs = 100;
+  const output = { lines: [], since: 0, timer: 0 };
+  function FlushOutput() {
+    if (output.timer) clearTimeout(output.timer);
+    output.timer = 0;
+    if (output.lines.length === 0) return;
+    console.log(output.lines.join("\n"));
+    output.lines = [];
+  }
+  function Print(line) {
+    const now = performance.now();
+    if (output.lines.length === 0) {
+      output.since = now;
+      // A game that stops writing (the pause screen) still shows its last lines.
+      output.timer = setTimeout(FlushOutput, OutputBatchMs);
+    }
+    output.lines.push(line);
+    if (now - output.since >= OutputBatchMs) FlushOutput();
+  }
+
   // Shows the canvas as large as fits: 320 x 200 and 640 x 400 at 4:3, as a monitor did.
   function Layout() {
     const width = canvas.width, height = canvas.height;
@@ -144,8 +167,10 @@
     try {
       module = await createKardo({
         canvas,
-        print: (line) => console.log(line),
+        print: Print,
         printErr: (line) => {
+          // What the program wrote before stays before.
+          FlushOutput();
           console.warn(line);
           ProgramError(line);
         },
@@ -178,9 +203,12 @@
     const began = performance.now();
     running = RunMain(module, args).catch((error) => {
       // What the program did not catch (an abort of the runtime): an end like any other.
+      FlushOutput();
       console.error("kardo: the program stopped on an unexpected error:", error);
       return 1;
     }).then((code) => {
+      // The last of the output belongs to the run.
+      FlushOutput();
       page.elapsedMs = performance.now() - began;
       Ended(module, code);
       return code;
@@ -243,27 +271,16 @@
     else if (screen.requestFullscreen) screen.requestFullscreen().catch(() => {});
   }
 
-  // Keys as the keyboard buffer holds them: a character, or 0 and the scan code.
-  const scanCodes = {
-    ArrowUp: 0x48, ArrowDown: 0x50, ArrowLeft: 0x4b, ArrowRight: 0x4d, Home: 0x47, End: 0x4f,
-    PageUp: 0x49, PageDown: 0x51, Insert: 0x52, Delete: 0x53, F11: 0x85,
-  };
-  const controlKeys = { Enter: 13, Escape: 27, Backspace: 8, Tab: 9 };
-  for (let f = 1; f <= 10; ++f) scanCodes["F" + f] = 0x3b + f - 1;
-
-  function KeyCode(event) {
-    const key = event.key;
-    if (key in controlKeys) return [controlKeys[key], 0];
-    if (key in scanCodes) return [0, scanCodes[key]];
-    if ((event.ctrlKey || event.metaKey) && !event.altKey) {
-      if (event.ctrlKey && /^[a-zA-Z]$/.test(key)) return [key.toLowerCase().charCodeAt(0) - 96, 0];
-      return null;
-    }
-    if (key.length === 1) {
-      const code = key.charCodeAt(0);
-      if (code >= 0x20 && code < 0x7f) return [code, 0];
-    }
-    return null;
+  // A key press goes to the program by the name the browser gives it; the program maps it
+  // with its own table of keys and says whether it is one of its keys. (A direct call: while
+  // the program waits, ccall would defer the call until the wait ends.)
+  function PressKey(name, modifiers) {
+    const size = kardo.lengthBytesUTF8(name) + 1;
+    const text = kardo._malloc(size);
+    kardo.stringToUTF8(name, text, size);
+    const taken = kardo._kardo_web_key(text, modifiers);
+    kardo._free(text);
+    return taken !== 0;
   }
 
   document.addEventListener("keydown", (event) => {
@@ -285,10 +302,9 @@
       }
       return;
     }
-    const code = KeyCode(event);
-    if (code === null) return;
+    const modifiers = (event.ctrlKey ? 1 : 0) | (event.metaKey ? 2 : 0) | (event.altKey ? 4 : 0);
+    if (!PressKey(event.key, modifiers)) return;
     event.preventDefault();
-    kardo._kardo_web_key(code[0], code[1]);
     if (kardo.kardoWake) kardo.kardoWake();
   });
 
@@ -333,7 +349,7 @@
     if (page.state !== "running" || touch === null) return;
     event.preventDefault();
     if (!touch.moved && performance.now() - touch.time < 300) {
-      kardo._kardo_web_key(32, 0);
+      PressKey(" ", 0);
       if (kardo.kardoWake) kardo.kardoWake();
     }
     touch = null;

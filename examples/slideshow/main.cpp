@@ -13,13 +13,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <initializer_list>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/core.h"
 #include "host/program.h"
-#include "import/imaging.h"
+#include "imaging/imaging.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
@@ -155,10 +157,10 @@ Mode ChooseMode(const Needs& needs, const std::vector<Mode>& modes) {
 }
 
 void SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
-  platform::OutPort(0x3C8, index);
-  platform::OutPort(0x3C9, red);
-  platform::OutPort(0x3C9, green);
-  platform::OutPort(0x3C9, blue);
+  platform::OutPort(platform::kDacWriteIndex, index);
+  platform::OutPort(platform::kDacData, red);
+  platform::OutPort(platform::kDacData, green);
+  platform::OutPort(platform::kDacData, blue);
 }
 
 // In a palette mode the screen around a picture would show the picture's colour 0: paint
@@ -177,8 +179,9 @@ void BlackenAround(int width, int height) {
         used[core::GetPixel(static_cast<int16_t>(x), static_cast<int16_t>(y)) & 0xFF] = true;
     int darkest = 0, darkest_sum = 3 * 63 + 1, free = -1;
     for (int i = 255; i >= 0; --i) {
-      platform::OutPort(0x3C7, static_cast<uint8_t>(i));
-      const int sum = platform::InPort(0x3C9) + platform::InPort(0x3C9) + platform::InPort(0x3C9);
+      platform::OutPort(platform::kDacReadIndex, static_cast<uint8_t>(i));
+      const int sum = platform::InPort(platform::kDacData) + platform::InPort(platform::kDacData) +
+                      platform::InPort(platform::kDacData);
       if (!used[i] && (free < 0 || sum == 0)) free = i;
       if (used[i] && sum <= darkest_sum) {
         darkest = i;
@@ -226,11 +229,12 @@ void ShowPicture(const std::string& file, const std::vector<Mode>& modes, Mode& 
   BlackenAround(needs.width, needs.height);
 }
 
-bool Is(const std::string& key, std::initializer_list<const char*> keys) {
-  for (const char* k : keys) {
-    const std::string wanted = k[0] == '\0' ? std::string(k, 2) : std::string(k);
-    if (key == wanted) return true;
-  }
+namespace keys = platform::key;
+
+// Whether the key is one of `wanted`.
+bool Is(const std::string& key, std::initializer_list<std::string_view> wanted) {
+  for (const std::string_view k : wanted)
+    if (key == k) return true;
   return false;
 }
 
@@ -243,18 +247,18 @@ void Slideshow() {
     for (;;) {
       platform::WaitKey();
       const std::string key = platform::PollKey();
-      if (Is(key, {"q", "Q", "\x1b"})) {
+      if (Is(key, {"q", "Q", keys::kEscape})) {
         svga::RestoreTextMode();
         platform::EndProgram();
       }
-      if (Is(key, {" ", "\r", "\0\x4d", "\0\x51"})) {
+      if (Is(key, {keys::kSpace, keys::kEnter, keys::kRight, keys::kPageDown})) {
         if (++shown == pictures.size()) {
           svga::RestoreTextMode();
           platform::EndProgram();
         }
         break;
       }
-      if (Is(key, {"\x08", "\0\x4b", "\0\x49"}) && shown > 0) {
+      if (Is(key, {keys::kBackspace, keys::kLeft, keys::kPageUp}) && shown > 0) {
         --shown;
         break;
       }
@@ -274,6 +278,10 @@ int main(int argc, char** argv) {
       "  backspace, left, page up         picture before\n  q, esc                           quit\n";
   program.parse = TakePicture;
   program.check = CheckPictures;
+  program.reset = [] {
+    svga::ResetGraphics();
+    imaging::ResetReaders();
+  };
   program.main = Slideshow;
   return host::RunMain(argc, argv, program);
 }

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/core.h"
-#include "host/display_image.h"
+#include "host/detail/display_image.h"
 #include "platform/machine.h"
 #include "svga/svga.h"
 
@@ -168,6 +168,7 @@ class ExampleTest : public ::testing::Test {
 // The page as shapes draws it, on a fresh machine.
 Picture ShapesPage(int page) {
   platform::ResetMachine(platform::SvgaProfile());
+  svga::ResetGraphics();
   shapes::DrawPage(page);
   return FromDisplay();
 }

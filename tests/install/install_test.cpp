@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 
 #include "tests/install/install_harness.h"
 
@@ -90,7 +91,7 @@ TEST_F(InstallTest, TheInstallHoldsTheProgramsTheirDataAndTheLibrary) {
       "include/kardo/core/core.h",
       "include/kardo/host/program.h",
       "include/kardo/platform/machine.h",
-      "include/kardo/import/imaging.h",
+      "include/kardo/imaging/imaging.h",
       "include/kardo/mouse/mouse.h",
       lib + "/libkardo_platform.a",
       lib + "/libkardo_svga.a",
@@ -284,6 +285,31 @@ TEST_F(InstallTest, EveryInstalledHeaderCompilesOnItsOwnWithoutSdl) {
         << err_;
   }
   EXPECT_GE(headers, 20);
+}
+
+// The installed headers are exactly those that the README's table of headers names.
+TEST_F(InstallTest, TheInstalledHeadersAreTheReadmesTable) {
+  std::set<std::string> named;
+  bool in_table = false;
+  for (const std::string& line : Lines(ReadFile(fs::path(KARDO_SOURCE_DIR) / "README.md"))) {
+    if (line.rfind("| header |", 0) == 0) in_table = true;
+    if (!in_table) continue;
+    if (line.rfind("|", 0) != 0) break;
+    // The first column: one or more `layer/name.h`.
+    const std::string first = line.substr(1, line.find('|', 1) - 1);
+    for (size_t at = first.find('`'); at != std::string::npos; at = first.find('`', at)) {
+      const size_t end = first.find('`', at + 1);
+      if (end == std::string::npos) break;
+      named.insert(first.substr(at + 1, end - at - 1));
+      at = end + 1;
+    }
+  }
+  ASSERT_FALSE(named.empty()) << "README.md holds no table of headers";
+  const fs::path include = installed_ / "include/kardo";
+  std::set<std::string> installed;
+  for (const auto& entry : fs::recursive_directory_iterator(include))
+    if (entry.is_regular_file()) installed.insert(fs::relative(entry.path(), include).string());
+  EXPECT_EQ(installed, named);
 }
 
 // Every path under `root`, folders with a trailing "/", sorted.

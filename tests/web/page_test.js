@@ -94,13 +94,14 @@ async function StartServer() {
 
 const Launch = () => harness.LaunchChromium(puppeteer, scratch);
 
-// A page that keeps its console: the lines logged, and every error.
+// A page that keeps its console: the lines logged (a message of several lines counts as
+// those lines), and every error.
 async function Open(browser, query) {
   const page = await browser.newPage();
   const log = { lines: [], errors: [] };
   page.on("console", (message) => {
     if (message.type() === "error") log.errors.push(message.text());
-    else log.lines.push(message.text());
+    else log.lines.push(...message.text().split("\n"));
   });
   page.on("pageerror", (error) => log.errors.push(String(error)));
   page.on("requestfailed", (request) => log.errors.push("failed: " + request.url()));
