@@ -155,7 +155,7 @@ class SdlWindowHost : public WindowCore {
     const bool chosen = requested != nullptr && *requested != 0;
     const bool console_only = !chosen && !Named("DISPLAY") && !Named("WAYLAND_DISPLAY");
     if (console_only) SDL_SetHint(SDL_HINT_VIDEODRIVER, "KMSDRM");
-    // The end signals are the program entry's (host/signals.h): they end the run as a
+    // The end signals are the program entry's (host/detail/signals.h): they end the run as a
     // closed window does, with their own exit code.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     bool started;

@@ -65,7 +65,7 @@ class SessionHost : public platform::Host {
   // The screenshot key, which the host keeps for itself: saves what the display shows and
   // says on standard error where it went.
   void Screenshot();
-  // After an end signal (host/signals.h): ends the program as a closed window does, with
+  // After an end signal (host/detail/signals.h): ends the program as a closed window does, with
   // exit code 128 + the signal's number. Nothing when no signal came.
   void CheckSignal(uint32_t tick);
 

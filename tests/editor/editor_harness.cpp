@@ -22,36 +22,6 @@ namespace editor_test {
 
 namespace fs = std::filesystem;
 
-Folder::Folder() {
-  std::string pattern = (fs::temp_directory_path() / "kardo-editor-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-  const fs::path assets = fs::path(KARDO_SOURCE_DIR) / "assets";
-  for (const char* name :
-       {"scorebar.bmp", "titbalk.bmp", "underbar.bmp", "bALL.bmp", "block.bmp", "lv1.txt"}) {
-    fs::copy_file(assets / name, path_ / name);
-  }
-  previous_ = fs::current_path();
-  fs::current_path(path_);
-}
-
-Folder::~Folder() {
-  std::error_code ignored;
-  fs::current_path(previous_, ignored);
-  fs::remove_all(path_, ignored);
-}
-
-std::string Folder::Write(const std::string& name, const std::string& text) const {
-  std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
-  out << text;
-  return Path(name);
-}
-
-std::string Folder::Read(const std::string& name) const {
-  std::ifstream in(path_ / name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 EditorRun RunEditor(const std::string& path, const std::string& script, uint32_t ticks) {
   host::SessionOptions options;
   std::string error;

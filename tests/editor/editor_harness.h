@@ -8,24 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
+
 namespace editor_test {
 
 // A fresh temporary folder, made the current directory, with a copy of the game's files.
-class Folder {
+class Folder : public test_support::TempFolder {
  public:
-  Folder();
-  ~Folder();
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-  // Writes `text` to `name` in the folder; gives the absolute path.
-  std::string Write(const std::string& name, const std::string& text) const;
-  std::string Read(const std::string& name) const;
-  std::string Path(const std::string& name) const { return (path_ / name).string(); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-  std::filesystem::path previous_;
+  Folder() : TempFolder("kardo-editor", kEnter) { test_support::CopyGameFiles(path()); }
 };
 
 // How an editor run ended.

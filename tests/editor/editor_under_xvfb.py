@@ -14,7 +14,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app"))
 import window_under_xvfb as xvfb  # noqa: E402
@@ -32,22 +31,53 @@ def xdotool(env, *arguments):
 
 
 def click_cell(env, window, row, column):
-    """A left click (press and release at once) on the middle of a cell of the field."""
+    """A left click (press and release at once) on the middle of a cell of the field. The
+    server queues the pointer's motion before the button, so the editor sees them in turn."""
     x, y, width, height = xvfb.geometry(window, env)
     gx, gy = 24 * column + 12, 10 * row + 5
-    xdotool(env, "mousemove", str(x + int((gx + 0.5) * width / 321)),
+    xdotool(env, "mousemove", "--sync", str(x + int((gx + 0.5) * width / 321)),
             str(y + int((gy + 0.5) * height / 201)))
-    time.sleep(0.2)
     xdotool(env, "click", "1")
+
+
+def picture(env, window):
+    return xvfb.WindowPicture(xvfb.grab_root(env), xvfb.geometry(window, env))
+
+
+def wait_for_editor(env, window):
+    """Until the editor's own screen shows: its line of keys under the field, no ball."""
+    xvfb.wait_until("the editor's screen is not shown", 20,
+                    lambda: (lambda p: p.lit(0, 153, 200, 160) >= 50 and p.ball() is None)(
+                        picture(env, window)))
+
+
+def wait_for_test_play(env, window):
+    """Until the test-play's pause screen shows: its speed line at the top, where the
+    levels played here have no bricks (columns 32 to 119 of rows 0 to 7)."""
+    xvfb.wait_until("the test-play's pause screen is not shown", 20,
+                    lambda: picture(env, window).lit(32, 0, 119, 7) >= 30)
+
+
+def wait_for_ball(env, window):
+    xvfb.wait_until("the test-play's ball is not shown", 20,
+                    lambda: picture(env, window).ball() is not None, pause=0)
 
 
 def start(args, work, env):
     editor = subprocess.Popen([args.editor, "--scale", "2", "new.txt"], cwd=work, env=env,
                               stdout=subprocess.DEVNULL)
     window = find_window(env)
-    time.sleep(0.5)
+    wait_for_editor(env, window)
     xdotool(env, "windowfocus", window)
     return editor, window
+
+
+def saved_rows(level):
+    """The level's rows once a save has written all fifteen of them, else None."""
+    if not os.path.exists(level):
+        return None
+    rows = [line.split(",") for line in open(level).read().splitlines()]
+    return rows if len(rows) == 15 else None
 
 
 def run(args, display):
@@ -65,16 +95,17 @@ def run(args, display):
         editor, window = start(args, work, env)
         xdotool(env, "key", "4")
         click_cell(env, window, 2, 2)
-        time.sleep(0.3)
         xdotool(env, "key", "s")
-        time.sleep(0.3)
-        xvfb.check(os.path.exists(level), "s saved no file")
-        rows = [line.split(",") for line in open(level).read().splitlines()]
-        xvfb.check(len(rows) == 15 and rows[2][2] == "4",
+        rows = xvfb.wait_until("s saved no whole level", 20, lambda: saved_rows(level))
+        xvfb.check(rows[2][2] == "4",
                    f"the click did not place a 4 on row 3, column 3: {rows[:4]}")
-        for key, pause in (("t", 1.0), ("space", 1.0), ("q", 0.5), ("q", 0)):
-            xdotool(env, "key", key)
-            time.sleep(pause)
+        xdotool(env, "key", "t")
+        wait_for_test_play(env, window)
+        xdotool(env, "key", "space")
+        wait_for_ball(env, window)
+        xdotool(env, "key", "q")
+        wait_for_editor(env, window)
+        xdotool(env, "key", "q")
         code = xvfb.wait_exit(editor, 15)
         xvfb.check(code == 0, f"q ended kardo-edit with exit code {code}")
 
@@ -82,9 +113,8 @@ def run(args, display):
         editor, window = start(args, work, env)
         xdotool(env, "key", "1")
         click_cell(env, window, 0, 0)
-        time.sleep(0.3)
         xdotool(env, "key", "t")
-        time.sleep(1.0)
+        wait_for_test_play(env, window)
         xvfb.close_window(display, window)
         code = xvfb.wait_exit(editor, 15)
         xvfb.check(code == 0, f"closing the window in a test-play ended with exit code {code}")

@@ -12,7 +12,7 @@
 
 #include "tests/editor/editor_harness.h"
 
-#include "tests/program_files.h"
+#include "tests/support/program_files.h"
 
 namespace editor_test {
 namespace {
@@ -199,7 +199,7 @@ BoundUser MakeBoundUser(const Folder& folder) {
 
 TEST_F(Program, ASaveIntoAReadOnlyFolderLeavesTheOldFileAndSaysWhy) {
   const BoundUser user = MakeBoundUser(folder_);
-  if (!user.problem.empty()) GTEST_SKIP() << user.problem;
+  ASSERT_TRUE(user.problem.empty()) << user.problem;
   const fs::path locked = folder_.path() / "locked";
   fs::create_directory(locked);
   const std::string old_text = LevelLines(std::vector<int16_t>(195, 1)) + "kept\n";
@@ -223,7 +223,7 @@ TEST_F(Program, ASaveIntoAReadOnlyFolderLeavesTheOldFileAndSaysWhy) {
 
 TEST_F(Program, AnUnreadableFileOpensEmptyAndIsNotWrittenUnasked) {
   const BoundUser user = MakeBoundUser(folder_);
-  if (!user.problem.empty()) GTEST_SKIP() << user.problem;
+  ASSERT_TRUE(user.problem.empty()) << user.problem;
   const std::string old_text = LevelLines(std::vector<int16_t>(195, 2));
   folder_.Write("secret.txt", old_text);
   fs::permissions(folder_.path() / "secret.txt", fs::perms(0));
@@ -251,6 +251,41 @@ TEST_F(Program, AFailedWriteLeavesTheOldFileAndNoHalfWrittenOne) {
   EXPECT_EQ(Leftovers(folder_.path()), 0);
   EXPECT_NE(err_.find("kardo-edit: cannot save"), std::string::npos) << err_;
   EXPECT_NE(err_.find("File too large"), std::string::npos) << err_;
+}
+
+TEST_F(Program, AFailedCloseOrRenameLeavesTheOldFileAndNoOtherFile) {
+  // The disk fails the save at its end: the new file's close reports a late write error,
+  // or the rename over the old file fails. The level lies in a folder of its own, so that
+  // whatever the save leaves there is seen, whatever its name.
+  const std::string old_text = LevelLines(std::vector<int16_t>(195, 3));
+  const fs::path levels = folder_.path() / "levels";
+  fs::create_directory(levels);
+  for (const char* call : {"close", "rename"}) {
+    SCOPED_TRACE(call);
+    folder_.Write("levels/level.txt", old_text);
+    const std::string log = folder_.Path("failures.log");
+    fs::remove(log);
+    // Paint a cell, save (which fails), then quit without saving at the prompt.
+    folder_.Write("s.txt", Key(1, "1") + OnCell(2, 4, 4, 1) + OnCell(3, 4, 4, 0) + Key(5, "s") +
+                               Key(7, "q") + Key(9, "q"));
+    const int code = Run("env LD_PRELOAD=" + Quote(KARDO_FAILING_IO) + " KARDO_FAIL_CALL=" +
+                         call + " KARDO_FAIL_FOLDER=" + Quote(levels.string()) +
+                         " KARDO_FAIL_LOG=" + Quote(log) +
+                         " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" " +
+                         Quote(KARDO_EDIT_BIN) +
+                         " --headless --script s.txt --ticks 20 levels/level.txt");
+    ASSERT_EQ(code, 0) << err_;
+    ASSERT_TRUE(fs::exists(log)) << "the save made no " << call
+                                 << " in the level's folder that could fail; the preloaded "
+                                    "library must learn the call it uses now";
+    EXPECT_EQ(folder_.Read("levels/level.txt"), old_text);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(levels))
+      names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"level.txt"});
+    EXPECT_NE(err_.find("kardo-edit: cannot save"), std::string::npos) << err_;
+    EXPECT_NE(err_.find("Input/output error"), std::string::npos) << err_;
+  }
 }
 
 TEST_F(Program, AShortFileSaysWhatWasWrongAndKeepsItsCells) {

@@ -23,7 +23,8 @@
 #include "svga/svga.h"
 
 #include "examples/shapes/shapes_page.h"
-#include "tests/program_files.h"
+#include "tests/support/program_files.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -126,14 +127,6 @@ using program_files::Quote;
 
 class ExampleTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("kardo-examples-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Runs a program in the test folder and gives its exit code; its standard error is kept
   // in err_.
@@ -158,7 +151,8 @@ class ExampleTest : public ::testing::Test {
     return code;
   }
 
-  fs::path dir_;
+  test_support::TempFolder folder_{"kardo-examples"};
+  const fs::path dir_ = folder_.path();
   std::string err_;
 };
 

@@ -252,20 +252,33 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ScreenshotCase>& info) { return info.param.name; });
 
 TEST_F(InstallTest, F12InAFolderWithoutWritePermissionGoesToThePicturesFolder) {
-  // Permissions do not bind root; the decision is made by trying, so test it as a user.
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder; see the /proc cases";
+  // Permissions do not bind root, and the decision is made by trying, so the game runs as
+  // an unprivileged user: as itself when the test is not root, through setpriv when it is.
   const fs::path home = Folder("home");
+  const fs::path config = Folder("config");
   const fs::path folder = Folder("locked");
-  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  std::string user;
+  if (::geteuid() == 0) {
+    ASSERT_EQ(Shell("command -v setpriv"), 0)
+        << "setpriv (util-linux) is needed to run the game as an unprivileged user";
+    user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    for (const fs::path& own : {home, config}) ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+  }
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
+  ASSERT_NE(Shell("cd " + Quote(folder.string()) + " && " + user + "touch probe"), 0)
+      << "the folder is open to the user the game runs as";
   const fs::path script = scratch_ / "f12.txt";
   WriteFile(script, "3 key space\n10 key f12\n");
-  ASSERT_EQ(RunIn(folder, Bin("kardo").string(),
-                  "--headless --script " + Quote(script.string()) + " --ticks 20",
-                  "HOME=" + Quote(home.string()) +
-                      " XDG_CONFIG_HOME=" + Quote(Folder("config").string())),
+  ASSERT_EQ(Shell("cd " + Quote(folder.string()) + " && env HOME=" + Quote(home.string()) +
+                  " XDG_CONFIG_HOME=" + Quote(config.string()) + " " + user +
+                  Quote(Bin("kardo").string()) + " --headless --script " +
+                  Quote(script.string()) + " --ticks 20"),
             0)
       << err_;
   EXPECT_TRUE(Bmp{ReadFile(home / "kardo0000.bmp")}.Valid()) << err_;
+  EXPECT_FALSE(fs::exists(folder / "kardo0000.bmp"));
 }
 
 TEST_F(InstallTest, EveryInstalledHeaderCompilesOnItsOwnWithoutSdl) {
@@ -535,7 +548,7 @@ TEST_F(OutOfTreeTest, ASmallProgramBuildsWithCMakeAndWithPkgConfigAndDraws) {
 
 TEST_F(OutOfTreeTest, EveryExampleBuildsBothWaysToTheSamePicture) {
   const fs::path examples = fs::path(KARDO_SOURCE_DIR) / "examples";
-  if (!fs::is_directory(examples)) GTEST_SKIP() << "no examples in this tree";
+  ASSERT_TRUE(fs::is_directory(examples)) << "the examples are missing: no " << examples.string();
   int built = 0;
   for (const auto& entry : fs::directory_iterator(examples)) {
     if (!fs::exists(entry.path() / "CMakeLists.txt")) continue;

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/interrupts.h"
 #include "platform_test_support.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -27,20 +28,8 @@ using platform_test::U16;
 // Each test runs in a fresh directory of its own, which becomes the current directory.
 class FilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    old_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           ("kardo-files-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    CloseAllFiles();
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
+  void SetUp() override {}
+  void TearDown() override { CloseAllFiles(); }
   static void Write(const std::string& name, const std::string& content) {
     std::ofstream(name, std::ios::binary) << content;
   }
@@ -59,7 +48,8 @@ class FilesTest : public ::testing::Test {
   }
 
   ScopedHost machine;
-  fs::path old_, dir_;
+  test_support::TempFolder folder_{"kardo-files", test_support::TempFolder::kEnter};
+  const fs::path dir_ = folder_.path();
 };
 
 TEST_F(FilesTest, FreeFileIsTheLowestNumberNotInUse) {
