@@ -371,10 +371,16 @@ class SdlWindowHost : public WindowCore {
   void Handle(const SDL_Event& event) {
     switch (event.type) {
       case SDL_QUIT:
-        RequestClose();
+        // The close of the last window comes twice, as a window event and then as a quit:
+        // one close.
+        if (!quit_follows_) RequestClose();
+        quit_follows_ = false;
         break;
       case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE) RequestClose();
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+          RequestClose();
+          quit_follows_ = true;
+        }
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
           Redraw();
@@ -588,6 +594,7 @@ class SdlWindowHost : public WindowCore {
   uint64_t last_present_ = 0;            // when the window was last brought up to date
   uint64_t last_pump_ = 0;               // when events were last looked for while polling
   uint16_t buttons_ = 0;                 // the mouse buttons held down
+  bool quit_follows_ = false;            // a window close's quit event is still to come
 };
 
 }  // namespace

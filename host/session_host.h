@@ -60,8 +60,11 @@ class SessionHost : public platform::Host {
   void Deliver(InputEvent event, uint32_t tick);
   // Relative pointer motion (a captured pointer); recorded as the position it leads to.
   void DeliverMotion(int dx, int dy, uint16_t buttons, uint32_t tick);
-  // Ends the program as a closed window does, recording the close.
-  [[noreturn]] void Close(uint32_t tick);
+  // The window was closed: records the close and ends the program, or, for a program that
+  // answers closes itself, notes the close for it (platform::RequestClose) and returns.
+  void Close(uint32_t tick);
+  // Whether scripted events are still to come.
+  bool ScriptLeft() const { return next_ < options_.script.size(); }
   // The screenshot key, which the host keeps for itself: saves what the display shows and
   // says on standard error where it went.
   void Screenshot();
@@ -94,6 +97,8 @@ class SessionHost : public platform::Host {
   };
 
   void Record(const InputEvent& event);
+  // The tick limit is reached: records a close and ends the session, whatever the program.
+  [[noreturn]] void EndAtLimit(uint32_t tick);
 
   SessionOptions options_;
   size_t next_ = 0;               // the next scripted event to deliver
@@ -111,6 +116,7 @@ class SessionHost : public platform::Host {
 class HeadlessHost : public SessionHost {
  public:
   using SessionHost::SessionHost;
+  bool InputCanCome() override { return ScriptLeft(); }
   uint64_t NowMicros() override { return clock_; }
   void SleepUntilMicros(uint64_t deadline) override {
     if (deadline > clock_) clock_ = deadline;

@@ -12,9 +12,14 @@ namespace platform {
 // Never waits. Every call counts as one keyboard poll (the tick) and first lets the host
 // deliver the input that is due.
 std::string PollKey();
-// Returns once a key press is pending and leaves it pending. When no input can come any
-// more (a closed window, a headless script that has run out) the program ends.
+// Returns once a key press is pending and leaves it pending, or once a close is noted for a
+// program that answers closes itself (platform/machine.h). When no input can come any more
+// (a closed window, a headless script that has run out) the program ends.
 void WaitKey();
+// Whether a key press may still come: true while one is pending or the host can deliver
+// more; false on a headless run whose script is used up. A program that polls for an
+// answer ends when none can come, as WaitKey would.
+bool InputCanCome();
 // Keyboard polls made so far (since the machine reset): the tick of scripted input.
 uint32_t PollCount();
 

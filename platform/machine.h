@@ -81,6 +81,20 @@ const ProgramEnd& RecordedFailure();
 // The same with an exit code of the caller's (128 + N for signal N).
 [[noreturn]] void EndSession(int exit_code);
 
+// The window's close button, or a script's close: ends the session, unless the program
+// answers closes itself (AnswerCloses). Then the close is only noted, for the program to
+// take with TakeCloseRequest at its next look, and a program that it started (RunNested) is
+// ended, so that the one that asked can answer. Hosts call it; it returns only when the
+// close was noted.
+void RequestClose();
+// Whether the running program answers closes itself (an editor that asks about unsaved
+// changes first); false after ResetMachine.
+void AnswerCloses(bool answer);
+// Whether a close was noted and not yet taken.
+bool CloseRequested();
+// The same, and takes the note.
+bool TakeCloseRequest();
+
 // Thrown by EndProgram inside RunNested; RunNested catches it.
 struct NestedProgramEnd {
   int exit_code = 0;

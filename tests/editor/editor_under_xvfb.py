@@ -2,8 +2,10 @@
 """The real kardo-edit window on a virtual X server.
 
 Runs kardo-edit in a copy of the game's files: a key selects a brick, a click places it and
-"s" saves it; "t" test-plays, "q" there comes back and "q" quits with exit code 0. A
-window closed during a test-play ends the editor with exit code 0 and saves nothing.
+"s" saves it; "t" test-plays, "q" there comes back and "q" quits with exit code 0. With
+unsaved changes a closed window asks first: a close during a test-play ends the play and
+asks, a second close quits without saving (exit code 0); a close in the editor asks, and
+"s" then saves and quits.
 
 Exit codes: 0 passed, 1 failed, 77 skipped (Xvfb is not installed, outside CI). The X
 server and window helpers are the game's window test's.
@@ -63,6 +65,22 @@ def wait_for_ball(env, window):
                     lambda: picture(env, window).ball() is not None, pause=0)
 
 
+def wait_for_change(env, window):
+    """Until the strip marks the file as changed: the star after "new.txt"."""
+    xvfb.wait_until("the change is not marked", 20,
+                    lambda: picture(env, window).lit(296, 190, 303, 199) >= 5)
+
+
+def wait_for_question(env, window, editor):
+    """Until the editor asks about the unsaved changes: the question takes the second
+    message line, which the line of keys leaves dark."""
+    def asked():
+        xvfb.check(editor.poll() is None, "the close ended the editor without asking")
+        p = picture(env, window)
+        return p.lit(0, 163, 200, 170) >= 50 and p.ball() is None
+    xvfb.wait_until("the editor does not ask about the unsaved changes", 20, asked)
+
+
 def start(args, work, env):
     editor = subprocess.Popen([args.editor, "--scale", "2", "new.txt"], cwd=work, env=env,
                               stdout=subprocess.DEVNULL)
@@ -116,9 +134,23 @@ def run(args, display):
         xdotool(env, "key", "t")
         wait_for_test_play(env, window)
         xvfb.close_window(display, window)
+        wait_for_question(env, window, editor)
+        xvfb.close_window(display, window)
         code = xvfb.wait_exit(editor, 15)
-        xvfb.check(code == 0, f"closing the window in a test-play ended with exit code {code}")
+        xvfb.check(code == 0, f"the second close ended with exit code {code}")
         xvfb.check(open(level).read() == saved, "the level changed without a save")
+
+        editor, window = start(args, work, env)
+        xdotool(env, "key", "2")
+        click_cell(env, window, 1, 1)
+        wait_for_change(env, window)
+        xvfb.close_window(display, window)
+        wait_for_question(env, window, editor)
+        xdotool(env, "key", "s")
+        code = xvfb.wait_exit(editor, 15)
+        xvfb.check(code == 0, f"s after a close ended with exit code {code}")
+        rows = [line.split(",") for line in open(level).read().splitlines()]
+        xvfb.check(rows[1][1] == "2", f"s after a close did not save the change: {rows[:2]}")
     finally:
         if editor is not None and editor.poll() is None:
             editor.kill()
