@@ -20,6 +20,7 @@ namespace host {
 // up its own run installs it with platform::SetHost, calls Open, runs, and calls Finish.
 class SessionHost : public platform::Host {
  public:
+  // A host for one run; nothing is opened before Open.
   explicit SessionHost(SessionOptions options);
   ~SessionHost() override;
   SessionHost(const SessionHost&) = delete;
@@ -84,6 +85,7 @@ class SessionHost : public platform::Host {
   // relative motion in driver units, the fractions kept so that slow motion adds up. A
   // change of the buttons is queued even without motion.
   void QueueMotion(double dx, double dy, double width, double height, uint16_t buttons);
+  // Whether queued input waits to be delivered.
   bool LivePending() const { return !live_.empty(); }
   // Delivers the oldest queued input; only when LivePending().
   void DeliverLive(uint32_t tick);
@@ -115,6 +117,7 @@ class SessionHost : public platform::Host {
 // runs until the tick limit or a scripted close.
 class HeadlessHost : public SessionHost {
  public:
+  // Takes the options as a SessionHost does.
   using SessionHost::SessionHost;
   bool InputCanCome() override { return ScriptLeft(); }
   uint64_t NowMicros() override { return clock_; }

@@ -86,7 +86,14 @@ void CloseAllFiles();
 // name that the current directory does not have; empty (the default) for none. Set by the
 // program entry, not by the machine's reset, so it lasts for the whole run.
 void SetReadFallbackFolder(const std::string& folder);
+// The folder set last; empty for none.
 const std::string& ReadFallbackFolder();
+
+// Reads `count` bytes from 0-based `offset` of the named file, found as the opening calls
+// find it, into `data` (bytes past the end of the file read as 0), without a file number
+// and without reading the rest of the file: a look at a header. Gives the file's length,
+// or -1 (and `data` all 0) when there is no such file or it cannot be opened.
+int64_t PeekFile(const std::string& name, int64_t offset, void* data, uint32_t count);
 
 // ----- The real files beneath -----------------------------------------------------------
 //
@@ -111,9 +118,9 @@ enum class FileTrouble : uint8_t {
 //   "pipe is a named pipe (FIFO), not a regular file"
 //   "loop: too many levels of symbolic links"
 struct FileCheck {
-  FileTrouble trouble = FileTrouble::kNone;
+  FileTrouble trouble = FileTrouble::kNone;  // what stands in the way, kNone for nothing
   std::string message;  // empty when there is no trouble
-  bool Ok() const { return trouble == FileTrouble::kNone; }
+  bool Ok() const { return trouble == FileTrouble::kNone; }  // true when nothing does
 };
 
 // Why the file at `path` cannot be read as a regular file; Ok() when it can. Opens nothing,

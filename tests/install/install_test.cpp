@@ -87,6 +87,7 @@ TEST_F(InstallTest, TheInstallHoldsTheProgramsTheirDataAndTheLibrary) {
       "share/doc/kardo/README.md",
       "share/doc/kardo/NOT-BUGS.md",
       "share/doc/kardo/copyright",
+      "share/doc/kardo/html/index.html",
       "include/kardo/svga/svga.h",
       "include/kardo/core/core.h",
       "include/kardo/host/program.h",
@@ -515,6 +516,18 @@ class OutOfTreeTest : public InstallTest {
     EXPECT_EQ(code, 0) << program << "\n" << err_;
     return Bmp{ReadFile(dump)};
   }
+  // What a terminal program (one without --dump) prints about the game's block.bmp; empty
+  // for any other program.
+  std::string TerminalOutput(const fs::path& program) {
+    const fs::path folder = Folder("run");
+    CopyAssets(folder);
+    const std::string run =
+        "cd " + Quote(folder.string()) + " && timeout 120 " + Quote(program.string());
+    EXPECT_EQ(Shell(run + " --help"), 0) << program;
+    if (out_.find("--dump") != std::string::npos) return "";
+    EXPECT_EQ(Shell(run + " block.bmp"), 0) << program << "\n" << err_;
+    return out_;
+  }
 };
 
 TEST_F(OutOfTreeTest, ASmallProgramBuildsWithCMakeAndWithPkgConfigAndDraws) {
@@ -554,8 +567,14 @@ TEST_F(OutOfTreeTest, EveryExampleBuildsBothWaysToTheSamePicture) {
     if (!fs::exists(entry.path() / "CMakeLists.txt")) continue;
     ++built;
     const std::string name = entry.path().filename().string();
-    const Bmp with_cmake = Dump(BuildWithCMake(entry.path(), name));
-    const Bmp with_pkg_config = Dump(BuildWithPkgConfig(entry.path(), name));
+    const fs::path cmake_built = BuildWithCMake(entry.path(), name);
+    const fs::path pkg_config_built = BuildWithPkgConfig(entry.path(), name);
+    if (const std::string output = TerminalOutput(cmake_built); !output.empty()) {
+      EXPECT_EQ(TerminalOutput(pkg_config_built), output) << name;
+      continue;
+    }
+    const Bmp with_cmake = Dump(cmake_built);
+    const Bmp with_pkg_config = Dump(pkg_config_built);
     ASSERT_TRUE(with_cmake.Valid()) << name;
     EXPECT_GT(with_cmake.Width(), 0) << name;
     EXPECT_TRUE(with_cmake.bytes == with_pkg_config.bytes) << name;

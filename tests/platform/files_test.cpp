@@ -367,6 +367,36 @@ TEST_F(FilesTest, EndProgramClosesEverything) {
 
 // The installed data folder: read from only when the current directory lacks the name,
 // for reading only, found without regard to case there too, and kept over a reset.
+// A look at a file's bytes finds the file as the opening calls do, gives its length, reads
+// zeros past its end and outside it, and takes no file number.
+TEST_F(FilesTest, PeekFileReadsAPieceOfANamedFileWithoutOpeningANumber) {
+  Write("Pic.BMP", "BMheader");
+  fs::create_directories("folder.bmp");
+  struct Case {
+    const char* name;
+    int64_t offset;
+    uint32_t count;
+    int64_t length;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"pic.bmp", 0, 4, 8, "BMhe"},
+      {"PIC.bmp", 6, 4, 8, std::string("er") + std::string(2, '\0')},  // past the end
+      {"pic.bmp", 20, 3, 8, std::string(3, '\0')},
+      {"pic.bmp", -2, 3, 8, std::string(3, '\0')},
+      {"gone.bmp", 0, 2, -1, std::string(2, '\0')},
+      {"folder.bmp", 0, 2, -1, std::string(2, '\0')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.offset));
+    std::string bytes(c.count, 'x');
+    EXPECT_EQ(PeekFile(c.name, c.offset, bytes.data(), c.count), c.length);
+    EXPECT_EQ(bytes, c.bytes);
+  }
+  EXPECT_EQ(PeekFile("pic.bmp", 0, nullptr, 0), 8);
+  EXPECT_EQ(FreeFile(), 1);
+}
+
 class FallbackTest : public FilesTest {
  protected:
   void SetUp() override {
@@ -397,6 +427,9 @@ TEST_F(FallbackTest, WhatTheCurrentFolderLacksIsReadFromTheDataFolder) {
   GetBytes(3, 1, bytes, 6);
   EXPECT_EQ(std::string(bytes, 6), "BMdata");
   EXPECT_TRUE(FileExists("BLOCK.bmp"));
+  char peeked[2] = {};
+  EXPECT_EQ(PeekFile("BLOCK.bmp", 0, peeked, 2), 6);
+  EXPECT_EQ(std::string(peeked, 2), "BM");
   EXPECT_EQ(ReadFallbackFolder(), data_.string());
 }
 
