@@ -17,7 +17,10 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/console.h"
@@ -43,12 +46,50 @@ constexpr size_t kInputWindow = 64 * 1024;
 
 enum class Access { kInput, kBinary, kBinaryRead };
 
+// Makes a vector's new bytes without a value (a resize to the size of a file about to be
+// read into them) uninitialised instead of zeroed: for a large picture that zeroing cost
+// as much as the read. A resize with a value still fills with it. Large contents take
+// their memory from AllocateZeroedBlock, in huge pages where the system has them.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <typename U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) {}
+  static constexpr size_t kLarge = size_t{1} << 20;  // bytes from which a block is large
+  T* allocate(size_t n) {
+    if (n < kLarge / sizeof(T)) return std::allocator<T>::allocate(n);
+    if (n > std::numeric_limits<size_t>::max() / sizeof(T)) throw std::bad_alloc();
+    return reinterpret_cast<T*>(detail::AllocateZeroedBlock(n * sizeof(T)));
+  }
+  void deallocate(T* p, size_t n) {
+    if (n < kLarge / sizeof(T)) {
+      std::allocator<T>::deallocate(p, n);
+      return;
+    }
+    detail::FreeZeroedBlock(reinterpret_cast<uint8_t*>(p), n * sizeof(T));
+  }
+  template <typename U, typename... Args>
+  void construct(U* place, Args&&... args) {
+    if constexpr (sizeof...(Args) == 0) {
+      ::new (static_cast<void*>(place)) U;
+    } else {
+      ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+    }
+  }
+};
+// The contents of a file.
+using Bytes = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
+
 struct OpenFile {
   bool open = false;            // the number is in use
   Access access = Access::kInput;
   int fd = -1;                  // the file for writing through (binary access) or being
                                 // read (text input); -1 for a binary file read whole
-  std::vector<uint8_t> data;    // the whole contents; for text input, the window
+  Bytes data;                   // the whole contents; for text input, the window
   int64_t window_start = 0;     // text input: the file offset of data[0]
   int64_t position = 0;         // 0-based position of the number and of its handle
   int16_t handle = 0;           // the DOS handle
@@ -173,7 +214,7 @@ bool FindFileForReading(const std::string& name, fs::path& found) {
 }
 
 // Reads the whole of an open file descriptor.
-bool ReadAll(int fd, std::vector<uint8_t>& data) {
+bool ReadAll(int fd, Bytes& data) {
   data.clear();
   // Read straight into a buffer of the file's size; growing it piece by piece costs more
   // than the read itself for large pictures.
@@ -210,7 +251,7 @@ bool ReadAll(int fd, std::vector<uint8_t>& data) {
 }
 
 // False with errno set when the file cannot be read whole.
-bool ReadFile(const fs::path& path, std::vector<uint8_t>& data) {
+bool ReadFile(const fs::path& path, Bytes& data) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   const bool ok = ReadAll(fd, data);
@@ -261,7 +302,7 @@ void CheckUnused(const std::string& name, int16_t number) {
 }
 
 void Install(const std::string& name, int16_t number, Access access, int fd,
-             std::vector<uint8_t>&& data) {
+             Bytes&& data) {
   OpenFile& f = State().files[number];
   f = OpenFile{};
   f.open = true;
@@ -670,7 +711,7 @@ void OpenBinary(const std::string& given, int16_t number) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) Raise(RunError::kPathFileAccess, name, SystemReason(errno));
   struct stat st {};
-  std::vector<uint8_t> data;
+  Bytes data;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !ReadAll(fd, data)) {
     const std::string reason = S_ISREG(st.st_mode) ? SystemReason(errno) : "not a regular file";
     ::close(fd);
@@ -684,7 +725,7 @@ void OpenBinaryForReading(const std::string& given, int16_t number) {
   const std::string& name = Mapped(given);
   CheckUnused(name, number);
   fs::path path;
-  std::vector<uint8_t> data;
+  Bytes data;
   if (FindFileForReading(name, path) && !ReadFile(path, data)) {
     Raise(RunError::kPathFileAccess, name, SystemReason(errno));
   }
