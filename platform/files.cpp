@@ -808,20 +808,44 @@ void CloseFile(int16_t number) {
   Close(State().files[number]);
 }
 
+namespace {
+
+// Whether the file open as `f` is a regular file opened for binary access that still goes
+// by its name: only such a file may be removed, never a device or a pipe, nor another file
+// that has taken its name meanwhile.
+bool RemovableFile(const OpenFile& f) {
+  struct stat open_file {}, named {};
+  return f.access == Access::kBinary && f.fd >= 0 && !f.path.empty() &&
+         ::fstat(f.fd, &open_file) == 0 && S_ISREG(open_file.st_mode) &&
+         ::lstat(f.path.c_str(), &named) == 0 && named.st_dev == open_file.st_dev &&
+         named.st_ino == open_file.st_ino;
+}
+
+}  // namespace
+
 void DiscardFile(int16_t number) {
   if (number < 1 || number > kMaxNumber) return;
   OpenFile& f = State().files[number];
   if (!f.open) return;
-  struct stat open_file {}, named {};
-  // Only the regular file that is open under the number, not a device or a pipe, nor
-  // another file that has taken its name meanwhile.
-  const bool remove = f.access == Access::kBinary && f.fd >= 0 && !f.path.empty() &&
-                      ::fstat(f.fd, &open_file) == 0 && S_ISREG(open_file.st_mode) &&
-                      ::lstat(f.path.c_str(), &named) == 0 && named.st_dev == open_file.st_dev &&
-                      named.st_ino == open_file.st_ino;
+  const bool remove = RemovableFile(f);
   const std::string path = f.path;
   Close(f);
   if (remove) ::unlink(path.c_str());
+}
+
+bool KeepFile(int16_t number) {
+  if (number < 1 || number > kMaxNumber) return true;
+  OpenFile& f = State().files[number];
+  if (!f.open) return true;
+  const bool remove = RemovableFile(f);
+  const std::string path = f.path;
+  const int fd = f.fd;
+  f.fd = -1;
+  Close(f);
+  if (fd < 0 || ::close(fd) == 0) return true;
+  State().error_reason = SystemReason(errno);
+  if (remove) ::unlink(path.c_str());
+  return false;
 }
 
 void CloseAllFiles() {

@@ -89,6 +89,10 @@ void CloseFile(int16_t number);
 // file that could not be written completely (a picture cut short by a full disk) is no
 // file. A device or a pipe is only closed; a number that is not open is ignored.
 void DiscardFile(int16_t number);
+// Closes a file that was written and keeps it only when the system took all of it: when the
+// close itself fails (a late write error), the file goes as with DiscardFile, false is
+// returned and FileFailureReason says why. True for a number that is not open.
+bool KeepFile(int16_t number);
 // Closes every open file (EndProgram does).
 void CloseAllFiles();
 

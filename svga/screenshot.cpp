@@ -187,12 +187,9 @@ void SaveScreenBmp(std::string& name) {
   }
   // Nothing of a longer file of the same name may remain behind the new picture.
   if (written_whole) written_whole = DosWrite(handle, pinned, 0);
-  if (written_whole) {
-    platform::CloseFile(number);
-    return;
-  }
+  if (written_whole && platform::KeepFile(number)) return;
   const std::string reason = platform::FileFailureReason();
-  platform::DiscardFile(number);
+  if (!written_whole) platform::DiscardFile(number);
   platform::ReportOutputFailure(
       name, (reason.empty() ? std::string("cannot be written") : reason) +
                 "; the picture is not saved");

@@ -47,7 +47,8 @@ struct Fault {
   const char* name;
   // Run by the shell in the test folder, which holds the game's files, s.txt (a game that
   // plays on) and pic.bmp. {kardo}, {view} and {edit} are the programs; "full" is the
-  // folder on the full disk, which holds the game's files too.
+  // folder on the full disk, which holds the game's files too; {failclose} runs the program
+  // with every close of a file written in full/ failing (tests/editor/failing_io.cpp).
   std::string command;
   int exit_code;
   // The first line on standard error, as a pattern: {why} is the reason the full disk
@@ -90,6 +91,9 @@ std::vector<Fault> Faults() {
        "kardo: full/d.bmp: {why}; no dump is written", {}, true},
       {"--save on a full disk", "{view} pic.bmp --headless --save full/shot.bmp", 1,
        "kardo-view: full/shot.bmp: {why}; the picture is not saved", {}, true},
+      // A disk that takes every byte and fails at the close (a late write error).
+      {"--save whose close fails", "{failclose} {view} pic.bmp --headless --save full/shot.bmp",
+       1, "kardo-view: full/shot.bmp: Input/output error; the picture is not saved", {}},
       // With --dir the folder alone takes screenshots: a full one gives no file at all.
       {"F12 on a full disk", "{kardo} --headless --dir full --script f12.txt --ticks 300", 1,
        "kardo: cannot save a screenshot in {fullpath}: {why}", {}, true},
@@ -241,6 +245,11 @@ class FaultTest : public ::testing::Test {
     ReplaceAll(command, "{kardo}", Quote(KARDO_BIN));
     ReplaceAll(command, "{view}", Quote(KARDO_VIEW_BIN));
     ReplaceAll(command, "{edit}", Quote(KARDO_EDIT_BIN));
+    ReplaceAll(command, "{failclose}",
+               "env LD_PRELOAD=" + Quote(KARDO_FAILING_IO) +
+                   " KARDO_FAIL_CALL=close KARDO_FAIL_FOLDER=" +
+                   Quote(fs::canonical(full_).string()) +
+                   " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\"");
     const std::string limit =
         limited && !mounted_ ? "ulimit -f " + std::to_string(kRoomLeft / 512) + "; " : "";
     const std::string shell = "cd " + Quote(dir_.string()) + " || exit 126; exec </dev/null >/dev/null 2>" +
