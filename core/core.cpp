@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "core/pixel_form.h"
+#include "platform/bytes.h"
 #include "platform/interrupts.h"
 #include "platform/machine.h"
 #include "platform/video.h"
@@ -376,9 +377,9 @@ void FillRows(int32_t y1, int32_t y2, int32_t x1, int32_t x2, uint32_t pixel) {
     // The common short row (a cell of the brick field, a capsule): two sixteen-byte stores,
     // the second flush with the row's end, with both patterns worked out once.
     typedef uint32_t Vector __attribute__((vector_size(16)));
-    const Vector head = Vector{} + pattern;
-    const Vector tail =
-        Vector{} + std::rotr(pattern, static_cast<int>(8 * ((row_bytes - 16) & 3)));
+    const Vector head = Vector{} + platform::LittleEndianWord(pattern);
+    const Vector tail = Vector{} + platform::LittleEndianWord(std::rotr(
+                                       pattern, static_cast<int>(8 * ((row_bytes - 16) & 3))));
     for (uint32_t r = 0; r < rows; ++r, linear += line_bytes) {
       if ((linear & 0xFFFF) + row_bytes <= kWindowSize) {
         uint8_t* p = cursor.Locate(linear);
@@ -446,8 +447,7 @@ int16_t DetectVbe() {
     in.di = pin.offset();
     Call(kVideoInterrupt, in);
   }
-  uint32_t signature;
-  std::memcpy(&signature, v.controller_info, 4);
+  const uint32_t signature = platform::Load32(v.controller_info);
   // The block starts as "ASEV"; a BIOS that answers writes "VESA", a smaller number.
   return signature < 0x56455341u ? -1 : 0;
 }
@@ -781,8 +781,8 @@ void GetSprite(int16_t x1, int16_t y1, int16_t x2, int16_t y2, void* record) {
   uint8_t* out = static_cast<uint8_t*>(record);
   // The header describes the whole rectangle asked for, also where it is off the page.
   const uint16_t w0 = static_cast<uint16_t>(x2 - x1), h0 = static_cast<uint16_t>(y2 - y1);
-  std::memcpy(out, &w0, 2);
-  std::memcpy(out + 2, &h0, 2);
+  platform::Store16(out, w0);
+  platform::Store16(out + 2, h0);
   const size_t row_bytes = (size_t{w0} + 1) * v.BytesPerPixel;
   // Captures clip to the page, not to the clip rectangle.
   int32_t left = x1, right = x2;
@@ -805,9 +805,7 @@ void GetSprite(int16_t x1, int16_t y1, int16_t x2, int16_t y2, void* record) {
 void PutSprite(int16_t x, int16_t y, const void* record) {
   const VideoState& v = state.video;
   const uint8_t* in = static_cast<const uint8_t*>(record);
-  uint16_t w0, h0;
-  std::memcpy(&w0, in, 2);
-  std::memcpy(&h0, in + 2, 2);
+  const uint16_t w0 = platform::Load16(in), h0 = platform::Load16(in + 2);
   const size_t row_bytes = (size_t{w0} + 1) * v.BytesPerPixel;
   int32_t left = x, top = y;
   int32_t right = left + w0, bottom = top + h0;
