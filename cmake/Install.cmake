@@ -25,6 +25,13 @@ set(KARDO_PROGRAMS kardo kardo-edit kardo-view kardo-modes)
 set(KARDO_GAMES kardo kardo-edit)
 
 set(kardo_man_outputs)
+# The page comes from running the program: a program built for another architecture runs
+# under its emulator (qemu-user, cmake/toolchains/); one that cannot run (the browser's
+# build) gets no page.
+set(kardo_man_pages OFF)
+if(KARDO_INSTALL_PYTHON AND NOT EMSCRIPTEN AND (NOT CMAKE_CROSSCOMPILING OR CMAKE_CROSSCOMPILING_EMULATOR))
+  set(kardo_man_pages ON)
+endif()
 foreach(program IN LISTS KARDO_PROGRAMS)
   if(NOT TARGET ${program})
     continue()
@@ -35,13 +42,12 @@ foreach(program IN LISTS KARDO_PROGRAMS)
     set(section 1)
   endif()
   install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT game)
-  # The page comes from running the program, which a cross build (the browser's) cannot.
-  if(KARDO_INSTALL_PYTHON AND NOT CMAKE_CROSSCOMPILING)
+  if(kardo_man_pages)
     set(page ${kardo_generated}/man/${program}.${section})
     add_custom_command(OUTPUT ${page} ${page}.gz
       COMMAND ${CMAKE_COMMAND} -E make_directory ${kardo_generated}/man
       COMMAND ${KARDO_INSTALL_PYTHON} ${CMAKE_SOURCE_DIR}/tools/help-to-man.py
-              $<TARGET_FILE:${program}> ${section} ${page}
+              $<TARGET_FILE:${program}> ${section} ${page} ${CMAKE_CROSSCOMPILING_EMULATOR}
       DEPENDS ${program} ${CMAKE_SOURCE_DIR}/tools/help-to-man.py
       COMMENT "Writing the manual page ${program}.${section} from ${program} --help")
     list(APPEND kardo_man_outputs ${page} ${page}.gz)
@@ -204,6 +210,11 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KARDO_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A cross build names its Debian architecture (cmake/toolchains/); dpkg-shlibdeps then looks
+# in that architecture's libraries, under the environment `make package ARCH=...` gives it.
+if(CMAKE_CROSSCOMPILING AND KARDO_CROSS_DEB_ARCH)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${KARDO_CROSS_DEB_ARCH})
+endif()
 set(CPACK_DEBIAN_GAME_PACKAGE_NAME kardo)
 set(CPACK_DEBIAN_GAME_PACKAGE_SECTION games)
 set(CPACK_COMPONENT_GAME_DESCRIPTION

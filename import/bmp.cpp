@@ -14,6 +14,7 @@
 #include "core/core.h"
 #include "import/imaging.h"
 #include "import/reader_common.h"
+#include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/ports.h"
 #include "svga/svga.h"
@@ -159,8 +160,9 @@ template <typename Pixel, typename Index>
 void DrawIndexedRow(const RowPlan& plan, int32_t j, const ColourTable& table, Index index,
                     std::vector<Pixel>& pixels) {
   const int32_t count = plan.last_pixel - plan.first_pixel + 1;
+  // The row goes to the core in pixel form, each pixel's bytes lowest first.
   for (int32_t i = 0; i < count; ++i) {
-    pixels[i] = static_cast<Pixel>(table[index(plan.first_pixel + i)]);
+    pixels[i] = platform::LittleEndianWord(static_cast<Pixel>(table[index(plan.first_pixel + i)]));
   }
   PutPixels(plan, j, pixels.data());
 }
@@ -214,9 +216,10 @@ void DrawFourBit(const RowPlan& plan, const ColourTable& table) {
   }
 }
 
-// Packs the blue, green, red bytes of each pixel into the mode's pixel form. Each pixel
-// but the last is taken as one 32-bit load whose low three bytes are B, G, R; the last
-// one is put together byte by byte, so that nothing past the buffer is read.
+// Packs the blue, green, red bytes of each pixel into the mode's pixel form, stored lowest
+// byte first. Each pixel but the last is taken as one little-endian 32-bit load whose low
+// three bytes are B, G, R; the last one is put together byte by byte, so that nothing past
+// the buffer is read.
 template <typename Pixel, typename Pack>
 void DrawTrueColourRows(const RowPlan& plan, Pack pack) {
   RowBuffer buffer(static_cast<uint32_t>(3 * (plan.last_pixel + 1)));
@@ -228,12 +231,10 @@ void DrawTrueColourRows(const RowPlan& plan, Pack pack) {
     const uint8_t* source = bytes + 3 * plan.first_pixel;
     Pixel* out = pixels.data();
     for (int32_t i = 0; i + 1 < count; ++i, source += 3) {
-      uint32_t bgr;
-      std::memcpy(&bgr, source, sizeof bgr);
-      out[i] = pack(bgr & 0xFFFFFF);
+      out[i] = platform::LittleEndianWord(pack(platform::Load32(source) & 0xFFFFFF));
     }
-    out[count - 1] =
-        pack(uint32_t{source[0]} | uint32_t{source[1]} << 8 | uint32_t{source[2]} << 16);
+    out[count - 1] = platform::LittleEndianWord(
+        pack(uint32_t{source[0]} | uint32_t{source[1]} << 8 | uint32_t{source[2]} << 16));
     PutPixels(plan, j, pixels.data());
   }
 }

@@ -16,6 +16,7 @@
 #include "core/core.h"
 #include "import/imaging.h"
 #include "import/reader_common.h"
+#include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/ports.h"
 
@@ -103,7 +104,8 @@ class ColourKeyOff {
 };
 
 // How a decoded value is stored, for the pixel forms in which PutRow can take a row.
-// Each gives the same pixel that PutPixel stores for the value as a colour.
+// Each gives the same pixel that PutPixel stores for the value as a colour, with its bytes
+// in memory lowest first, as the row goes to the core.
 struct Pixel8 {
   using Stored = uint8_t;
   static Stored From(uint16_t v) { return static_cast<uint8_t>(v); }
@@ -111,18 +113,18 @@ struct Pixel8 {
 struct Pixel15 {
   using Stored = uint16_t;
   static Stored From(uint16_t v) {
-    return static_cast<uint16_t>((v & 31) | (((v >> 8) & 31) << 5));
+    return platform::LittleEndianWord(static_cast<uint16_t>((v & 31) | (((v >> 8) & 31) << 5)));
   }
 };
 struct Pixel16 {
   using Stored = uint16_t;
   static Stored From(uint16_t v) {
-    return static_cast<uint16_t>((v & 31) | (((v >> 8) & 63) << 5));
+    return platform::LittleEndianWord(static_cast<uint16_t>((v & 31) | (((v >> 8) & 63) << 5)));
   }
 };
 struct Pixel32 {
   using Stored = uint32_t;
-  static Stored From(uint16_t v) { return v; }
+  static Stored From(uint16_t v) { return platform::LittleEndianWord(uint32_t{v}); }
 };
 // Any other combination of depth and pixel size: every pixel goes through PutPixel.
 struct PixelByPutPixel {

@@ -16,6 +16,7 @@
 #include "core/core.h"
 #include "import/imaging.h"
 #include "import/reader_common.h"
+#include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/ports.h"
 
@@ -94,7 +95,8 @@ struct PcxPlacement {
 
 // Rows gathered in pixel form and handed over whole. Colours below 256 are stored as
 // PutPixel and DrawLine store them: the byte in 8-bit modes, its low 5 bits in 15- and
-// 16-bit modes, the value itself in 32-bit modes.
+// 16-bit modes, the value itself in 32-bit modes; each pixel's bytes lie lowest first, as
+// the row goes to the core.
 template <typename Stored, Stored (*kForm)(uint8_t)>
 class RowSink {
  public:
@@ -127,8 +129,8 @@ class RowSink {
 };
 
 uint8_t Form8(uint8_t v) { return v; }
-uint16_t Form15Or16(uint8_t v) { return static_cast<uint16_t>(v & 31); }
-uint32_t Form32(uint8_t v) { return v; }
+uint16_t Form15Or16(uint8_t v) { return platform::LittleEndianWord(static_cast<uint16_t>(v & 31)); }
+uint32_t Form32(uint8_t v) { return platform::LittleEndianWord(uint32_t{v}); }
 
 // Any other pairing of depth and pixel size: each literal and run is drawn on its own.
 class DirectSink {

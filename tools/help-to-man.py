@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Writes a program's manual page from its --help and --version output.
 
-    help-to-man.py PROGRAM SECTION OUTPUT
+    help-to-man.py PROGRAM SECTION OUTPUT [RUNNER...]
 
-Runs `PROGRAM --help` and `PROGRAM --version` and writes OUTPUT (roff, for man) and
+Runs `PROGRAM --help` and `PROGRAM --version` (through RUNNER when one is given: the
+emulator of a program built for another architecture, such as `qemu-aarch64 -L DIR`) and
+writes OUTPUT (roff, for man) and
 OUTPUT.gz beside it (gzip -9n: no name, no time, the same bytes on every run). The page is
 made from the help alone, so the two always say the same.
 
@@ -42,8 +44,8 @@ def escape(text):
     return text
 
 
-def run(program, option):
-    result = subprocess.run([program, option], stdout=subprocess.PIPE, check=True)
+def run(runner, program, option):
+    result = subprocess.run(runner + [program, option], stdout=subprocess.PIPE, check=True)
     return result.stdout.decode("utf-8")
 
 
@@ -106,11 +108,12 @@ def page(help_text, version_text, section):
 
 
 def main(argv):
-    if len(argv) != 4:
-        sys.stderr.write("usage: help-to-man.py PROGRAM SECTION OUTPUT\n")
+    if len(argv) < 4:
+        sys.stderr.write("usage: help-to-man.py PROGRAM SECTION OUTPUT [RUNNER...]\n")
         return 2
-    program, section, output = argv[1:]
-    text = page(run(program, "--help"), run(program, "--version"), section)
+    program, section, output = argv[1:4]
+    runner = argv[4:]
+    text = page(run(runner, program, "--help"), run(runner, program, "--version"), section)
     data = text.encode("utf-8")
     with open(output, "wb") as f:
         f.write(data)

@@ -20,9 +20,17 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${KARDO_CROSS_TRIPLET}/pkgconfig:/usr/share/pkgconfig)
 
-# qemu-user finds the target's loader and C library under -L; libraries installed through
-# multiarch it finds where they are.
+# qemu-user runs the programs. Where the architecture's C library is installed through
+# multiarch (libc6:arm64, which libsdl2-dev:arm64 brings), the programs load it and every
+# other library from there, as on the real machine; otherwise the cross compiler's own
+# copy serves, under -L. The two must not be mixed: a loader of one with a C library of the
+# other can hang the program.
 find_program(KARDO_CROSS_QEMU qemu-${KARDO_CROSS_PROCESSOR})
 if(KARDO_CROSS_QEMU)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${KARDO_CROSS_QEMU} -L /usr/${KARDO_CROSS_TRIPLET})
+  set(kardo_cross_run ${KARDO_CROSS_QEMU})
+  if(NOT EXISTS /usr/lib/${KARDO_CROSS_TRIPLET}/libc.so.6)
+    list(APPEND kardo_cross_run -L /usr/${KARDO_CROSS_TRIPLET})
+  endif()
+  # Kept in the cache, where the tests that run the programs read it.
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${kardo_cross_run}" CACHE STRING "How this machine runs the programs")
 endif()
