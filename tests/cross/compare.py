@@ -337,6 +337,7 @@ def main(argv):
             # The package unpacked as dpkg would install it.
             root = os.path.join(args.work, name + "-package")
             shutil.rmtree(root, ignore_errors=True)
+            os.makedirs(root)
             subprocess.run(["dpkg-deb", "-x", options["deb"], root], check=True)
             games = os.path.join(root, "usr", "games")
         targets.append(Machine(name, parts[0], games))
