@@ -13,6 +13,15 @@ packages=(
   emscripten chromium nodejs
 )
 
+# Cross builds and their tests under qemu-user (make package ARCH=arm64, the arm64 and s390x
+# part of make test): Debian's cross compilers, qemu-user, and arm64's SDL2 through
+# multiarch, for which the arm64 architecture is added to dpkg first.
+cross_architectures=(arm64)
+cross_packages=(
+  crossbuild-essential-arm64 crossbuild-essential-s390x qemu-user libsdl2-dev:arm64
+)
+packages+=("${cross_packages[@]}")
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
@@ -34,5 +43,8 @@ else
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
+for arch in "${cross_architectures[@]}"; do
+  dpkg --print-foreign-architectures | grep -qx "$arch" || "${run[@]}" dpkg --add-architecture "$arch"
+done
 "${run[@]}" apt-get update -q
 "${run[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
