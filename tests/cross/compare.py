@@ -17,7 +17,9 @@ output, standard error and every file in the folder afterwards (traces, dumps, r
 screenshots, saved levels) must be the same bytes on each architecture as on this machine.
 The cases: the game's scripted runs, the readers over the shared picture corpus and the
 test pictures of the tree, the level editor's round trip of awkward files, the examples
-that draw in every pixel kind and with the mouse cursor, and the mode lists.
+that draw in every pixel kind and with the mouse cursor, the tests' own drawing program
+(keyed sprites and rows and the cursor in every pixel kind; tests/cross/drawing, where a
+build has it), and the mode lists.
 
 Prints one line per difference and a summary per architecture; exits 1 on any difference,
 2 when a program is missing.
@@ -35,6 +37,8 @@ import time
 ARTWORK = ["lv1.txt", "scorebar.bmp", "titbalk.bmp", "underbar.bmp", "bALL.bmp", "block.bmp"]
 INSTALLED = ["kardo", "kardo-view", "kardo-edit", "kardo-modes"]
 EXAMPLES = ["shapes", "paint"]
+# The tests' own drawing program (tests/cross/drawing), where a build has it.
+DRAWING = "blits"
 TIMEOUT = 120
 
 
@@ -230,6 +234,10 @@ def example_cases():
                      "12 key f2", "14 mouse 600 470")
     cases.append(Case("examples/paint", "paint", "--headless --script s.txt --ticks 16 --dump d.bmp",
                       {"s.txt": strokes}))
+    for page, depth in enumerate((8, 15, 16, 32)):
+        keys = script(*["0 key space"] * page) if page else b""
+        cases.append(Case("blits/%d bits" % depth, DRAWING,
+                          "--headless --script s.txt --dump d.bmp", {"s.txt": keys}))
     return cases
 
 
@@ -254,9 +262,15 @@ class Machine:
             self.paths[program] = os.path.join(games or os.path.join(build, "app"), program)
         for program in EXAMPLES:
             self.paths[program] = os.path.join(build, "examples", program, program)
+        drawing = os.path.join(build, "tests", "cross", "drawing", DRAWING)
+        if os.access(drawing, os.X_OK):
+            self.paths[DRAWING] = drawing
 
     def missing(self):
         return [p for p in self.paths.values() if not os.access(p, os.X_OK)]
+
+    def runs(self, case):
+        return case.program in self.paths
 
 
 def emulator(build):
@@ -352,11 +366,14 @@ def main(argv):
     cases = (game_cases(args.source) + reader_cases(args.source, args.corpus) +
              editor_cases(args.source) + example_cases() + mode_cases())
     cases = [case for case in cases if args.cases in case.name]
+    if not reference.runs(Case("", DRAWING, "")):
+        print("this machine's build has no %s" % DRAWING)
+        return 2
     started = time.monotonic()
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         def results(machine, label):
             return [pool.submit(run, machine, case, os.path.join(args.work, label, str(i)))
-                    for i, case in enumerate(cases)]
+                    if machine.runs(case) else None for i, case in enumerate(cases)]
         expected = results(reference, "reference")
         got = {machine.name: results(machine, machine.name) for machine in targets}
         expected = [future.result() for future in expected]
@@ -364,7 +381,11 @@ def main(argv):
         for machine in targets:
             outputs = 0
             wrong = 0
+            ran = 0
             for case, want, future in zip(cases, expected, got[machine.name]):
+                if future is None:
+                    continue
+                ran += 1
                 found = differences(want, future.result())
                 outputs += len(want)
                 if found:
@@ -373,10 +394,11 @@ def main(argv):
                     for line in found:
                         print("%s: %s: %s" % (machine.name, case.name, line))
             print("%s (%s): %d runs, %d outputs compared byte for byte with this machine's, "
-                  "%d runs differ" % (machine.name, " ".join(machine.runner) or "native",
-                                      len(cases), outputs, wrong))
-    print("%d runs on each of %d architectures and this machine in %.0f s"
-          % (len(cases), len(targets), time.monotonic() - started))
+                  "%d runs differ%s" % (machine.name, " ".join(machine.runner) or "native", ran,
+                                        outputs, wrong,
+                                        "" if DRAWING in machine.paths else
+                                        " (this build has no %s)" % DRAWING))
+    print("%d cases in %.0f s" % (len(cases), time.monotonic() - started))
     return 1 if failed else 0
 
 
