@@ -12,21 +12,34 @@ ARCH ?=
 PACKAGE := build/package$(if $(ARCH),-$(ARCH))
 PREFIX ?= /usr/local
 
-.PHONY: all deps build run test bench fuzz fuzz-build fuzz-short install package clean
+.PHONY: all deps deps-run deps-install deps-test deps-web deps-cross build run test bench fuzz fuzz-build
+.PHONY: fuzz-short install uninstall package clean
 
 all: build
 
+# What each command needs, installed when missing (tools/install-deps.sh names the groups):
+# playing needs only the compiler, CMake and SDL2.
 deps:
 	@tools/install-deps.sh
+deps-run:
+	@tools/install-deps.sh run
+deps-install:
+	@tools/install-deps.sh run install
+deps-test:
+	@tools/install-deps.sh run install test web
+deps-web:
+	@tools/install-deps.sh run web
+deps-cross:
+	@tools/install-deps.sh run install cross
 
-build: deps
+build: deps-run
 	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DKARDO_TESTS=OFF
 	cmake --build $(RELEASE) -j $(JOBS)
 
 run: build
 	cd assets && ../$(RELEASE)/app/kardo
 
-test: deps
+test: deps-test
 	cmake -S . -B $(PLAIN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARDO_BENCH=OFF -DKARDO_WERROR=ON
 	cmake --build $(PLAIN) -j $(JOBS)
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DKARDO_SANITIZE=ON -DKARDO_BENCH=OFF -DKARDO_WERROR=ON
@@ -35,12 +48,12 @@ test: deps
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) fuzz-short
 
-bench: deps
+bench: deps-test
 	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DKARDO_TESTS=OFF
 	cmake --build $(RELEASE) -j $(JOBS)
 	@for b in $(RELEASE)/bench/*/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 
-fuzz-build: deps
+fuzz-build: deps-test
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARDO_FUZZ=ON -DKARDO_TESTS=OFF -DKARDO_BENCH=OFF -DKARDO_WERROR=ON
 	cmake --build $(FUZZ) -j $(JOBS)
 
@@ -51,10 +64,16 @@ fuzz-short: fuzz-build
 	tools/run-fuzzers.sh $(FUZZ) $(FUZZ_SHORT_SECONDS)
 
 # make install [PREFIX=/usr/local] [DESTDIR=/scratch/root]
-install: deps
+install: deps-install
 	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DKARDO_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	cmake --build $(RELEASE) -j $(JOBS)
-	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE)
+	DESTDIR="$(DESTDIR)" cmake -DACTION=install -DBUILD=$(RELEASE) -DPREFIX="$(PREFIX)" \
+	  -P cmake/InstallTree.cmake
+
+# make uninstall [PREFIX=/usr/local] [DESTDIR=/scratch/root]: with the PREFIX and DESTDIR of
+# the install, removes every file it put there and the folders it made that are now empty.
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake -DACTION=uninstall -DPREFIX="$(PREFIX)" -P cmake/InstallTree.cmake
 
 # make package [ARCH=arm64] [MAINTAINER="Name <address>"]
 # The Debian packages kardo and kardo-dev, in build/package/ (build/package-ARCH/ for
@@ -63,7 +82,7 @@ install: deps
 # dpkg-shlibdeps in the architecture's own libraries.
 CROSS_TRIPLET := $(if $(ARCH),$(shell dpkg-architecture -a$(ARCH) -qDEB_HOST_MULTIARCH 2>/dev/null))
 DEB_ENV := $(if $(ARCH),CC=$(CROSS_TRIPLET)-gcc dpkg-architecture -a$(ARCH) -c)
-package: deps
+package: deps-install $(if $(ARCH),deps-cross)
 	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
 	CFLAGS="$$($(DEB_ENV) dpkg-buildflags --get CFLAGS) $$($(DEB_ENV) dpkg-buildflags --get CPPFLAGS)" \
 	CXXFLAGS="$$($(DEB_ENV) dpkg-buildflags --get CXXFLAGS) $$($(DEB_ENV) dpkg-buildflags --get CPPFLAGS)" \
@@ -85,7 +104,7 @@ clean:
 WEB := build/web
 WEB_PORT ?= 8000
 .PHONY: web serve-web
-web: deps
+web: deps-web
 	web/build.sh $(WEB) build/web-cmake
 serve-web: web
 	python3 web/serve.py $(WEB) $(WEB_PORT)
@@ -93,7 +112,7 @@ serve-web: web
 # The page against the native program: frame time, frame rate, processor, size.
 .PHONY: bench-web
 bench: bench-web
-bench-web: deps
+bench-web: deps-web
 	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DKARDO_TESTS=OFF
 	cmake --build $(RELEASE) -j $(JOBS)
 	bench/web/run.sh $(RELEASE)/app/kardo

@@ -1,10 +1,15 @@
 // kardo-edit: the level editor, in a window or headless.
 #include <cctype>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
+#include "app/data_files.h"
 #include "editor/editor.h"
+#include "game/game.h"
 #include "host/program.h"
+#include "imaging/imaging.h"
+#include "svga/svga.h"
 
 namespace {
 
@@ -63,8 +68,7 @@ int main(int argc, char** argv) {
   program.info.takes_dir = true;
   program.info.installed_data = true;
   // The artwork, read from the current folder as the game reads it.
-  program.info.data_files = {"scorebar.bmp", "titbalk.bmp", "underbar.bmp", "bALL.bmp",
-                             "block.bmp"};
+  program.info.data_files = {std::begin(app::kArtworkFiles), std::end(app::kArtworkFiles)};
   program.info.more_help = kKeys;
   program.parse = [](const std::string& argument, host::ArgumentReader&, std::string& error) {
     if (argument.size() > 1 && argument[0] == '-') return host::OptionResult::kUnknown;
@@ -92,6 +96,13 @@ int main(int argc, char** argv) {
       return 2;
     }
     return 0;
+  };
+  // The layers the editor and its test-play run on, then the game and the editor.
+  program.reset = [] {
+    svga::ResetGraphics();
+    imaging::ResetReaders();
+    game::ResetGame();
+    editor::ResetEditor();
   };
   program.main = [] { editor::EditorStart(edit.path, edit.file); };
   return host::RunMain(argc, argv, program);

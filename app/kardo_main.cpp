@@ -1,10 +1,14 @@
 // kardo: the brick-breaking game, in a window or headless.
 #include <filesystem>
+#include <iterator>
 
 #include "app/app_trace.h"
+#include "app/data_files.h"
 #include "game/game.h"
 #include "host/program.h"
+#include "imaging/imaging.h"
 #include "platform/files.h"
+#include "svga/svga.h"
 
 namespace {
 
@@ -36,8 +40,7 @@ int main(int argc, char** argv) {
   program.info.options = {{"--trace FILE", "write one CSV line per frame of play"},
                           {"--level FILE", "play the level in FILE instead of lv1.txt"}};
   // The level and the artwork, read from the current folder.
-  program.info.data_files = {"lv1.txt",      "scorebar.bmp", "titbalk.bmp",
-                             "underbar.bmp", "bALL.bmp",     "block.bmp"};
+  program.info.data_files = {std::begin(app::kDataFiles), std::end(app::kDataFiles)};
   program.info.more_help = kKeys;
   program.parse = [](const std::string& argument, host::ArgumentReader& args,
                      std::string& error) {
@@ -67,6 +70,12 @@ int main(int argc, char** argv) {
   };
   program.prepare = [](std::string& error) {
     return kardo.trace.empty() || app::OpenTrace(kardo.trace, error);
+  };
+  // The layers the game runs on, then the game.
+  program.reset = [] {
+    svga::ResetGraphics();
+    imaging::ResetReaders();
+    game::ResetGame();
   };
   program.main = [] {
     // The game opens lv1.txt as always; the files underneath give it the level asked for.

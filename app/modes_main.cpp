@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   program.info.name = "kardo-modes";
   program.info.summary = "Lists the modes of an emulated display adapter, one line each.";
   program.info.terminal = true;
+  program.reset = svga::ResetGraphics;
   program.main = [] {
     for (int16_t n = 0;; ++n) {
       const std::string text = svga::ModeDescription(n);

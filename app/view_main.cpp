@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/program.h"
-#include "import/imaging.h"
+#include "imaging/imaging.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
@@ -281,6 +281,10 @@ int main(int argc, char** argv) {
       "or 8 bits, in the deepest depth of that resolution for 24-bit BMP.\n";
   program.parse = ViewOption;
   program.check = CheckView;
+  program.reset = [] {
+    svga::ResetGraphics();
+    imaging::ResetReaders();
+  };
   program.main = View;
   return host::RunMain(argc, argv, program);
 }

@@ -19,19 +19,16 @@ set(kardo_docdir ${CMAKE_INSTALL_DATADIR}/doc/kardo)
 set(kardo_generated ${CMAKE_BINARY_DIR}/install-files)
 
 # ----- The programs ------------------------------------------------------------------------
-# Every program of this list that the tree builds is installed, with a manual page made from
-# its --help: section 6 for the games, 1 for the tools.
+# Every program of this list that the tree builds is installed, with its manual page, written
+# in scdoc's markup in docs/man/: section 6 for the games, 1 for the tools.
 set(KARDO_PROGRAMS kardo kardo-edit kardo-view kardo-modes)
 set(KARDO_GAMES kardo kardo-edit)
 
-set(kardo_man_outputs)
-# The page comes from running the program: a program built for another architecture runs
-# under its emulator (qemu-user, cmake/toolchains/); one that cannot run (the browser's
-# build) gets no page.
-set(kardo_man_pages OFF)
-if(KARDO_INSTALL_PYTHON AND NOT EMSCRIPTEN AND (NOT CMAKE_CROSSCOMPILING OR CMAKE_CROSSCOMPILING_EMULATOR))
-  set(kardo_man_pages ON)
+find_program(KARDO_SCDOC scdoc)
+if(NOT KARDO_SCDOC AND NOT CMAKE_CROSSCOMPILING)
+  message(STATUS "No scdoc: the manual pages are neither made nor installed")
 endif()
+set(kardo_man_outputs)
 foreach(program IN LISTS KARDO_PROGRAMS)
   if(NOT TARGET ${program})
     continue()
@@ -42,29 +39,26 @@ foreach(program IN LISTS KARDO_PROGRAMS)
     set(section 1)
   endif()
   install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT game)
-  if(kardo_man_pages)
+  if(KARDO_SCDOC)
+    set(source ${CMAKE_SOURCE_DIR}/docs/man/${program}.${section}.scd)
     set(page ${kardo_generated}/man/${program}.${section})
     add_custom_command(OUTPUT ${page} ${page}.gz
       COMMAND ${CMAKE_COMMAND} -E make_directory ${kardo_generated}/man
-      COMMAND ${KARDO_INSTALL_PYTHON} ${CMAKE_SOURCE_DIR}/tools/help-to-man.py
-              $<TARGET_FILE:${program}> ${section} ${page} ${CMAKE_CROSSCOMPILING_EMULATOR}
-      DEPENDS ${program} ${CMAKE_SOURCE_DIR}/tools/help-to-man.py
-      COMMENT "Writing the manual page ${program}.${section} from ${program} --help")
+      COMMAND ${CMAKE_COMMAND} -DSCDOC=${KARDO_SCDOC} -DSOURCE=${source} -DOUTPUT=${page}
+              -DVERSION=${PROJECT_VERSION} -DDATA_DIR=${CMAKE_INSTALL_FULL_DATADIR}/kardo
+              -P ${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake
+      DEPENDS ${source} ${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake
+      COMMENT "Writing the manual page ${program}.${section}")
     list(APPEND kardo_man_outputs ${page} ${page}.gz)
     install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT game)
   endif()
 endforeach()
 
 # ----- Data, desktop entry, icons, documents -------------------------------------------------
-install(FILES
-    ${CMAKE_SOURCE_DIR}/assets/lv1.txt
-    ${CMAKE_SOURCE_DIR}/assets/scorebar.bmp
-    ${CMAKE_SOURCE_DIR}/assets/titbalk.bmp
-    ${CMAKE_SOURCE_DIR}/assets/underbar.bmp
-    ${CMAKE_SOURCE_DIR}/assets/bALL.bmp
-    ${CMAKE_SOURCE_DIR}/assets/block.bmp
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/kardo COMPONENT game)
+list(TRANSFORM KARDO_DATA_FILES PREPEND ${CMAKE_SOURCE_DIR}/assets/ OUTPUT_VARIABLE kardo_data)
+install(FILES ${kardo_data} DESTINATION ${CMAKE_INSTALL_DATADIR}/kardo COMPONENT game)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/kardo.desktop
+    ${CMAKE_SOURCE_DIR}/packaging/kardo-edit.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT game)
 
 set(kardo_icon_outputs)
@@ -81,7 +75,7 @@ if(KARDO_INSTALL_PYTHON)
     DEPENDS ${CMAKE_SOURCE_DIR}/assets/make_artwork.py
     COMMENT "Drawing the icons from the artwork")
 else()
-  message(WARNING "No python3: the manual pages and icons are neither made nor installed")
+  message(STATUS "No python3: the icons are neither drawn nor installed")
 endif()
 add_custom_target(kardo_install_files ALL DEPENDS ${kardo_man_outputs} ${kardo_icon_outputs})
 
@@ -91,13 +85,36 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/NOT-BUGS.md
   DESTINATION ${kardo_docdir} COMPONENT game)
 
 # ----- The library ---------------------------------------------------------------------------
-# Headers keep their layer folders under include/kardo, so "svga/svga.h" is found the same
-# way as in this tree. The SDL window host's own headers stay out: no installed header
-# includes SDL.
-foreach(layer platform core mouse svga import host)
-  install(DIRECTORY ${CMAKE_SOURCE_DIR}/${layer}/
-    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kardo/${layer} COMPONENT dev
-    FILES_MATCHING PATTERN "*.h" PATTERN "sdl_*" EXCLUDE)
+# The public headers, the ones README.md's table names; each keeps its layer folder under
+# include/kardo, so "svga/svga.h" is found the same way as in this tree. A layer's own
+# headers live in its detail/ folder and are not installed; no installed header includes
+# SDL.
+set(KARDO_PUBLIC_HEADERS
+  platform/console.h
+  platform/files.h
+  platform/host.h
+  platform/interrupts.h
+  platform/keyboard.h
+  platform/machine.h
+  platform/mouse_driver.h
+  platform/ports.h
+  platform/rom_fonts.h
+  platform/timer.h
+  platform/video.h
+  core/core.h
+  core/pixel_form.h
+  mouse/mouse.h
+  svga/svga.h
+  imaging/imaging.h
+  host/options.h
+  host/program.h
+  host/script.h
+  host/session_host.h
+  host/window_host.h)
+foreach(header IN LISTS KARDO_PUBLIC_HEADERS)
+  get_filename_component(folder ${header} DIRECTORY)
+  install(FILES ${CMAKE_SOURCE_DIR}/${header}
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kardo/${folder} COMPONENT dev)
 endforeach()
 
 # The libraries under their exported names (Kardo::NAME), lowest layer last: the link
@@ -106,7 +123,7 @@ set(kardo_exported
   kardo_program window
   kardo_host_sdl host_sdl
   kardo_host host
-  kardo_import imaging
+  kardo_imaging imaging
   kardo_svga svga
   kardo_mouse mouse
   kardo_core core
@@ -119,10 +136,7 @@ while(kardo_exported)
     continue()
   endif()
   set_target_properties(${target} PROPERTIES EXPORT_NAME ${name})
-  get_target_property(type ${target} TYPE)
-  if(NOT type STREQUAL "INTERFACE_LIBRARY")
-    string(APPEND KARDO_PC_LIBS " -l${target}")
-  endif()
+  string(APPEND KARDO_PC_LIBS " -l${target}")
   target_include_directories(${target} INTERFACE
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/kardo>)
   target_compile_features(${target} INTERFACE cxx_std_20)
@@ -224,9 +238,13 @@ the ball in play and clear the bricks; some bricks drop capsules that make the
 paddle narrower or wider. It runs on a small emulated PC with its own SVGA
 graphics stack, in an SDL2 window.
 .
-The package also holds kardo-view, which shows BMP, GIF87a and PCX pictures in
-any emulated display mode, and kardo-modes, which lists an emulated adapter's
-modes.")
+The package holds four programs:
+ * kardo, the game;
+ * kardo-edit, a level editor that shows the field as the game draws it and
+   test-plays it;
+ * kardo-view, which shows BMP, GIF87a and PCX pictures in any emulated
+   display mode;
+ * kardo-modes, which lists an emulated adapter's display modes.")
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME kardo-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libsdl2-dev")

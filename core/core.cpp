@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/detail/steps.h"
 #include "core/pixel_form.h"
 #include "platform/bytes.h"
 #include "platform/interrupts.h"
@@ -413,9 +414,6 @@ inline int32_t TextColour(int32_t colour) {
   return static_cast<int32_t>(Converted(colour));
 }
 
-void Register() { platform::RegisterReset(&ResetCore); }
-const bool registered = (Register(), true);
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -427,7 +425,6 @@ void ResetCore() {
   state.video = InitialVideoState();
   state.window = nullptr;
   state.font_bytes = 0;
-  (void)registered;
 }
 
 void SetMouseSteps(const MouseSteps* steps) { state.mouse = steps; }

@@ -51,7 +51,7 @@ struct VideoState {
 // geometry (ModeWidth, the clip rectangle, the font). Valid for the whole run.
 const VideoState& GetVideoState();
 // Back to the state at program start: no mode, empty clip rectangle, no font, no
-// transparent colour. platform::ResetMachine calls it; the mouse steps stay installed.
+// transparent colour; the mouse steps stay installed. svga::ResetGraphics calls it.
 void ResetCore();
 
 // Mode, pages, banks. A program sets modes through svga::SetVesaMode, which calls
@@ -211,24 +211,5 @@ void PutRow(int16_t y, int16_t x1, int16_t x2, const void* source);
 void GetRow(int16_t y, int16_t x1, int16_t x2, void* destination);
 // The value rotated left by the low byte of `count`, modulo 16 (8 swaps its two bytes).
 uint16_t RotateWord(uint16_t value, uint16_t count);
-
-// For the mouse interface, not for programs: the steps that it adds to SetVideoMode and
-// ShowPage, and the state it reads and sets for a moment while it draws its cursor on the
-// visible page.
-struct MouseSteps {
-  void (*before_mode_set)();   // before step 1 of SetVideoMode
-  void (*after_mode_set)();    // after step 5 of SetVideoMode
-  void (*after_visible_page)();   // ShowPage: after VisiblePage is set (step 2)
-  void (*after_visible_line)();   // ShowPage: after VisibleFirstLine is set (step 3)
-  void (*after_display_start)();  // ShowPage: after the display start (step 4)
-};
-// Installs the steps (the record must outlive the run; any member may be nullptr);
-// nullptr removes them; ResetCore keeps them.
-void SetMouseSteps(const MouseSteps* steps);
-// Sets the first scan line that drawing addresses, without changing ActivePage. The
-// caller puts back the value it found.
-void SetActiveFirstLine(int16_t line);
-// Sets the raw key (a pixel value, no colour conversion); negative for none.
-void SetTransparentKey(int32_t key);
 
 }  // namespace core

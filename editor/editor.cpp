@@ -226,8 +226,8 @@ int32_t NearestColour(int red, int green, int blue) {
   int best = 15;
   long best_distance = -1;
   for (int i = 1; i < 256; ++i) {
-    platform::OutPort(0x3C7, static_cast<uint8_t>(i));
-    const int r = platform::InPort(0x3C9), g = platform::InPort(0x3C9), b = platform::InPort(0x3C9);
+    platform::OutPort(platform::kDacReadIndex, static_cast<uint8_t>(i));
+    const int r = platform::InPort(platform::kDacData), g = platform::InPort(platform::kDacData), b = platform::InPort(platform::kDacData);
     const long distance =
         (r - red) * (r - red) + (g - green) * (g - green) + (b - blue) * (b - blue);
     if (best_distance < 0 || distance < best_distance) {
@@ -505,8 +505,6 @@ void Pace() {
   platform::SleepUntilMicros(state.deadline);
 }
 
-const bool kResetRegistered = (ResetEditor(), platform::RegisterReset(&ResetEditor), true);
-
 }  // namespace
 
 void ResetEditor() {
@@ -518,7 +516,6 @@ void ResetEditor() {
 }
 
 void EditorStart(const std::string& path, const std::string& shown) {
-  (void)kResetRegistered;
   state.path = path;
   state.shown = shown;
   Open();

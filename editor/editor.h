@@ -14,7 +14,7 @@ namespace editor {
 // through platform::EndProgram.
 [[noreturn]] void EditorStart(const std::string& path, const std::string& shown);
 
-// Back to the state at program start. Registered with platform::ResetMachine.
+// Back to the state at program start. Part of the editor's program reset.
 void ResetEditor();
 
 // What the editor holds, for tests.

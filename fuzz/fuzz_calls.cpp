@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "core/detail/steps.h"
 #include "fuzz/fuzz_support.h"
 #include "mouse/mouse.h"
 #include "platform/interrupts.h"
@@ -494,6 +495,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const platform::AdapterProfile& profile = profiles[in.U8() % profiles.size()];
   platform::SetHost(&fuzz::QuietHost());
   platform::ResetMachine(profile);
+  svga::ResetGraphics();
   Run run{in};
   fuzz::RunProgram([&] {
     // Most runs start in a graphics mode, as a program does; the others call into the

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/imaging.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/machine.h"
@@ -71,6 +72,8 @@ inline void SetUpMachine(int kind) {
   }();
   platform::SetHost(&QuietHost());
   platform::ResetMachine(profile);
+  svga::ResetGraphics();
+  imaging::ResetReaders();
   static const int16_t depths[] = {8, 15, 16, 32};
   int16_t depth = depths[kind & 3];
   const int16_t width = 320, height = 200;

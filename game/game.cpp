@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/core.h"
-#include "import/imaging.h"
+#include "imaging/imaging.h"
 #include "mouse/mouse.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -241,11 +241,6 @@ void ResetGame() {
   s.ContinueFlag = 0;
   s.Page = 0;
 }
-
-namespace {
-// The game's state is set at program start and again by every machine reset.
-const bool kResetRegistered = (ResetGame(), platform::RegisterReset(&ResetGame), true);
-}  // namespace
 
 void SetFrameObserver(void (*observer)()) { kardo.observer = observer; }
 
@@ -522,7 +517,7 @@ void PauseScreen() {
       platform::EndProgram();
     } else if (key == "4" || key == "6" || key == "s") {
       SpeedKey(key.c_str());
-    } else if (key == " ") {
+    } else if (key == platform::key::kSpace) {
       s.ContinueFlag = 1;
     }
     // Drawn after the page is shown, as the original did.

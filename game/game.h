@@ -32,7 +32,7 @@ struct GameState {
 // The state, read by the hosts (trace) and read and set by tests.
 GameState& State();
 // Back to the state at program start (sprites and the frame clock too). The frame
-// observer stays installed. Registered with platform::ResetMachine.
+// observer stays installed. Part of the game's program reset, after the graphics stack's.
 void ResetGame();
 
 // The program's entry; never returns (the program ends through platform::EndProgram).

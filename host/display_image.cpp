@@ -1,4 +1,4 @@
-#include "host/display_image.h"
+#include "host/detail/display_image.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/places.h"
+#include "host/detail/places.h"
 #include "platform/console.h"
 #include "platform/ports.h"
 #include "platform/rom_fonts.h"
@@ -131,12 +131,18 @@ uint8_t DacTo8Bit(uint8_t component) {
 
 DisplayImage CaptureDisplay() {
   DisplayImage image;
+  CaptureDisplay(image);
+  return image;
+}
+
+void CaptureDisplay(DisplayImage& image) {
+  // Every field is written again; only the pixels' storage is kept.
+  std::memset(image.palette, 0, sizeof image.palette);
   const platform::DisplayInfo display = platform::Display();
   if (display.text_mode || display.width == 0 || display.height == 0)
     CaptureText(image);
   else
     CaptureGraphics(display, image);
-  return image;
 }
 
 bool WriteBmp(const std::string& path, const DisplayImage& image, bool exclusive) {

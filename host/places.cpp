@@ -1,4 +1,4 @@
-#include "host/places.h"
+#include "host/detail/places.h"
 
 #include <unistd.h>
 

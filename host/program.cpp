@@ -15,9 +15,10 @@
 #include <memory>
 #include <sstream>
 
-#include "host/places.h"
+#include "host/detail/places.h"
+#include "host/detail/signals.h"
 #include "host/session_host.h"
-#include "host/signals.h"
+#include "host/detail/terminal_host.h"
 #include "host/window_host.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -37,90 +38,6 @@ struct EntryState {
 };
 EntryState entry;
 
-// Keys are the bytes of standard input, one per wait; console lines go to standard output.
-// Time is virtual: nothing here waits on the clock.
-class TerminalHost : public platform::Host {
- public:
-  bool AwaitInput(uint32_t /*tick*/) override {
-    CheckSignal();
-    const int byte = std::fgetc(stdin);
-    // A signal breaks off the read.
-    CheckSignal();
-    if (byte == EOF) return false;
-    // The Enter key of a line-buffered terminal arrives as a line feed; the PC's Enter key
-    // gives a carriage return.
-    const char key = byte == '\n' ? '\r' : static_cast<char>(byte);
-    platform::PushKey(std::string(1, key));
-    return true;
-  }
-
-  void BeforePoll(uint32_t /*tick*/) override { CheckSignal(); }
-
-  uint64_t NowMicros() override { return now_; }
-  void SleepUntilMicros(uint64_t deadline) override {
-    if (deadline > now_) now_ = deadline;
-  }
-
-  void ConsoleLine(const std::string& line) override {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-  }
-
- private:
-  static void CheckSignal() {
-    if (const int number = EndSignal()) platform::EndSession(128 + number);
-  }
-
-  uint64_t now_ = 0;  // virtual microseconds
-};
-
-// The options every program shares. kUnknown when `option` is not one of them.
-OptionResult StandardOption(const std::string& option, ArgumentReader& args,
-                            const ProgramInfo& info, StandardOptions& options,
-                            std::string& error) {
-  long long number = 0;
-  if (option == "--adapter") {
-    if (!args.Value(option, options.adapter, error)) return OptionResult::kBad;
-    platform::AdapterProfile profile;
-    if (!platform::ProfileByName(options.adapter, profile)) {
-      error = "unknown adapter \"" + options.adapter + "\" (svga, vga or novbe)";
-      return OptionResult::kBad;
-    }
-    return OptionResult::kTaken;
-  }
-  if (info.terminal) return OptionResult::kUnknown;
-  if (option == "--headless") {
-    options.headless = true;
-  } else if (option == "--dump") {
-    if (!args.Value(option, options.dump, error)) return OptionResult::kBad;
-    if (!CheckOutputFile(option, options.dump, error)) return OptionResult::kBad;
-  } else if (option == "--scale") {
-    if (!args.Number(option, 1, 16, number, error)) return OptionResult::kBad;
-    options.scale = static_cast<int>(number);
-  } else if (option == "--no-aspect") {
-    options.aspect = false;
-  } else if (option == "--fullscreen") {
-    options.fullscreen = true;
-  } else if (option == "--grab") {
-    options.grab = true;
-  } else if (info.takes_dir && option == "--dir") {
-    if (!args.Value(option, options.dir, error)) return OptionResult::kBad;
-  } else if (info.scripted && option == "--script") {
-    if (!args.Value(option, options.script, error)) return OptionResult::kBad;
-    if (!CheckInputFile(option, options.script, error)) return OptionResult::kBad;
-  } else if (info.scripted && option == "--record") {
-    if (!args.Value(option, options.record, error)) return OptionResult::kBad;
-    if (!CheckOutputFile(option, options.record, error)) return OptionResult::kBad;
-  } else if (info.scripted && option == "--ticks") {
-    if (!args.Number(option, 0, UINT32_MAX, number, error)) return OptionResult::kBad;
-    options.ticks = static_cast<uint32_t>(number);
-  } else {
-    return OptionResult::kUnknown;
-  }
-  return OptionResult::kTaken;
-}
-
 // The file was checked when the option was read.
 bool ReadScript(const std::string& path, std::vector<InputEvent>& events, std::string& error) {
   std::ifstream file(path, std::ios::binary);
@@ -136,29 +53,6 @@ bool ReadScript(const std::string& path, std::vector<InputEvent>& events, std::s
     return false;
   }
   return true;
-}
-
-// The help lines of the standard options that the program takes.
-std::vector<OptionHelp> StandardHelp(const ProgramInfo& info) {
-  std::vector<OptionHelp> lines;
-  if (info.takes_dir)
-    lines.push_back({"--dir DIR", "run with DIR as the current folder"});
-  lines.push_back({"--adapter NAME", "the display adapter: svga (default), vga or novbe"});
-  if (info.terminal) return lines;
-  lines.push_back({"--headless",
-                   info.scripted ? "no window, virtual time; input only from --script"
-                                 : "no window and no input"});
-  if (info.scripted) {
-    lines.push_back({"--script FILE", "play the input events of FILE"});
-    lines.push_back({"--record FILE", "write every input event delivered to FILE"});
-    lines.push_back({"--ticks N", "end once the program has made N keyboard polls"});
-  }
-  lines.push_back({"--dump FILE", "write what the display shows at the end as BMP"});
-  lines.push_back({"--scale N", "initial window size, N times 320 x 240 (default 3)"});
-  lines.push_back({"--no-aspect", "square pixels instead of 4:3"});
-  lines.push_back({"--fullscreen", "start in desktop full screen (Alt+Enter toggles)"});
-  lines.push_back({"--grab", "capture the mouse pointer"});
-  return lines;
 }
 
 // The module name of the run-time error report for an error that reaches the entry: the
@@ -206,17 +100,6 @@ std::string FailureLine(const ProgramInfo& info, const platform::ProgramEnd& end
     break;
   }
   return text;
-}
-
-void AppendOptions(std::string& text, const std::vector<OptionHelp>& lines) {
-  for (const OptionHelp& line : lines) {
-    std::string flags = "  " + line.flags;
-    if (flags.size() < 23)
-      flags.resize(23, ' ');
-    else
-      flags += "\n" + std::string(23, ' ');
-    text += flags + line.text + "\n";
-  }
 }
 
 // Runs the program on a host; gives the exit code.
@@ -277,101 +160,6 @@ int RunOnHost(const Program& program, platform::Host& host, SessionHost* session
 
 }  // namespace
 
-bool CheckOutputFile(const std::string& option, const std::string& path, std::string& error) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    error = option + ": " + path + " is a folder";
-    return false;
-  }
-  if (!CheckOutputFolder(option, path, error)) return false;
-  if (std::filesystem::exists(path, ec) && ::access(path.c_str(), W_OK) != 0) {
-    error = option + ": " + path + " cannot be written";
-    return false;
-  }
-  return true;
-}
-
-bool CheckOutputFolder(const std::string& option, const std::string& path, std::string& error) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  if (path.empty()) {
-    error = option + " needs a file name";
-    return false;
-  }
-  fs::path folder = fs::path(path).parent_path();
-  if (folder.empty()) folder = ".";
-  if (!fs::is_directory(folder, ec)) {
-    error = option + ": the folder " + folder.string() + " does not exist";
-    return false;
-  }
-  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-    error = option + ": the folder " + folder.string() + " cannot be written";
-    return false;
-  }
-  return true;
-}
-
-bool CheckInputFile(const std::string& option, const std::string& path, std::string& error) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) {
-    error = option + ": " + path + " is a folder";
-    return false;
-  }
-  if (!fs::exists(path, ec)) {
-    error = option + ": " + path + " does not exist";
-    return false;
-  }
-  if (::access(path.c_str(), R_OK) != 0) {
-    error = option + ": " + path + " cannot be read";
-    return false;
-  }
-  return true;
-}
-
-bool ReadNumber(const std::string& text, long long low, long long high, long long& value) {
-  if (text.empty() || text.size() > 12) return false;
-  size_t i = text[0] == '-' ? 1 : 0;
-  if (i == text.size()) return false;
-  for (size_t j = i; j < text.size(); ++j)
-    if (!std::isdigit(static_cast<unsigned char>(text[j]))) return false;
-  value = std::strtoll(text.c_str(), nullptr, 10);
-  return value >= low && value <= high;
-}
-
-bool ArgumentReader::Value(const std::string& option, std::string& value, std::string& error) {
-  if (Done()) {
-    error = option + " needs a value";
-    return false;
-  }
-  value = Next();
-  return true;
-}
-
-bool ArgumentReader::Number(const std::string& option, long long low, long long high,
-                            long long& value, std::string& error) {
-  std::string text;
-  if (!Value(option, text, error)) return false;
-  if (!ReadNumber(text, low, high, value)) {
-    error = option + " takes a whole number from " + std::to_string(low) + " to " +
-            std::to_string(high) + ", not \"" + text + "\"";
-    return false;
-  }
-  return true;
-}
-
-std::string HelpText(const ProgramInfo& info) {
-  std::string text = "usage: " + info.name + " " + info.synopsis + "\n";
-  if (!info.summary.empty()) text += info.summary + "\n";
-  text += "\noptions:\n";
-  AppendOptions(text, info.options);
-  AppendOptions(text, StandardHelp(info));
-  AppendOptions(text, {{"--help", "print this help and stop"},
-                       {"--version", "print the version and stop"}});
-  if (!info.more_help.empty()) text += "\n" + info.more_help;
-  return text;
-}
-
 std::string VersionText(const ProgramInfo& info) {
   return info.name + " " + KARDO_VERSION + "\n";
 }
@@ -402,6 +190,8 @@ int RunMain(const std::vector<std::string>& list, const Program& program) {
   const std::string& name = info.name;
   StandardOptions& options = entry.options;
   options = StandardOptions{};
+  options.session.program_name = name;
+  options.window.title = info.title.empty() ? name : info.title;
 
   // The command line.
   ArgumentReader args(list);
@@ -421,7 +211,7 @@ int RunMain(const std::vector<std::string>& list, const Program& program) {
       version = true;
       continue;
     }
-    OptionResult result = StandardOption(argument, args, info, options, error);
+    OptionResult result = ReadStandardOption(argument, args, info, options, error);
     if (result == OptionResult::kUnknown && program.parse)
       result = program.parse(argument, args, error);
     if (result == OptionResult::kBad) return bad_command_line();
@@ -442,8 +232,8 @@ int RunMain(const std::vector<std::string>& list, const Program& program) {
   }
   // The files named on the command line are where the user meant them, before --dir.
   options.script = Absolute(options.script);
-  options.record = Absolute(options.record);
-  options.dump = Absolute(options.dump);
+  options.session.record_path = Absolute(options.session.record_path);
+  options.session.dump_path = Absolute(options.session.dump_path);
   if (program.check) {
     const int code = program.check(options, error);
     if (code == 2) return bad_command_line();
@@ -453,15 +243,11 @@ int RunMain(const std::vector<std::string>& list, const Program& program) {
     }
   }
 
-  SessionOptions session;
-  session.record_path = options.record;
-  session.dump_path = options.dump;
-  session.tick_limit = options.ticks;
-  session.program_name = name;
   // With --dir that folder alone is the program's; otherwise an installed program reads
   // what the current folder lacks from its data folder, and saves pictures elsewhere when
   // the current folder cannot take them.
-  session.screenshots_elsewhere = options.dir.empty();
+  options.session.screenshots_elsewhere = options.dir.empty();
+  SessionOptions session = options.session;
   platform::SetReadFallbackFolder(options.dir.empty() && info.installed_data
                                       ? InstalledDataFolder()
                                       : std::string());
@@ -477,6 +263,7 @@ int RunMain(const std::vector<std::string>& list, const Program& program) {
   platform::AdapterProfile profile;
   if (!platform::ProfileByName(options.adapter, profile)) profile = platform::SvgaProfile();
   platform::ResetMachine(profile);
+  if (program.reset) program.reset();
 
   if (info.terminal) {
     TerminalHost terminal;
@@ -490,13 +277,7 @@ int RunMain(const std::vector<std::string>& list, const Program& program) {
       return 2;
     }
   } else {
-    WindowOptions window;
-    window.scale = options.scale;
-    window.aspect = options.aspect;
-    window.fullscreen = options.fullscreen;
-    window.grab = options.grab;
-    window.title = info.title.empty() ? name : info.title;
-    session_host = CreateWindowHost(std::move(session), window, error);
+    session_host = CreateWindowHost(std::move(session), options.window, error);
     if (session_host == nullptr) {
       std::cerr << name << ": " << error << "\n";
       return 1;

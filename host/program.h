@@ -13,6 +13,8 @@
 // A signal ends a run the way closing the window does: the dump is written and the
 // recording is complete. The files named by --dump and --record must be creatable and a
 // --script must be a readable file, or the command line is refused at once.
+// The options themselves, and the reader of arguments for a program's own, are in
+// host/options.h.
 //
 // The smallest program:
 //
@@ -36,94 +38,13 @@
 //   }
 #pragma once
 
-#include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/options.h"
+
 namespace host {
-
-// One line of --help: the option as typed ("--trace FILE") and what it does.
-struct OptionHelp {
-  std::string flags;
-  std::string text;
-};
-
-// What a program says about itself.
-struct ProgramInfo {
-  std::string name = "program";  // the command's name; starts every line on standard error
-  std::string title;             // the window title; the name when empty
-  std::string summary;           // one line: what the program does
-  std::string synopsis = "[options]";  // the usage line after the name
-  std::vector<OptionHelp> options;     // the program's own options, for --help
-  std::string more_help;         // further text of --help after the options (keys, notes)
-  bool scripted = true;          // takes --script, --record and --ticks
-  bool takes_dir = false;        // takes --dir DIR: the current folder of the run
-  bool installed_data = false;   // without --dir, reads what the current folder lacks from
-                                 // the installed data folder (share/kardo)
-  bool terminal = false;         // a terminal program: no window; keys from standard input,
-                                 // console lines to standard output; only --adapter
-  // The files that the program reads from its current folder (kardo: lv1.txt and its
-  // artwork). When the program fails on one of them and it is not there, a second line on
-  // standard error says how to start the program in the right folder.
-  std::vector<std::string> data_files;
-};
-
-// The standard options, as parsed.
-struct StandardOptions {
-  std::string adapter = "svga";   // the adapter profile
-  bool headless = false;          // no window, virtual time, input only from the script
-  std::string script;             // input script to play; empty for none
-  std::string record;             // where to record delivered input; empty for none
-  std::string dump;               // where to write the display at the end; empty for none
-  std::optional<uint32_t> ticks;  // end after this many keyboard polls
-  std::string dir;                // the current folder of the run; empty to stay
-  int scale = 3;                  // initial window size, times 320 x 240
-  bool aspect = true;             // 4:3 for 320 x 200
-  bool fullscreen = false;        // start in desktop full screen
-  bool grab = false;              // capture the pointer
-};
-
-// The arguments not yet read, for a program's own option parser.
-class ArgumentReader {
- public:
-  // Reads `args`, which must outlive the reader.
-  explicit ArgumentReader(const std::vector<std::string>& args) : args_(args) {}
-  // Whether every argument has been read.
-  bool Done() const { return next_ >= args_.size(); }
-  // The next argument; only when !Done().
-  const std::string& Next() { return args_[next_++]; }
-  // The value of `option`: the next argument. False with a message when there is none.
-  bool Value(const std::string& option, std::string& value, std::string& error);
-  // A whole decimal number within [low, high] as the next argument. False with a message
-  // naming the option and the range when there is none or it is anything else.
-  bool Number(const std::string& option, long long low, long long high, long long& value,
-              std::string& error);
-
- private:
-  const std::vector<std::string>& args_;
-  size_t next_ = 0;
-};
-
-// Checks a file that the program will write: its folder exists and can be written, and
-// it is not a folder itself. False with a message that names the option.
-bool CheckOutputFile(const std::string& option, const std::string& path, std::string& error);
-// Checks only the folder that is to hold a file: it exists and can be written.
-bool CheckOutputFolder(const std::string& option, const std::string& path, std::string& error);
-// Checks a file that the program will read: it exists, is no folder and can be read.
-bool CheckInputFile(const std::string& option, const std::string& path, std::string& error);
-
-// Reads a whole decimal number within [low, high] (an optional "-", then digits, at most
-// 12 characters); false for anything else, `value` then being unspecified.
-bool ReadNumber(const std::string& text, long long low, long long high, long long& value);
-
-// What a program's own option parser answers for one argument.
-enum class OptionResult : uint8_t {
-  kTaken,    // the argument (and its values) belonged to the program
-  kUnknown,  // not the program's: an unknown option
-  kBad,      // the program's, but wrong; the parser set the message
-};
 
 // A program: what it says about itself and its parts, any of which may be left empty.
 struct Program {
@@ -139,6 +60,11 @@ struct Program {
   // message alone. Relative file names that the program will write or read should be made
   // absolute here (Absolute), since --dir changes the current folder afterwards.
   std::function<int(StandardOptions& options, std::string& error)> check;
+  // The program's reset: the resets of the modules it runs on, in turn, called right after
+  // the machine's reset, before every run. A program on the graphics stack starts it with
+  // svga::ResetGraphics, which also adds the mouse's steps to the mode set; one that reads
+  // pictures adds imaging::ResetReaders. May be empty for a program on the platform alone.
+  std::function<void()> reset;
   // After the machine and the host are set up, before main: opens what the program writes
   // on the side (kardo's trace). False with a message ends with exit code 2.
   std::function<bool(std::string& error)> prepare;
@@ -152,7 +78,7 @@ struct Program {
 // Runs the program and gives the process's exit code; main returns it. Reads the options
 // (--help and --version print and give 0 without running anything; a bad command line
 // prints its message and the help on standard error and gives 2), resets the machine with
-// the chosen adapter, opens the window (or, with --headless, none; without a display it
+// the chosen adapter and then the program's modules (program.reset), opens the window (or, with --headless, none; without a display it
 // says so and gives 1), runs program.main on it and ends it as described at the top.
 // Options of a kind the program does not take (--script when info.scripted is false,
 // everything but --adapter for a terminal program) are unknown options.
@@ -160,9 +86,6 @@ int RunMain(int argc, char** argv, const Program& program);
 // The same, with the arguments already split off the program's name (for tests).
 int RunMain(const std::vector<std::string>& args, const Program& program);
 
-// The --help text of the program: the usage line, the summary, the program's own options,
-// the standard ones it takes, and more_help.
-std::string HelpText(const ProgramInfo& info);
 // The --version line of the program: its name and the library's version.
 std::string VersionText(const ProgramInfo& info);
 

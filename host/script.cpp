@@ -5,30 +5,11 @@
 #include <cstdio>
 #include <sstream>
 
+#include "host/options.h"
+#include "platform/keyboard.h"
+
 namespace host {
 namespace {
-
-// A named key: the name used in scripts and the bytes the keyboard buffer holds.
-struct NamedKey {
-  const char* name;
-  const char* bytes;
-  uint8_t length;
-};
-
-// Keys with a character of their own that cannot be written as that character, then the
-// keys without a character (0 followed by the PC scan code).
-constexpr NamedKey kNamedKeys[] = {
-    {"space", " ", 1},        {"enter", "\r", 1},       {"esc", "\x1b", 1},
-    {"tab", "\t", 1},         {"backspace", "\x08", 1}, {"hash", "#", 1},
-    {"up", "\0\x48", 2},      {"down", "\0\x50", 2},    {"left", "\0\x4b", 2},
-    {"right", "\0\x4d", 2},   {"home", "\0\x47", 2},    {"end", "\0\x4f", 2},
-    {"pgup", "\0\x49", 2},    {"pgdn", "\0\x51", 2},    {"ins", "\0\x52", 2},
-    {"del", "\0\x53", 2},     {"f1", "\0\x3b", 2},      {"f2", "\0\x3c", 2},
-    {"f3", "\0\x3d", 2},      {"f4", "\0\x3e", 2},      {"f5", "\0\x3f", 2},
-    {"f6", "\0\x40", 2},      {"f7", "\0\x41", 2},      {"f8", "\0\x42", 2},
-    {"f9", "\0\x43", 2},      {"f10", "\0\x44", 2},     {"f11", "\0\x85", 2},
-    {"f12", "\0\x86", 2},
-};
 
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -54,26 +35,6 @@ std::vector<std::string> Words(const std::string& line) {
   return words;
 }
 
-// A decimal number within [low, high]; digits only, with an optional leading minus.
-bool ParseNumber(const std::string& text, int64_t low, int64_t high, int64_t& value) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && text[i] == '-') {
-    negative = true;
-    ++i;
-  }
-  if (i == text.size() || text.size() - i > 10) return false;
-  int64_t v = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    v = v * 10 + (text[i] - '0');
-  }
-  if (negative) v = -v;
-  if (v < low || v > high) return false;
-  value = v;
-  return true;
-}
-
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -89,13 +50,11 @@ bool ParseKey(const std::string& word, std::string& key) {
     key = word;
     return true;
   }
-  const std::string lower = Lower(word);
-  for (const NamedKey& named : kNamedKeys) {
-    if (lower == named.name) {
-      key.assign(named.bytes, named.length);
-      return true;
-    }
+  if (const platform::NamedKey* named = platform::FindKeyByName(word)) {
+    key = named->key;
+    return true;
   }
+  const std::string lower = Lower(word);
   if ((lower.size() == 4 || lower.size() == 6) && lower.compare(0, 2, "0x") == 0) {
     int value = 0;
     for (size_t i = 2; i < lower.size(); ++i) {
@@ -142,8 +101,8 @@ LineResult ParseScriptLine(const std::string& line, InputEvent& event, std::stri
   const std::vector<std::string> words = Words(line);
   if (words.empty()) return LineResult::kBlank;
   InputEvent parsed;
-  int64_t number = 0;
-  if (!ParseNumber(words[0], 0, UINT32_MAX, number)) {
+  long long number = 0;
+  if (!ReadNumber(words[0], 0, UINT32_MAX, number)) {
     error = "the line does not start with a tick (a number from 0)";
     return LineResult::kError;
   }
@@ -169,13 +128,13 @@ LineResult ParseScriptLine(const std::string& line, InputEvent& event, std::stri
       error = "mouse takes X Y and optionally the buttons";
       return LineResult::kError;
     }
-    int64_t x = 0, y = 0, buttons = 0;
-    if (!ParseNumber(words[2], INT16_MIN, INT16_MAX, x) ||
-        !ParseNumber(words[3], INT16_MIN, INT16_MAX, y)) {
+    long long x = 0, y = 0, buttons = 0;
+    if (!ReadNumber(words[2], INT16_MIN, INT16_MAX, x) ||
+        !ReadNumber(words[3], INT16_MIN, INT16_MAX, y)) {
       error = "mouse X and Y must be whole numbers from -32768 to 32767";
       return LineResult::kError;
     }
-    if (words.size() == 5 && !ParseNumber(words[4], 0, 7, buttons)) {
+    if (words.size() == 5 && !ReadNumber(words[4], 0, 7, buttons)) {
       error = "mouse buttons must be a number from 0 to 7";
       return LineResult::kError;
     }
@@ -224,10 +183,8 @@ bool ParseScript(const std::string& text, std::vector<InputEvent>& events, std::
 }
 
 std::string KeyName(const std::string& key) {
-  for (const NamedKey& named : kNamedKeys) {
-    if (key.size() == named.length && key.compare(0, key.size(), named.bytes, named.length) == 0)
-      return named.name;
-  }
+  if (const platform::NamedKey* named = platform::FindKeyByBytes(key))
+    return std::string(named->name);
   if (key.size() == 1) {
     const unsigned char c = static_cast<unsigned char>(key[0]);
     if (c > 0x20 && c < 0x7f) return key;

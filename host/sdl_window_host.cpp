@@ -12,9 +12,13 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
-#include "host/display_image.h"
+#include "host/detail/display_image.h"
+#include "host/detail/sdl_window_size.h"
+#include "host/detail/window_core.h"
 #include "host/window_host.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
@@ -30,35 +34,38 @@ constexpr uint64_t kPumpIntervalMicros = 2000;
 // this often, so that it never freezes.
 constexpr uint64_t kStalePresentMicros = 100000;
 
-// The scan code of a key without a character, or 0.
-uint8_t ScanCode(SDL_Keycode key) {
-  switch (key) {
-    case SDLK_UP: return 0x48;
-    case SDLK_DOWN: return 0x50;
-    case SDLK_LEFT: return 0x4b;
-    case SDLK_RIGHT: return 0x4d;
-    case SDLK_HOME: return 0x47;
-    case SDLK_END: return 0x4f;
-    case SDLK_PAGEUP: return 0x49;
-    case SDLK_PAGEDOWN: return 0x51;
-    case SDLK_INSERT: return 0x52;
-    case SDLK_DELETE: return 0x53;
-    case SDLK_F11: return 0x85;
-    default:
-      if (key >= SDLK_F1 && key <= SDLK_F10) return static_cast<uint8_t>(0x3b + (key - SDLK_F1));
-      return 0;
-  }
-}
-
-// Keys that have a character but produce no text input event.
-char ControlCharacter(SDL_Keycode key) {
+// The key that the buffer holds for a key press that gives no text input event; empty for
+// the others.
+std::string_view NamedKeyOf(SDL_Keycode key) {
+  namespace k = platform::key;
   switch (key) {
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return '\r';
-    case SDLK_ESCAPE: return '\x1b';
-    case SDLK_BACKSPACE: return '\x08';
-    case SDLK_TAB: return '\t';
-    default: return 0;
+    case SDLK_KP_ENTER: return k::kEnter;
+    case SDLK_ESCAPE: return k::kEscape;
+    case SDLK_BACKSPACE: return k::kBackspace;
+    case SDLK_TAB: return k::kTab;
+    case SDLK_UP: return k::kUp;
+    case SDLK_DOWN: return k::kDown;
+    case SDLK_LEFT: return k::kLeft;
+    case SDLK_RIGHT: return k::kRight;
+    case SDLK_HOME: return k::kHome;
+    case SDLK_END: return k::kEnd;
+    case SDLK_PAGEUP: return k::kPageUp;
+    case SDLK_PAGEDOWN: return k::kPageDown;
+    case SDLK_INSERT: return k::kInsert;
+    case SDLK_DELETE: return k::kDelete;
+    case SDLK_F1: return k::kF1;
+    case SDLK_F2: return k::kF2;
+    case SDLK_F3: return k::kF3;
+    case SDLK_F4: return k::kF4;
+    case SDLK_F5: return k::kF5;
+    case SDLK_F6: return k::kF6;
+    case SDLK_F7: return k::kF7;
+    case SDLK_F8: return k::kF8;
+    case SDLK_F9: return k::kF9;
+    case SDLK_F10: return k::kF10;
+    case SDLK_F11: return k::kF11;
+    default: return {};
   }
 }
 
@@ -129,10 +136,10 @@ void FitToDesktop(int& width, int& height, int frame_w = 0, int frame_h = 0) {
   height = static_cast<int>(std::max<int64_t>(fit_w * h / w, 1));
 }
 
-class SdlWindowHost : public SessionHost {
+class SdlWindowHost : public WindowCore {
  public:
   SdlWindowHost(SessionOptions session, const WindowOptions& window)
-      : SessionHost(std::move(session)), options_(window), start_(Clock::now()) {}
+      : WindowCore(std::move(session)), options_(window), start_(Clock::now()) {}
 
   ~SdlWindowHost() override {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
@@ -212,8 +219,12 @@ class SdlWindowHost : public SessionHost {
       SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
       renderer_ = nullptr;
     }
-    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer_ == nullptr) {
+    // Without hardware the picture goes straight into the window's own pixels, scaled by
+    // copying rows; only what changed reaches the display server.
+    if (renderer_ == nullptr) UseWindowSurface();
+    if (renderer_ == nullptr && !surface_mode_)
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_ == nullptr && !surface_mode_) {
       error = std::string("cannot draw in the window (") + SDL_GetError() + ")";
       return false;
     }
@@ -223,8 +234,21 @@ class SdlWindowHost : public SessionHost {
       refresh_micros_ = 1000000 / static_cast<uint64_t>(mode.refresh_rate);
     if (options_.grab) SDL_SetRelativeMouseMode(SDL_TRUE);
     SDL_StartTextInput();
-    Present();
+    Refresh();
     return true;
+  }
+
+  // Draws into the window's surface when its pixels are 32 bits with a byte for each of
+  // red, green and blue; otherwise SDL's software renderer converts them.
+  void UseWindowSurface() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return;
+    const SDL_PixelFormat* format = surface->format;
+    if (format->BytesPerPixel != 4 || format->Rloss != 0 || format->Gloss != 0 ||
+        format->Bloss != 0)
+      return;
+    surface_mode_ = true;
+    SetPixelLayout({format->Rshift, format->Gshift, format->Bshift, format->Amask});
   }
 
   // A machine without a graphics device node has no hardware for OpenGL either: trying it
@@ -267,20 +291,20 @@ class SdlWindowHost : public SessionHost {
     if (now - last_pump_ >= kPumpIntervalMicros) {
       last_pump_ = now;
       Pump();
-      if (closed_) Close(tick);
+      CheckClosed(tick);
       // A program that never waits would otherwise never be shown.
-      if (now - last_present_ >= kStalePresentMicros) Present();
+      if (now - last_present_ >= kStalePresentMicros) Refresh();
     }
     SessionHost::BeforePoll(tick);
   }
 
   void SleepUntilMicros(uint64_t deadline) override {
     // The frame is complete when the program waits for its pace: the moment to show it.
-    if (Micros() - last_present_ >= refresh_micros_) Present();
+    if (Micros() - last_present_ >= refresh_micros_) Refresh();
     for (;;) {
       Pump();
-      if (closed_) Close(platform::PollCount());
-      if (dirty_) Present();
+      CheckClosed(platform::PollCount());
+      if (RedrawPending()) Refresh();
       const uint64_t now = Micros();
       if (now >= deadline) break;
       // One sleep per frame: the longest pace is 21 ms, short enough for the window's
@@ -289,8 +313,6 @@ class SdlWindowHost : public SessionHost {
       std::this_thread::sleep_for(std::chrono::microseconds(wait));
     }
   }
-
-  void DisplayChanged() override { changed_ = true; }
 
   void PointerMoved(int16_t x, int16_t y) override {
     // The program moved the pointer back: follow it with the real one, but only while it is
@@ -305,21 +327,22 @@ class SdlWindowHost : public SessionHost {
   }
 
  protected:
-  bool WaitLive(uint32_t tick) override {
+  void WaitForEvents() override {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, 50)) Handle(event);
+    Pump();
+  }
+
+  void Refresh() override {
+    last_present_ = Micros();
     Present();
-    for (;;) {
-      // Deliver up to the first key only; what came after it waits for the next poll.
-      while (LivePending()) {
-        DeliverLive(tick);
-        if (platform::KeyPending()) return true;
-      }
-      SDL_Event event;
-      if (SDL_WaitEventTimeout(&event, 50)) Handle(event);
-      Pump();
-      if (closed_) Close(tick);
-      CheckSignal(tick);
-      if (dirty_ || changed_) Present();
-    }
+  }
+
+  void Show(const WindowPicture& picture) override {
+    if (surface_mode_)
+      ShowOnSurface(picture);
+    else
+      ShowWithRenderer(picture);
   }
 
  private:
@@ -348,13 +371,13 @@ class SdlWindowHost : public SessionHost {
   void Handle(const SDL_Event& event) {
     switch (event.type) {
       case SDL_QUIT:
-        closed_ = true;
+        RequestClose();
         break;
       case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) RequestClose();
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-          dirty_ = true;
+          Redraw();
         break;
       case SDL_KEYDOWN:
         HandleKey(event.key);
@@ -407,14 +430,8 @@ class SdlWindowHost : public SessionHost {
       if (key.repeat == 0) Screenshot();
       return;
     }
-    if (const char c = ControlCharacter(sym)) {
-      QueueKey(std::string(1, c));
-      return;
-    }
-    if (const uint8_t scan = ScanCode(sym)) {
-      std::string text(1, '\0');
-      text += static_cast<char>(scan);
-      QueueKey(text);
+    if (const std::string_view named = NamedKeyOf(sym); !named.empty()) {
+      QueueKey(std::string(named));
       return;
     }
     // Ctrl with a letter gives its control character, as the BIOS does.
@@ -425,74 +442,134 @@ class SdlWindowHost : public SessionHost {
   void ToggleFullscreen() {
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    dirty_ = true;
+    Redraw();
   }
 
-  // Where a picture of this size goes in the window: as large as fits, centred, 320 x 200
-  // and 640 x 400 stretched to 4:3 unless square pixels were asked for.
-  SDL_Rect Fit(int width, int height) const {
-    int out_w = 0, out_h = 0;
-    SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+  // Where a picture of this size goes in an output of `out_w` x `out_h`: as large as fits,
+  // centred, 320 x 200 and 640 x 400 stretched to 4:3 unless square pixels were asked for.
+  SDL_Rect Fit(int width, int height, int out_w, int out_h) const {
     double shown_w = width, shown_h = height;
     if (options_.aspect && width * 5 == height * 8) shown_h = width * 3.0 / 4.0;
     const double scale = std::min(out_w / shown_w, out_h / shown_h);
     SDL_Rect rect;
-    rect.w = static_cast<int>(shown_w * scale);
-    rect.h = static_cast<int>(shown_h * scale);
+    rect.w = std::clamp(static_cast<int>(shown_w * scale), 0, std::max(out_w, 0));
+    rect.h = std::clamp(static_cast<int>(shown_h * scale), 0, std::max(out_h, 0));
     rect.x = (out_w - rect.w) / 2;
     rect.y = (out_h - rect.h) / 2;
     return rect;
   }
 
-  void Present() {
-    last_present_ = Micros();
-    const bool redraw = dirty_;
-    dirty_ = false;
-    changed_ = false;
-    DisplayImage image = CaptureDisplay();
-    if (image.width == 0 || image.height == 0) return;
-    // The same picture as last time (the pause screen shows one picture on four pages, a
-    // halted game none that changes) costs no upload and no present: the window keeps it.
-    if (!redraw && SamePicture(image, shown_)) return;
-    if (texture_ == nullptr || texture_w_ != image.width || texture_h_ != image.height) {
+  // An output of `out_w` x `out_h` as SDL has it, in the size the display server gives the
+  // window now, where it says: after a full-screen change without a window manager SDL's
+  // own idea of it is the size it asked for. Asked only when the window is drawn whole
+  // (every change of size comes with that), since the answer costs a trip to the server.
+  void ToServerSize(int& out_w, int& out_h) const {
+    int window_w = 0, window_h = 0, server_w = 0, server_h = 0;
+    SDL_GetWindowSize(window_, &window_w, &window_h);
+    if (ServerWindowSize(window_, server_w, server_h) && window_w > 0 && window_h > 0 &&
+        (server_w != window_w || server_h != window_h)) {
+      // Output pixels per window pixel stay as they are (a high-density display has more).
+      out_w = static_cast<int>(int64_t{out_w} * server_w / window_w);
+      out_h = static_cast<int>(int64_t{out_h} * server_h / window_h);
+    }
+  }
+
+  // The accelerated renderer scales the picture itself: the changed rows go into the
+  // texture, which is drawn whole into the window.
+  void ShowWithRenderer(const WindowPicture& picture) {
+    if (texture_ == nullptr || texture_w_ != picture.width || texture_h_ != picture.height) {
       if (texture_ != nullptr) SDL_DestroyTexture(texture_);
       texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                   SDL_TEXTUREACCESS_STREAMING, image.width, image.height);
-      if (texture_ == nullptr) return;
+                                   SDL_TEXTUREACCESS_STREAMING, picture.width, picture.height);
+      texture_w_ = texture_h_ = 0;
+      if (texture_ == nullptr) {
+        Redraw();
+        return;
+      }
       SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-      texture_w_ = image.width;
-      texture_h_ = image.height;
-    }
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
-    uint32_t colours[256];
-    for (int i = 0; i < 256; ++i)
-      colours[i] = 0xff000000u | image.palette[i][0] << 16 | image.palette[i][1] << 8 |
-                   image.palette[i][2];
-    for (int y = 0; y < image.height; ++y) {
-      uint32_t* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-      if (image.bits == 8) {
-        const uint8_t* in = &image.pixels[static_cast<size_t>(y) * image.width];
-        for (int x = 0; x < image.width; ++x) out[x] = colours[in[x]];
-      } else {
-        const uint8_t* in = &image.pixels[static_cast<size_t>(y) * image.width * 3];
-        for (int x = 0; x < image.width; ++x)
-          out[x] = 0xff000000u | in[3 * x + 2] << 16 | in[3 * x + 1] << 8 | in[3 * x];
+      texture_w_ = picture.width;
+      texture_h_ = picture.height;
+      if (!picture.whole) {
+        // A texture made again holds nothing yet; the next picture fills it.
+        Redraw();
+        return;
       }
     }
-    SDL_UnlockTexture(texture_);
-    view_ = Fit(image.width, image.height);
+    for (const RowBand& band : *picture.bands) {
+      const SDL_Rect rows = {0, band.first, picture.width, band.count};
+      SDL_UpdateTexture(texture_, &rows, picture.pixels + static_cast<size_t>(band.first) *
+                                             picture.width,
+                        picture.width * 4);
+    }
+    if (picture.whole || view_.w <= 0 || view_.h <= 0) {
+      int out_w = 0, out_h = 0;
+      SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+      ToServerSize(out_w, out_h);
+      view_ = Fit(picture.width, picture.height, out_w, out_h);
+    }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, &view_);
     SDL_RenderPresent(renderer_);
-    shown_ = std::move(image);
   }
 
-  static bool SamePicture(const DisplayImage& a, const DisplayImage& b) {
-    return a.width == b.width && a.height == b.height && a.bits == b.bits &&
-           std::memcmp(a.palette, b.palette, sizeof a.palette) == 0 && a.pixels == b.pixels;
+  // Without a renderer the picture is scaled into the window's surface by whole rows: each
+  // picture row is widened once and copied to the window rows that show it. Only the
+  // rows that changed are drawn and sent to the display; the black border only when the
+  // window is drawn whole.
+  void ShowOnSurface(const WindowPicture& picture) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) {
+      Redraw();
+      return;
+    }
+    const bool whole = picture.whole || surface != surface_ || surface->w != surface_w_ ||
+                       surface->h != surface_h_ || scale_.width != picture.width ||
+                       scale_.height != picture.height;
+    surface_ = surface;
+    surface_w_ = surface->w;
+    surface_h_ = surface->h;
+    if (whole) {
+      // Laid out where the window really is, and within the surface, which is all that can
+      // be drawn.
+      int out_w = surface->w, out_h = surface->h;
+      ToServerSize(out_w, out_h);
+      view_ = Fit(picture.width, picture.height, std::min(out_w, surface->w),
+                  std::min(out_h, surface->h));
+      scale_.Make(picture.width, picture.height, view_.w, view_.h);
+    }
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+      Redraw();
+      return;
+    }
+    if (whole) SDL_FillRect(surface, nullptr, 0);
+    rects_.clear();
+    const std::vector<RowBand> all = {RowBand{0, picture.height}};
+    for (const RowBand& band : whole ? all : *picture.bands) {
+      const int top = scale_.row_start[band.first];
+      const int bottom = scale_.row_start[band.first + band.count];
+      if (bottom <= top) continue;
+      for (int row = band.first; row < band.first + band.count; ++row)
+        ScaleRow(surface, picture.pixels + static_cast<size_t>(row) * picture.width, row);
+      rects_.push_back({view_.x, view_.y + top, view_.w, bottom - top});
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (whole)
+      SDL_UpdateWindowSurface(window_);
+    else if (!rects_.empty())
+      SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+  }
+
+  // Picture row `row` into the window rows that show it.
+  void ScaleRow(SDL_Surface* surface, const uint32_t* in, int row) {
+    const int top = scale_.row_start[row], bottom = scale_.row_start[row + 1];
+    if (bottom <= top) return;
+    uint8_t* const base = static_cast<uint8_t*>(surface->pixels) + view_.x * 4;
+    uint32_t* const first = reinterpret_cast<uint32_t*>(base + (view_.y + top) * surface->pitch);
+    const int* columns = scale_.columns.data();
+    for (int x = 0; x < view_.w; ++x) first[x] = in[columns[x]];
+    for (int y = top + 1; y < bottom; ++y)
+      std::memcpy(base + (view_.y + y) * surface->pitch, first, static_cast<size_t>(view_.w) * 4);
   }
 
   WindowOptions options_;
@@ -501,14 +578,15 @@ class SdlWindowHost : public SessionHost {
   SDL_Renderer* renderer_ = nullptr;     // draws into it, without vsync
   SDL_Texture* texture_ = nullptr;       // the picture, at the display's own size
   int texture_w_ = 0, texture_h_ = 0;    // the texture's size
-  DisplayImage shown_;                   // the picture the window shows now
+  bool surface_mode_ = false;            // no renderer: drawn into the window's surface
+  SDL_Surface* surface_ = nullptr;       // the window's surface when last drawn into
+  int surface_w_ = 0, surface_h_ = 0;    // its size then
+  ScaleMap scale_;                       // the picture's rows and columns in the view
+  std::vector<SDL_Rect> rects_;          // the window rows drawn by the last present
   SDL_Rect view_ = {0, 0, 0, 0};         // where the picture was last shown in the window
   uint64_t refresh_micros_ = 16667;      // the display's refresh interval
   uint64_t last_present_ = 0;            // when the window was last brought up to date
   uint64_t last_pump_ = 0;               // when events were last looked for while polling
-  bool dirty_ = true;                    // the window needs drawing again (resize, mode set)
-  bool changed_ = false;                 // the program changed the picture since it was shown
-  bool closed_ = false;                  // the player closed the window
   uint16_t buttons_ = 0;                 // the mouse buttons held down
 };
 

@@ -4,19 +4,13 @@
 #include <cmath>
 #include <iostream>
 
-#include "host/display_image.h"
-#include "host/signals.h"
+#include "host/detail/display_image.h"
+#include "host/detail/signals.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
 
 namespace host {
-namespace {
-
-// F12 as the keyboard buffer holds it: no character, scan code 86h.
-const std::string kScreenshotKey("\0\x86", 2);
-
-}  // namespace
 
 SessionHost::SessionHost(SessionOptions options) : options_(std::move(options)) {}
 
@@ -77,7 +71,7 @@ void SessionHost::Deliver(InputEvent event, uint32_t tick) {
     case InputEvent::Kind::kKey:
       // F12 from a script is the screenshot key, as it is in the window; the program
       // never sees it.
-      if (event.key == kScreenshotKey) {
+      if (event.key == platform::key::kF12) {
         Screenshot();
         break;
       }

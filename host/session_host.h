@@ -9,20 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "host/options.h"
 #include "host/script.h"
 #include "platform/host.h"
 
 namespace host {
-
-struct SessionOptions {
-  std::vector<InputEvent> script;     // scripted input, ordered by tick
-  std::string record_path;            // where to record delivered input; empty for none
-  std::optional<uint32_t> tick_limit; // end the program once it has made this many polls
-  std::string dump_path;              // where to write the display at the end; empty for none
-  bool screenshots_elsewhere = false; // F12 saves in the pictures folder (or $HOME) when the
-                                      // current folder cannot take the file
-  std::string program_name = "kardo"; // starts the lines that say where a screenshot went
-};
 
 // The host of one run, with the scripted input, the recording, the tick limit and the
 // dump. host::RunMain makes one (headless or a window) for a program; a program that sets

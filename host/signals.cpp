@@ -1,4 +1,4 @@
-#include "host/signals.h"
+#include "host/detail/signals.h"
 
 #include <signal.h>
 

@@ -6,19 +6,19 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <string>
+#include <vector>
 
-#include "host/display_image.h"
+#include "host/detail/display_image.h"
+#include "host/detail/window_core.h"
 #include "host/window_host.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 
 // The page's side. The canvas is Module.canvas; its backing store has the picture's own
 // size and the page scales it (sharp, 4:3) with CSS.
-EM_JS(void, kardo_page_draw, (const uint8_t* rgba, int width, int height), {
+EM_JS(void, kardo_page_draw, (const uint32_t* rgba, int width, int height), {
   const canvas = Module["canvas"];
   if (!canvas) return;
   if (canvas.width != width || canvas.height != height) {
@@ -83,11 +83,12 @@ struct WebHostState {
 };
 WebHostState web;
 
-class WebWindowHost : public SessionHost {
+class WebWindowHost : public WindowCore {
  public:
   // The window's size, full screen and capture are the page's, chosen by its visitor.
   explicit WebWindowHost(SessionOptions session)
-      : SessionHost(std::move(session)), start_(RealMicros()) {
+      : WindowCore(std::move(session)), start_(RealMicros()) {
+    SetPixelLayout(kRgbaBytesLayout);
     web.host = this;
   }
   ~WebWindowHost() override {
@@ -112,11 +113,11 @@ class WebWindowHost : public SessionHost {
       const uint64_t wake = std::max(deadline, last_turn_ + interval);
       // Sleeps to the deadline at least, and on to the wake-up unless input comes first.
       while (real < deadline || (real < wake && !LivePending())) {
-        Present(false);
+        Refresh();
         const uint64_t until = LivePending() ? deadline : wake;
         kardo_page_wait(static_cast<int>((until - real + 999) / 1000));
         last_turn_ = Real();
-        if (closed_) Close(platform::PollCount());
+        CheckClosed(platform::PollCount());
         real = Real();
       }
     }
@@ -129,14 +130,14 @@ class WebWindowHost : public SessionHost {
   void BeforePoll(uint32_t tick) override {
     // A program that polls without ever sleeping still lets the page run and be seen.
     if (Real() - last_turn_ >= kTurnMicros) Turn();
-    if (closed_) Close(tick);
+    CheckClosed(tick);
     SessionHost::BeforePoll(tick);
   }
 
-  void DisplayChanged() override { changed_ = true; }
-
   void ProgramEnding() override {
-    Present(true);
+    // The canvas shows the display as the program leaves it, at once.
+    Redraw();
+    Present();
     SessionHost::ProgramEnding();
   }
 
@@ -148,104 +149,48 @@ class WebWindowHost : public SessionHost {
   }
   using SessionHost::QueueMotion;
 
-  void RequestClose() { closed_ = true; }
+  using WindowCore::RequestClose;
+
+  // Puts the picture on the canvas when it changed (from the page's animation frame).
+  using WindowCore::Present;
 
  protected:
   bool WaitLive(uint32_t tick) override {
-    Present(false);
-    for (;;) {
-      // Deliver up to the first key only; what came after it waits for the next poll.
-      while (LivePending()) {
-        DeliverLive(tick);
-        if (platform::KeyPending()) {
-          // Time went on while the program waited.
-          clock_ = std::max(clock_, Real());
-          return true;
-        }
-      }
-      if (closed_) Close(tick);
-      kardo_page_wait(kInputWaitMillis);
-      last_turn_ = Real();
-      if (changed_) Present(false);
-    }
+    const bool key = WindowCore::WaitLive(tick);
+    // Time went on while the program waited.
+    clock_ = std::max(clock_, Real());
+    return key;
   }
 
- private:
-
-
-  uint64_t Real() const { return RealMicros() - start_; }
-
-  // Shows the picture if it changed, then lets the page's handlers run.
-  void Turn() {
-    Present(false);
-    kardo_page_yield();
+  void WaitForEvents() override {
+    kardo_page_wait(kInputWaitMillis);
     last_turn_ = Real();
   }
 
   // The picture may have changed: if it has, it is shown at the next animation frame.
-  void Present(bool always) {
-    if (always) {
-      PresentNow(true);
-      return;
-    }
-    const bool redraw = dirty_;
-    changed_ = false;
-    DisplayImage image = CaptureDisplay();
-    if (redraw || !SamePicture(image, shown_)) kardo_page_request_present();
+  void Refresh() override {
+    if (PresentDue()) kardo_page_request_present();
   }
 
- public:
-  // Puts the picture on the canvas when it changed (from the page's animation frame).
-  void PresentNow(bool always) {
-    const bool redraw = dirty_ || always;
-    dirty_ = false;
-    DisplayImage image = CaptureDisplay();
-    if (image.width == 0 || image.height == 0) return;
-    if (!redraw && SamePicture(image, shown_)) return;
-    DrawImage(image, rgba_);
-    shown_ = std::move(image);
+  void Show(const WindowPicture& picture) override {
+    kardo_page_draw(picture.pixels, picture.width, picture.height);
     last_change_ = Real();
   }
 
-  // Converts the picture to RGBA and puts it on the canvas.
-  static void DrawImage(const DisplayImage& image, std::vector<uint8_t>& rgba) {
-    rgba.resize(static_cast<size_t>(image.width) * image.height * 4);
-    uint8_t* out = rgba.data();
-    const size_t count = static_cast<size_t>(image.width) * image.height;
-    if (image.bits == 8) {
-      uint32_t colours[256];
-      for (int i = 0; i < 256; ++i) {
-        const uint8_t bytes[4] = {image.palette[i][0], image.palette[i][1], image.palette[i][2],
-                                  0xff};
-        std::memcpy(&colours[i], bytes, 4);
-      }
-      for (size_t i = 0; i < count; ++i) std::memcpy(out + 4 * i, &colours[image.pixels[i]], 4);
-    } else {
-      for (size_t i = 0; i < count; ++i) {
-        out[4 * i] = image.pixels[3 * i + 2];
-        out[4 * i + 1] = image.pixels[3 * i + 1];
-        out[4 * i + 2] = image.pixels[3 * i];
-        out[4 * i + 3] = 0xff;
-      }
-    }
-    kardo_page_draw(rgba.data(), image.width, image.height);
-  }
-
  private:
-  static bool SamePicture(const DisplayImage& a, const DisplayImage& b) {
-    return a.width == b.width && a.height == b.height && a.bits == b.bits &&
-           std::memcmp(a.palette, b.palette, sizeof a.palette) == 0 && a.pixels == b.pixels;
+  uint64_t Real() const { return RealMicros() - start_; }
+
+  // Shows the picture if it changed, then lets the page's handlers run.
+  void Turn() {
+    Refresh();
+    kardo_page_yield();
+    last_turn_ = Real();
   }
 
   uint64_t start_;                      // real microseconds when the host was made
   uint64_t clock_ = 0;                  // the program's clock (see NowMicros)
   uint64_t last_turn_ = 0;              // when the browser last had its turn
   uint64_t last_change_ = 0;            // when the picture last changed
-  DisplayImage shown_;                  // the picture on the canvas
-  std::vector<uint8_t> rgba_;           // the canvas's pixels
-  bool dirty_ = true;                   // the canvas must be drawn (nothing is on it yet)
-  bool changed_ = false;                // the program changed the picture since it was shown
-  bool closed_ = false;                 // the page asked the program to end
 };
 
 }  // namespace
@@ -264,12 +209,14 @@ std::unique_ptr<SessionHost> CreateWindowHost(SessionOptions session,
 // run, a program that has ended) it is dropped.
 extern "C" {
 
-// A key press as the keyboard buffer holds it: one character, or 0 and the scan code.
-EMSCRIPTEN_KEEPALIVE void kardo_web_key(int first, int second) {
-  if (host::web.host == nullptr) return;
-  std::string key(1, static_cast<char>(first));
-  if (first == 0) key += static_cast<char>(second);
-  host::web.host->QueueKey(key);
+// A key press as the page's key event names it (KeyboardEvent.key) with its modifiers
+// (1 Ctrl, 2 Meta, 4 Alt). True when it is a key of the program's, which the page then
+// keeps from the browser.
+EMSCRIPTEN_KEEPALIVE int kardo_web_key(const char* name, int modifiers) {
+  const std::string key = platform::KeyOfEvent(name != nullptr ? name : "", modifiers);
+  if (key.empty()) return 0;
+  if (host::web.host != nullptr) host::web.host->QueueKey(key);
+  return 1;
 }
 
 EMSCRIPTEN_KEEPALIVE void kardo_web_pointer(double x, double y, double width, double height,
@@ -291,14 +238,17 @@ EMSCRIPTEN_KEEPALIVE void kardo_web_close() {
 
 // Draws what the display shows now, whatever host runs (or ran) the program.
 EMSCRIPTEN_KEEPALIVE void kardo_web_show() {
-  static std::vector<uint8_t> rgba;
+  static std::vector<uint32_t> rgba;
   const host::DisplayImage image = host::CaptureDisplay();
-  if (image.width != 0 && image.height != 0) host::WebWindowHost::DrawImage(image, rgba);
+  if (image.width == 0 || image.height == 0) return;
+  rgba.resize(static_cast<size_t>(image.width) * image.height);
+  host::ConvertRows(image, host::kRgbaBytesLayout, 0, image.height, rgba.data());
+  kardo_page_draw(rgba.data(), image.width, image.height);
 }
 
 // The animation frame that shows the picture.
 EMSCRIPTEN_KEEPALIVE void kardo_web_present() {
-  if (host::web.host != nullptr) host::web.host->PresentNow(false);
+  if (host::web.host != nullptr) host::web.host->Present();
 }
 
 // Keyboard polls made so far: the tick.

@@ -6,17 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "host/options.h"
 #include "host/session_host.h"
 
 namespace host {
-
-struct WindowOptions {
-  int scale = 3;            // initial window size: this many times 320 x 240
-  bool aspect = true;       // show 320 x 200 (and 640 x 400) at 4:3, as a monitor did
-  bool fullscreen = false;  // start in desktop full screen
-  bool grab = false;        // capture the pointer and feed relative motion
-  std::string title = "Kardo";
-};
 
 // Opens the window. With no display to open it on, returns nullptr and a one-line message
 // that says so and points to --headless. The window shows what the emulated display shows

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/core.h"
+#include "core/detail/steps.h"
 #include "platform/interrupts.h"
 #include "platform/machine.h"
 #include "platform/ports.h"
@@ -33,8 +34,7 @@ constexpr int kRecordHeader = 4;
 // three buttons.
 constexpr int16_t kAllEvents = 0x007F;
 
-// VGA input status register 1; bit 3 is set during the vertical retrace.
-constexpr uint16_t kInputStatus1 = 0x3DA;
+// Bit 3 of input status register 1 is set during the vertical retrace.
 constexpr uint8_t kRetraceBit = 0x08;
 
 struct MouseModule {
@@ -49,11 +49,6 @@ struct MouseModule {
 };
 
 MouseModule m{};
-
-[[maybe_unused]] const bool registered = [] {
-  platform::RegisterReset(&ResetMouse);
-  return true;
-}();
 
 void SetHeader(uint8_t* record) {
   record[0] = kCursorSize - 1;
@@ -200,9 +195,9 @@ void AfterVisibleLine() {
 }
 
 void WaitForRetraceStart() {
-  while (platform::InPort(kInputStatus1) & kRetraceBit) {
+  while (platform::InPort(platform::kInputStatus1) & kRetraceBit) {
   }
-  while (!(platform::InPort(kInputStatus1) & kRetraceBit)) {
+  while (!(platform::InPort(platform::kInputStatus1) & kRetraceBit)) {
   }
 }
 

@@ -20,7 +20,7 @@ namespace mouse {
 
 // Back to the state at program start (and the steps added to the core's mode set and page
 // flip installed): position 0, 0, no buttons, cursor hidden, the arrow to be built.
-// platform::ResetMachine calls it.
+// svga::ResetGraphics calls it.
 void ResetMouse();
 
 // The pointer's last x and y, as the driver reported them or MouseSetPosition set them, in

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/console.h"
-#include "platform/devices.h"
+#include "platform/detail/devices.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/interrupts.h"

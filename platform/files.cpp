@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/devices.h"
+#include "platform/detail/devices.h"
 #include "platform/files.h"
 #include "platform/machine.h"
 

@@ -2,7 +2,7 @@
 // code addresses for the mouse event handler.
 #include <vector>
 
-#include "platform/devices.h"
+#include "platform/detail/devices.h"
 #include "platform/interrupts.h"
 #include "platform/video.h"
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -23,5 +24,85 @@ uint32_t PollCount();
 void PushKey(const std::string& key);
 // Whether a key press waits in the buffer; takes nothing and counts no poll.
 bool KeyPending();
+
+// Keys as PollKey() returns them, for a program to compare with:
+//   if (key == platform::key::kRight) ...
+// A key with a character of its own is that character; one without is a zero byte and the
+// PC scan code.
+namespace key {
+inline constexpr std::string_view kSpace = " ";
+inline constexpr std::string_view kEnter = "\r";
+inline constexpr std::string_view kEscape = "\x1b";
+inline constexpr std::string_view kTab = "\t";
+inline constexpr std::string_view kBackspace = "\x08";
+inline constexpr std::string_view kUp{"\0\x48", 2};
+inline constexpr std::string_view kDown{"\0\x50", 2};
+inline constexpr std::string_view kLeft{"\0\x4b", 2};
+inline constexpr std::string_view kRight{"\0\x4d", 2};
+inline constexpr std::string_view kHome{"\0\x47", 2};
+inline constexpr std::string_view kEnd{"\0\x4f", 2};
+inline constexpr std::string_view kPageUp{"\0\x49", 2};
+inline constexpr std::string_view kPageDown{"\0\x51", 2};
+inline constexpr std::string_view kInsert{"\0\x52", 2};
+inline constexpr std::string_view kDelete{"\0\x53", 2};
+inline constexpr std::string_view kF1{"\0\x3b", 2};
+inline constexpr std::string_view kF2{"\0\x3c", 2};
+inline constexpr std::string_view kF3{"\0\x3d", 2};
+inline constexpr std::string_view kF4{"\0\x3e", 2};
+inline constexpr std::string_view kF5{"\0\x3f", 2};
+inline constexpr std::string_view kF6{"\0\x40", 2};
+inline constexpr std::string_view kF7{"\0\x41", 2};
+inline constexpr std::string_view kF8{"\0\x42", 2};
+inline constexpr std::string_view kF9{"\0\x43", 2};
+inline constexpr std::string_view kF10{"\0\x44", 2};
+inline constexpr std::string_view kF11{"\0\x85", 2};
+// The window keeps F12 for its screenshot; a program never sees it.
+inline constexpr std::string_view kF12{"\0\x86", 2};
+}  // namespace key
+
+// Host side: the key that a window system's key event gives, from the event's name (the
+// web's KeyboardEvent.key: "ArrowUp", "a", "A") and its modifiers (kCtrl, kMeta, kAlt
+// together). A named key's event gives that key whatever the modifiers; otherwise Ctrl
+// with a letter gives its control character, as the BIOS does, and other Ctrl or Meta
+// presses (without Alt) give nothing; a printable ASCII character gives itself. Empty for
+// the rest, which the program never sees.
+inline constexpr int kCtrl = 1, kMeta = 2, kAlt = 4;
+std::string KeyOfEvent(std::string_view event, int modifiers);
+
+// A named key: the name that input scripts and recordings use, the key as the buffer holds
+// it, and the name that a window system's key event gives it (the web's KeyboardEvent.key;
+// empty where the event gives the key's own character).
+struct NamedKey {
+  std::string_view name;
+  std::string_view key;
+  std::string_view event;
+};
+
+// Every named key, the keys with a character first. "hash" names "#", which starts a
+// comment in a script.
+inline constexpr NamedKey kNamedKeys[] = {
+    {"space", key::kSpace, ""},         {"enter", key::kEnter, "Enter"},
+    {"esc", key::kEscape, "Escape"},    {"tab", key::kTab, "Tab"},
+    {"backspace", key::kBackspace, "Backspace"}, {"hash", "#", ""},
+    {"up", key::kUp, "ArrowUp"},        {"down", key::kDown, "ArrowDown"},
+    {"left", key::kLeft, "ArrowLeft"},  {"right", key::kRight, "ArrowRight"},
+    {"home", key::kHome, "Home"},       {"end", key::kEnd, "End"},
+    {"pgup", key::kPageUp, "PageUp"},   {"pgdn", key::kPageDown, "PageDown"},
+    {"ins", key::kInsert, "Insert"},    {"del", key::kDelete, "Delete"},
+    {"f1", key::kF1, "F1"},             {"f2", key::kF2, "F2"},
+    {"f3", key::kF3, "F3"},             {"f4", key::kF4, "F4"},
+    {"f5", key::kF5, "F5"},             {"f6", key::kF6, "F6"},
+    {"f7", key::kF7, "F7"},             {"f8", key::kF8, "F8"},
+    {"f9", key::kF9, "F9"},             {"f10", key::kF10, "F10"},
+    {"f11", key::kF11, "F11"},          {"f12", key::kF12, "F12"},
+};
+
+// The key of that name, in any case ("Up", "up"); nullptr when none has it.
+const NamedKey* FindKeyByName(std::string_view name);
+// The named key that a window system's key event names exactly ("ArrowUp"); nullptr when
+// none.
+const NamedKey* FindKeyByEvent(std::string_view event);
+// The entry of a key as the buffer holds it; nullptr for a key without a name.
+const NamedKey* FindKeyByBytes(std::string_view key);
 
 }  // namespace platform

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/devices.h"
+#include "platform/detail/devices.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/machine.h"
@@ -14,16 +14,13 @@ namespace {
 struct MachineState {
   // The adapter that the devices were last reset with.
   AdapterProfile profile = SvgaProfile();
-  // Module resets in order of registration, each once.
-  std::vector<void (*)()> module_resets;
   // Programs started by RunNested and not yet ended.
   int nested = 0;
   // The fatal error that the program is ending on, if any.
   ProgramEnd failure;
 };
 
-// Reached through a function so that modules may register their resets from static
-// initializers in any order.
+// Made on first use and never destroyed, so that any code may end the program at any time.
 MachineState& State() {
   static MachineState& state = *new MachineState();
   return state;
@@ -172,16 +169,6 @@ void ResetMachine(const AdapterProfile& profile) {
   detail::ResetVideoMemory(profile.memory_bytes);
   detail::ResetConsole();
   detail::ResetVideoBios();
-  // Then the modules above, in the order they registered. A copy, in case a reset
-  // registers another.
-  const std::vector<void (*)()> resets = s.module_resets;
-  for (void (*reset)() : resets) reset();
-}
-
-void RegisterReset(void (*reset)()) {
-  if (reset == nullptr) return;
-  std::vector<void (*)()>& resets = State().module_resets;
-  if (std::find(resets.begin(), resets.end(), reset) == resets.end()) resets.push_back(reset);
 }
 
 const AdapterProfile& CurrentProfile() { return State().profile; }

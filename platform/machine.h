@@ -39,16 +39,13 @@ AdapterProfile NoVbeProfile();  // no VBE BIOS, 256 KB: BIOS modes only
 // Looks a profile up by its name ("svga", "vga", "novbe"); false if unknown.
 bool ProfileByName(const std::string& name, AdapterProfile& out);
 
-// Resets every device of the machine to power-on state with the given adapter, then
-// calls the reset functions that the modules above the platform registered. Open files
+// Resets every device of the machine to power-on state with the given adapter: open files
 // are closed, the keyboard buffer and the poll count emptied, the display back to the
-// text screen. The installed host stays. host::RunMain does this before a program runs.
-// The profile is taken as given: a mode table with odd values gives an adapter with odd
-// modes.
+// text screen. The installed host stays. The modules above the platform keep their state:
+// each has a reset of its own, which the program's reset calls in turn (host::Program's
+// `reset`). host::RunMain does both before a program runs. The profile is taken as given:
+// a mode table with odd values gives an adapter with odd modes.
 void ResetMachine(const AdapterProfile& profile);
-// Registers a module's reset for ResetMachine; registering the same function twice is
-// harmless, and nullptr is ignored. Resets run in the order they were registered.
-void RegisterReset(void (*reset)());
 // The adapter of the last ResetMachine (SvgaProfile before any).
 const AdapterProfile& CurrentProfile();
 

@@ -2,7 +2,7 @@
 // event handler, fed by the host.
 #include <algorithm>
 
-#include "platform/devices.h"
+#include "platform/detail/devices.h"
 #include "platform/host.h"
 #include "platform/mouse_driver.h"
 

@@ -2,7 +2,7 @@
 // console lines go to standard output.
 #include <cstdio>
 
-#include "platform/devices.h"
+#include "platform/detail/devices.h"
 #include "platform/host.h"
 
 namespace platform {

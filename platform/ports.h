@@ -6,6 +6,12 @@
 
 namespace platform {
 
+// The ports by name.
+inline constexpr uint16_t kDacReadIndex = 0x3C7;   // DAC register to read
+inline constexpr uint16_t kDacWriteIndex = 0x3C8;  // DAC register to write
+inline constexpr uint16_t kDacData = 0x3C9;        // the next component, read or written
+inline constexpr uint16_t kInputStatus1 = 0x3DA;   // bit 3: vertical retrace
+
 // Writes a byte to an I/O port: 3C7h sets the DAC register to read, 3C8h the one to write
 // (from its first component), 3C9h writes the next component (red, green, blue; the top
 // two bits are dropped), moving to the next register after blue and from 255 to 0.

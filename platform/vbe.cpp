@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/devices.h"
+#include "platform/detail/devices.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/rom_fonts.h"

@@ -1,7 +1,7 @@
 // The VGA DAC (ports 3C7h, 3C8h, 3C9h) and input status register 1 (port 3DAh).
 #include <cstring>
 
-#include "platform/devices.h"
+#include "platform/detail/devices.h"
 #include "platform/ports.h"
 
 namespace platform {
@@ -96,17 +96,17 @@ void LoadDefaultPalette() { FillDefaultPalette(State()); }
 void OutPort(uint16_t port, uint8_t value) {
   DacState& s = State();
   switch (port) {
-    case 0x3C7:
+    case kDacReadIndex:
       s.read_index = value;
       s.read_component = 0;
       s.reading = true;
       break;
-    case 0x3C8:
+    case kDacWriteIndex:
       s.write_index = value;
       s.write_component = 0;
       s.reading = false;
       break;
-    case 0x3C9:
+    case kDacData:
       // The DAC keeps 6 bits of each component.
       s.registers[s.write_index * 3 + s.write_component] = value & 0x3F;
       if (++s.write_component == 3) {
@@ -123,11 +123,11 @@ void OutPort(uint16_t port, uint8_t value) {
 uint8_t InPort(uint16_t port) {
   DacState& s = State();
   switch (port) {
-    case 0x3C7:
+    case kDacReadIndex:
       return s.reading ? 3 : 0;
-    case 0x3C8:
+    case kDacWriteIndex:
       return s.write_index;
-    case 0x3C9: {
+    case kDacData: {
       const uint8_t value = s.registers[s.read_index * 3 + s.read_component];
       if (++s.read_component == 3) {
         s.read_component = 0;
@@ -135,7 +135,7 @@ uint8_t InPort(uint16_t port) {
       }
       return value;
     }
-    case 0x3DA: {
+    case kInputStatus1: {
       // There is no beam to follow, so the retrace comes and goes with the reads: two
       // reads outside it, two inside, and so on. Any wait for either edge ends.
       const uint32_t n = s.retrace_reads++;

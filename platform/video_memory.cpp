@@ -2,7 +2,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/devices.h"
+#include "platform/detail/devices.h"
 #include "platform/machine.h"
 #include "platform/video.h"
 

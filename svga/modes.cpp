@@ -42,17 +42,6 @@ struct SvgaState {
 
 SvgaState state{};
 
-// A static library contributes an object file only when something refers to it, and the
-// mouse module is reached from the core only through the steps its reset installs. Every
-// program that sets a mode links this file, so registering the mouse reset here as well
-// brings the mouse module, and with it the steps that SetVideoMode runs, into every such
-// program, even one that never calls a mouse function itself.
-[[maybe_unused]] const bool registered = [] {
-  platform::RegisterReset(&ResetSvga);
-  platform::RegisterReset(&mouse::ResetMouse);
-  return true;
-}();
-
 uint16_t Word(const uint8_t* block, int offset) {
   return static_cast<uint16_t>(block[offset] | (block[offset + 1] << 8));
 }
@@ -110,6 +99,12 @@ RegisterPair SharedRegisters() { return RegisterPair{state.regs_in, state.regs_o
 }  // namespace detail
 
 void ResetSvga() { state = SvgaState{}; }
+
+void ResetGraphics() {
+  core::ResetCore();
+  mouse::ResetMouse();
+  ResetSvga();
+}
 
 void SetVesaMode(const int16_t& width, const int16_t& height, int16_t& depth) {
   RequireVbe();

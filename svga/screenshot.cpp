@@ -114,10 +114,10 @@ void SaveScreenBmp(std::string& name) {
   if (palette_mode) {
     uint8_t palette[kPaletteBytes];
     for (int i = 0; i < 256; ++i) {
-      platform::OutPort(0x3C7, static_cast<uint8_t>(i));
-      const uint8_t red = platform::InPort(0x3C9);
-      const uint8_t green = platform::InPort(0x3C9);
-      const uint8_t blue = platform::InPort(0x3C9);
+      platform::OutPort(platform::kDacReadIndex, static_cast<uint8_t>(i));
+      const uint8_t red = platform::InPort(platform::kDacData);
+      const uint8_t green = platform::InPort(platform::kDacData);
+      const uint8_t blue = platform::InPort(platform::kDacData);
       palette[4 * i + 0] = WidenDacComponent(blue);
       palette[4 * i + 1] = WidenDacComponent(green);
       palette[4 * i + 2] = WidenDacComponent(red);

@@ -22,8 +22,13 @@ struct Registers;
 namespace svga {
 
 // Back to the state at program start: no mode set, resolution 0 x 0, pixel kind 0.
-// platform::ResetMachine calls it; a program has no need to.
 void ResetSvga();
+// The graphics stack back to the state at program start, each layer's reset in turn:
+// core::ResetCore, mouse::ResetMouse (which adds the mouse's steps to the core's mode set
+// and page flip), ResetSvga. A program's reset starts with it (host::Program's `reset`):
+// every mode set then installs the mouse handler, whether the program uses the mouse or
+// not.
+void ResetGraphics();
 
 // Mode discovery and mode set.
 

@@ -11,13 +11,13 @@ allowed() {
     core) echo "platform core" ;;
     mouse) echo "platform core mouse" ;;
     svga) echo "platform core mouse svga" ;;
-    import) echo "platform core mouse svga import" ;;
-    game) echo "platform core mouse svga import game" ;;
-    editor) echo "platform core mouse svga import game editor" ;;
+    imaging) echo "platform core mouse svga imaging" ;;
+    game) echo "platform core mouse svga imaging game" ;;
+    editor) echo "platform core mouse svga imaging game editor" ;;
     host) echo "platform host" ;;
   esac
 }
-for layer in platform core mouse svga import game editor host; do
+for layer in platform core mouse svga imaging game editor host; do
   ok=$(allowed $layer)
   while IFS=: read -r file line text; do
     inc=$(printf '%s' "$text" | sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([a-z_]*\)\/.*/\1/p')
@@ -29,7 +29,7 @@ for layer in platform core mouse svga import game editor host; do
 done
 # SDL only in host/ (and benchmarks, where it is a peer to measure against); the programs
 # and the examples reach the window through host/program.h.
-hits=$(grep -rlE '#[[:space:]]*include[[:space:]]*[<"]SDL' platform core mouse svga import game editor app examples 2>/dev/null)
+hits=$(grep -rlE '#[[:space:]]*include[[:space:]]*[<"]SDL' platform core mouse svga imaging game editor app examples 2>/dev/null)
 if [ -n "$hits" ]; then echo "SDL included outside host/: $hits"; status=1; fi
 [ $status -eq 0 ] && echo "layers: 1 passed, 0 failed" || echo "layers: 0 passed, 1 failed"
 exit $status

@@ -1,35 +1,66 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Kardo need, when missing.
+# Installs the Debian packages that Kardo needs for what is asked, when they are missing.
+#
+#   tools/install-deps.sh GROUP...      (no GROUP: every group)
+#
+# The groups, by purpose, so that playing does not wait for a browser or a test suite:
+#   run      building and playing: the compiler, CMake, SDL2
+#   install  make install and make package: the manual pages, icons and the .deb tools
+#   test     the tests, benchmarks and fuzzers and what they compare against (and cross)
+#   cross    make package ARCH=arm64 and the arm64 and s390x tests: the cross compilers,
+#            qemu-user, and arm64's SDL2 through multiarch (dpkg gets the arm64 architecture)
+#   web      the page: Emscripten, Node and Chromium
+#
 # Runs apt-get as root, through sudo otherwise, and says clearly what to do if neither works.
 set -eu
 
-packages=(
-  build-essential cmake pkg-config g++ clang libclang-rt-14-dev
+group_run=(build-essential cmake pkg-config g++ libsdl2-dev)
+group_install=(python3 scdoc dpkg-dev fakeroot file)
+group_test=(
+  clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libsdl2-image-dev libgif-dev libstb-dev
-  python3 python3-pil imagemagick
+  libsdl2-image-dev libgif-dev libstb-dev
+  python3-pil imagemagick
   xvfb xdotool x11-utils
-  dpkg-dev fakeroot lintian file man-db xdg-user-dirs desktop-file-utils
-  emscripten chromium nodejs
+  lintian man-db mandoc xdg-user-dirs desktop-file-utils
 )
-
-# Cross builds and their tests under qemu-user (make package ARCH=arm64, the arm64 and s390x
-# part of make test): Debian's cross compilers, qemu-user, and arm64's SDL2 through
-# multiarch, for which the arm64 architecture is added to dpkg first.
+group_web=(emscripten chromium nodejs)
+group_cross=(crossbuild-essential-arm64 crossbuild-essential-s390x qemu-user libsdl2-dev:arm64)
 cross_architectures=(arm64)
-cross_packages=(
-  crossbuild-essential-arm64 crossbuild-essential-s390x qemu-user libsdl2-dev:arm64
-)
-packages+=("${cross_packages[@]}")
+
+groups=("$@")
+[ ${#groups[@]} -eq 0 ] && groups=(run install test web)
+
+packages=()
+for group in "${groups[@]}"; do
+  case "$group" in
+    run) packages+=("${group_run[@]}") ;;
+    install) packages+=("${group_install[@]}") ;;
+    test) packages+=("${group_test[@]}" "${group_cross[@]}") ;;
+    cross) packages+=("${group_cross[@]}") ;;
+    web) packages+=("${group_web[@]}") ;;
+    *)
+      echo "install-deps.sh: no group \"$group\" (run, install, test, web or cross)" >&2
+      exit 2
+      ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
+  case " ${missing[*]} " in *" $p "*) continue ;; esac
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi
 done
-# npm comes with some builds of node that are not Debian's; Debian's npm is needed otherwise.
-command -v npm >/dev/null 2>&1 || missing+=(npm)
+# The page's test installs its driver with npm, which some builds of node that are not
+# Debian's bring along; Debian's npm is needed otherwise.
+for group in "${groups[@]}"; do
+  if [ "$group" = web ] && ! command -v npm >/dev/null 2>&1; then
+    missing+=(npm)
+    break
+  fi
+done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing missing packages: ${missing[*]}"
@@ -43,8 +74,11 @@ else
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
+# A package of another architecture (libsdl2-dev:arm64) needs that architecture in dpkg.
 for arch in "${cross_architectures[@]}"; do
-  dpkg --print-foreign-architectures | grep -qx "$arch" || "${run[@]}" dpkg --add-architecture "$arch"
+  case " ${missing[*]} " in *":$arch "*)
+    dpkg --print-foreign-architectures | grep -qx "$arch" || "${run[@]}" dpkg --add-architecture "$arch"
+  esac
 done
 "${run[@]}" apt-get update -q
 "${run[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

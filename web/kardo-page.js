@@ -21,7 +21,7 @@
 
   // What the tests and the benchmark read: the state of the page and of the last run.
   const page = {
-    state: "idle",     // idle, starting, running, ended
+    state: "idle",     // idle, starting, running, ended; unserved when opened as a file
     exitCode: null,    // the exit code of the last run
     elapsedMs: null,   // how long the last run took, in milliseconds
     runs: 0,           // runs started
@@ -32,8 +32,12 @@
 
   let kardo = null;      // the running program's module
   let running = null;    // the promise of its end
-  let level = null;      // the player's own lv1.txt, or null for the game's
-  let levelName = "";
+  let level = null;      // the player's own level file, or null for the game's
+  let levelName = "";    // its name, as the player's file had it
+
+  // Where the player's level lies in the program's files: a folder of its own, under the
+  // name of the player's file.
+  const LevelPath = () => "/levels/" + levelName;
 
   // The options of the native program that make sense in a page.
   function Arguments() {
@@ -48,7 +52,53 @@
     return args;
   }
 
-  function Say(text) { message.textContent = text; }
+  function Say(text, error = false) {
+    message.textContent = text;
+    message.title = text;
+    message.classList.toggle("error", error);
+  }
+
+  // How to play, in the terms of the device: a finger on a touch screen, else the mouse.
+  const touchDevice = window.matchMedia("(pointer: coarse)").matches ||
+                      ("ontouchstart" in window && navigator.maxTouchPoints > 0);
+  const help = touchDevice
+    ? "Drag a finger to move the paddle, tap to start a ball."
+    : "The mouse moves the paddle, space starts a ball, 4 and 6 change the speed, q quits.";
+  Say(help);
+  startOverlay.textContent = touchDevice ? "Tap to play" : "Click to play";
+
+  // The program's own line on standard error ("kardo: ..."), which says what failed; the
+  // usage that may follow it is for a terminal. The player's level is named as the player
+  // named it, not by the path it has inside the program's files.
+  let errorShown = false;
+  function ProgramError(line) {
+    if (errorShown || !line.startsWith("kardo: ")) return;
+    errorShown = true;
+    Say(level !== null ? line.split(LevelPath()).join(levelName) : line, true);
+  }
+
+  // The program's standard output (the trace of ?trace, its console lines) goes to the
+  // browser's console in batches, one message of many lines every 100 ms and at the end:
+  // a console message costs the browser far more than a frame of the game.
+  const OutputBatchMs = 100;
+  const output = { lines: [], since: 0, timer: 0 };
+  function FlushOutput() {
+    if (output.timer) clearTimeout(output.timer);
+    output.timer = 0;
+    if (output.lines.length === 0) return;
+    console.log(output.lines.join("\n"));
+    output.lines = [];
+  }
+  function Print(line) {
+    const now = performance.now();
+    if (output.lines.length === 0) {
+      output.since = now;
+      // A game that stops writing (the pause screen) still shows its last lines.
+      output.timer = setTimeout(FlushOutput, OutputBatchMs);
+    }
+    output.lines.push(line);
+    if (now - output.since >= OutputBatchMs) FlushOutput();
+  }
 
   // Shows the canvas as large as fits: 320 x 200 and 640 x 400 at 4:3, as a monitor did.
   function Layout() {
@@ -91,13 +141,14 @@
   }
 
   async function Start() {
-    if (page.state === "starting" || page.state === "running") return;
+    if (page.state === "starting" || page.state === "running" || page.state === "unserved")
+      return;
     page.state = "starting";
     startOverlay.hidden = true;
     endOverlay.hidden = true;
     if (params.has("headless") && !params.has("ticks")) {
       // Virtual time never waits, so a headless run without an end would hold the page.
-      Say("?headless needs ?ticks=N: in virtual time the game would never stop.");
+      Say("?headless needs ?ticks=N: in virtual time the game would never stop.", true);
       page.state = "ended";
       return;
     }
@@ -109,29 +160,36 @@
         script = await response.text();
       }
     } catch (error) {
-      Say("Cannot fetch the script " + params.get("script") + " (" + error.message + ")");
+      Say("Cannot fetch the script " + params.get("script") + " (" + error.message + ")", true);
       page.state = "ended";
       return;
     }
     try {
       module = await createKardo({
         canvas,
-        print: (line) => console.log(line),
+        print: Print,
         printErr: (line) => {
+          // What the program wrote before stays before.
+          FlushOutput();
           console.warn(line);
-          Say(line);
+          ProgramError(line);
         },
         onPictureSize: Layout,
       });
     } catch (error) {
       console.error("kardo: the program cannot be loaded:", error);
-      Say("The program cannot be loaded: " + error);
+      Say("The program cannot be loaded: " + error, true);
       page.state = "ended";
       return;
     }
     module.FS.mkdir("/screenshots");
-    if (level) module.FS.writeFile("/lv1.txt", level);
     const args = Arguments();
+    if (level) {
+      module.FS.mkdir("/levels");
+      module.FS.writeFile(LevelPath(), level);
+      args.push("--level", LevelPath());
+    }
+    errorShown = false;
     if (script !== null) {
       module.FS.writeFile("/input.txt", script);
       args.push("--script", "/input.txt");
@@ -145,9 +203,12 @@
     const began = performance.now();
     running = RunMain(module, args).catch((error) => {
       // What the program did not catch (an abort of the runtime): an end like any other.
+      FlushOutput();
       console.error("kardo: the program stopped on an unexpected error:", error);
       return 1;
     }).then((code) => {
+      // The last of the output belongs to the run.
+      FlushOutput();
       page.elapsedMs = performance.now() - began;
       Ended(module, code);
       return code;
@@ -182,8 +243,9 @@
 
   async function UseLevel(file) {
     level = new Uint8Array(await file.arrayBuffer());
-    levelName = file.name;
-    Say("Playing " + levelName + ". Keys: space, 4, 6, s, q.");
+    // A name the program's files can hold: no folder, nothing hidden, never empty.
+    levelName = file.name.replace(/[\/\0]/g, "_").replace(/^\.+/, "") || "level.txt";
+    Say("Playing " + levelName + ". " + help);
     return Restart();
   }
 
@@ -191,7 +253,7 @@
     if (!kardo) return;
     const name = kardo.UTF8ToString(kardo._kardo_web_screenshot());
     if (!name) {
-      Say("Could not take a screenshot.");
+      Say("Could not take a screenshot.", true);
       return;
     }
     Download(name, kardo.FS.readFile("/screenshots/" + name), "image/bmp");
@@ -209,27 +271,16 @@
     else if (screen.requestFullscreen) screen.requestFullscreen().catch(() => {});
   }
 
-  // Keys as the keyboard buffer holds them: a character, or 0 and the scan code.
-  const scanCodes = {
-    ArrowUp: 0x48, ArrowDown: 0x50, ArrowLeft: 0x4b, ArrowRight: 0x4d, Home: 0x47, End: 0x4f,
-    PageUp: 0x49, PageDown: 0x51, Insert: 0x52, Delete: 0x53, F11: 0x85,
-  };
-  const controlKeys = { Enter: 13, Escape: 27, Backspace: 8, Tab: 9 };
-  for (let f = 1; f <= 10; ++f) scanCodes["F" + f] = 0x3b + f - 1;
-
-  function KeyCode(event) {
-    const key = event.key;
-    if (key in controlKeys) return [controlKeys[key], 0];
-    if (key in scanCodes) return [0, scanCodes[key]];
-    if ((event.ctrlKey || event.metaKey) && !event.altKey) {
-      if (event.ctrlKey && /^[a-zA-Z]$/.test(key)) return [key.toLowerCase().charCodeAt(0) - 96, 0];
-      return null;
-    }
-    if (key.length === 1) {
-      const code = key.charCodeAt(0);
-      if (code >= 0x20 && code < 0x7f) return [code, 0];
-    }
-    return null;
+  // A key press goes to the program by the name the browser gives it; the program maps it
+  // with its own table of keys and says whether it is one of its keys. (A direct call: while
+  // the program waits, ccall would defer the call until the wait ends.)
+  function PressKey(name, modifiers) {
+    const size = kardo.lengthBytesUTF8(name) + 1;
+    const text = kardo._malloc(size);
+    kardo.stringToUTF8(name, text, size);
+    const taken = kardo._kardo_web_key(text, modifiers);
+    kardo._free(text);
+    return taken !== 0;
   }
 
   document.addEventListener("keydown", (event) => {
@@ -251,10 +302,9 @@
       }
       return;
     }
-    const code = KeyCode(event);
-    if (code === null) return;
+    const modifiers = (event.ctrlKey ? 1 : 0) | (event.metaKey ? 2 : 0) | (event.altKey ? 4 : 0);
+    if (!PressKey(event.key, modifiers)) return;
     event.preventDefault();
-    kardo._kardo_web_key(code[0], code[1]);
     if (kardo.kardoWake) kardo.kardoWake();
   });
 
@@ -299,7 +349,7 @@
     if (page.state !== "running" || touch === null) return;
     event.preventDefault();
     if (!touch.moved && performance.now() - touch.time < 300) {
-      kardo._kardo_web_key(32, 0);
+      PressKey(" ", 0);
       if (kardo.kardoWake) kardo.kardoWake();
     }
     touch = null;
@@ -326,7 +376,7 @@
   buttons.again.addEventListener("click", () => Restart());
   buttons.original.addEventListener("click", () => {
     level = null;
-    Say("Playing the game's own level.");
+    Say("Playing the game's own level. " + help);
     Restart();
   });
   buttons.fullscreen.addEventListener("click", ToggleFullscreen);
@@ -339,6 +389,17 @@
   canvas.tabIndex = 0;
 
   Layout();
+  // Opened as a file, the browser will not load the program: say how to serve the page.
+  if (location.protocol === "file:") {
+    const text = "This page must be served by a web server, not opened as a file: run " +
+                 "make serve-web in Kardo's folder and open the address it prints, or " +
+                 "serve this folder with any web server (python3 -m http.server).";
+    Say(text, true);
+    startOverlay.textContent = text;
+    startOverlay.style.cursor = "default";
+    page.state = "unserved";
+    return;
+  }
   // Tests and benchmarks start at once; a player starts with a click, a tap or space.
   if (params.has("headless")) Start();
 })();

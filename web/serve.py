@@ -3,6 +3,7 @@
 
 usage: serve.py FOLDER [PORT]   (PORT 0 takes a free one; default 8000)
 """
+import errno
 import functools
 import http.server
 import sys
@@ -29,7 +30,18 @@ def main():
     folder = sys.argv[1]
     port = int(sys.argv[2]) if len(sys.argv) == 3 else 8000
     handler = functools.partial(Handler, directory=folder)
-    with http.server.ThreadingHTTPServer(("127.0.0.1", port), handler) as server:
+    try:
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+    except OSError as error:
+        if error.errno == errno.EADDRINUSE:
+            print(f"serve.py: port {port} is in use; serve on another one with "
+                  f"make serve-web WEB_PORT={port + 1 if port < 65535 else 8001}",
+                  file=sys.stderr)
+        else:
+            print(f"serve.py: cannot serve on 127.0.0.1:{port}: {error.strerror}",
+                  file=sys.stderr)
+        return 1
+    with server:
         print(f"Kardo is served at http://127.0.0.1:{server.server_address[1]}/ "
               "(Ctrl+C stops)", flush=True)
         try:

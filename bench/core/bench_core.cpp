@@ -27,6 +27,7 @@ constexpr int kBricks = 195;  // 13 columns of 15 rows
 // The 320 x 200 x 8 VBE mode of the svga adapter, with the given page active.
 void EnterGameMode(int16_t page = 1) {
   platform::ResetMachine(platform::SvgaProfile());
+  core::ResetCore();
   core::DetectVbe();
   core::SetPixelFormat(0);
   core::SetVideoMode(0x120);

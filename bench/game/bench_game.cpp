@@ -12,6 +12,7 @@
 
 #include "core/core.h"
 #include "game/game.h"
+#include "imaging/imaging.h"
 #include "mouse/mouse.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
@@ -66,6 +67,9 @@ fs::path GameFolder() {
 void StartGame(AutoPlayer& host) {
   platform::SetHost(&host);
   platform::ResetMachine(platform::SvgaProfile());
+  svga::ResetGraphics();
+  imaging::ResetReaders();
+  game::ResetGame();
   platform::MouseMoveTo(150, 100, 0);
   core::SetTransparentColor(0);
   int16_t depth = 8;

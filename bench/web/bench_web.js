@@ -1,9 +1,11 @@
 #!/usr/bin/env node
 // The page against the native program, in the same run:
 //   - a frame of play headless (virtual time, as fast as it goes): page vs native;
+//   - the same with the trace: the page's ?trace (its console) vs native --trace (a file);
 //   - the frame rate in real time at Speed 0, 40000 and 200000: page vs native window;
 //   - processor use playing at the start speed and paused: Chromium vs the native window
-//     under Xvfb;
+//     under Xvfb, and the native window playing against its floor, the same game paused
+//     (frames run and paced, a picture that never changes);
 //   - the size of the page's folder.
 //
 // usage: bench_web.js --web FOLDER --kardo BIN --assets FOLDER --serve SERVE.PY
@@ -79,13 +81,15 @@ function Copy(folder) {
   return dir;
 }
 
-// The native program headless: seconds for the whole run.
-function NativeHeadless(script, ticks) {
+// The native program headless: seconds for the whole run; with `trace`, writing the trace
+// into a file.
+function NativeHeadless(script, ticks, trace = false) {
   const dir = Copy("native-");
   fs.writeFileSync(path.join(dir, "script.txt"), script);
+  const args = ["--headless", "--script", "script.txt", "--ticks", String(ticks)];
+  if (trace) args.push("--trace", "trace.csv");
   const began = process.hrtime.bigint();
-  const run = spawnSync(options.kardo, ["--headless", "--script", "script.txt", "--ticks",
-                                        String(ticks)], { cwd: dir });
+  const run = spawnSync(options.kardo, args, { cwd: dir });
   if (run.status !== 0) throw new Error("the native run failed: " + run.status);
   return Number(process.hrtime.bigint() - began) / 1e9;
 }
@@ -147,14 +151,19 @@ const Launch = () => harness.LaunchChromium(puppeteer, scratch);
 const ScriptQuery = (script) =>
   "script=" + encodeURIComponent("data:text/plain," + encodeURIComponent(script));
 
-// The page headless: milliseconds of the program's run, as the page measured it.
-async function PageHeadless(browser, script, ticks) {
+// The page headless: seconds of the program's run, as the page measured it; with `trace`,
+// the trace goes to the console, whose messages the harness receives as a test does.
+async function PageHeadless(browser, script, ticks, trace = false) {
   const page = await browser.newPage();
-  await page.goto(`${base}index.html?headless&ticks=${ticks}&${ScriptQuery(script)}`);
+  let lines = 0;
+  if (trace) page.on("console", (message) => { lines += message.text().split("\n").length; });
+  await page.goto(`${base}index.html?headless&ticks=${ticks}${trace ? "&trace" : ""}&` +
+                  ScriptQuery(script));
   await page.waitForFunction(() => window.kardoPage.state === "ended", { timeout: 300000 });
   const result = await page.evaluate(() => window.kardoPage);
   await page.close();
   if (result.exitCode !== 0) throw new Error("the page's run failed: " + result.exitCode);
+  if (trace && lines < 100) throw new Error("the page's trace is short: " + lines);
   return result.elapsedMs / 1000;
 }
 
@@ -188,10 +197,23 @@ async function Main() {
     report.push(`headless frame (median of 5 runs of ${ticks} ticks): native ${Fixed(nativeFrame)} us, ` +
                 `page ${Fixed(webFrame)} us, page/native ${Fixed(webFrame / nativeFrame)} (goal <= 2)`);
 
+    // The same frames with the trace: native into a file, the page into its console.
+    const nativeTraced = [], webTraced = [];
+    for (let round = 0; round < 5; ++round) {
+      nativeTraced.push(NativeHeadless(script, ticks, true));
+      webTraced.push(await PageHeadless(browser, script, ticks, true));
+    }
+    const nativeTracedFrame = Median(nativeTraced) / ticks * 1e6;
+    const webTracedFrame = Median(webTraced) / ticks * 1e6;
+    report.push(`headless frame with the trace (median of 5): native --trace ${Fixed(nativeTracedFrame)} us, ` +
+                `page ?trace ${Fixed(webTracedFrame)} us, page/native ` +
+                `${Fixed(webTracedFrame / nativeTracedFrame)} (goal <= 2)`);
+
     // Real time: the frame rate at three speeds, and the processor playing and paused.
     const xvfb = await StartXvfb();
     const display = xvfb.display;
     xvfbPid = xvfb.process.pid;
+    let playingCpu = 0;
     for (const speed of [0, 40000, 200000]) {
       const expected = 1e6 / (1000 + speed / 10);
       const playing = PlayScript(Math.ceil(expected * (seconds + 8)), SpeedKeys[speed], 20);
@@ -208,6 +230,7 @@ async function Main() {
                   `native window ${Fixed(window.rate, 1)}, page ${Fixed(pageRate, 1)}`);
       report.push(`  processor playing (share of one core): native window ${Fixed(window.cpu, 3)} ` +
                   `(with Xvfb ${Fixed(window.cpu + window.xcpu, 3)}), Chromium ${Fixed(pageCpu, 3)}`);
+      if (speed === 40000) playingCpu = window.cpu;
     }
     {
       // Paused: the pause screen at the start speed, 200 frames a second of one picture.
@@ -219,6 +242,9 @@ async function Main() {
       report.push(`processor paused at Speed 40000 (share of one core): native window ` +
                   `${Fixed(window.cpu, 3)} (with Xvfb ${Fixed(window.cpu + window.xcpu, 3)}), ` +
                   `Chromium ${Fixed(pageCpu, 3)}`);
+      report.push(`native window playing at Speed 40000 against its floor, the same game paused: ` +
+                  `${Fixed(playingCpu, 3)} / ${Fixed(window.cpu, 3)} = ` +
+                  `${Fixed(playingCpu / Math.max(window.cpu, 0.001))}`);
     }
     {
       // The peer in the same browser: a page that only changes a 320 x 200 canvas, shown

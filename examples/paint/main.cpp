@@ -147,11 +147,11 @@ void Paint() {
       bar_changed = true;
     } else if (c == 'n') {
       changes[count++].clear = true;
-    } else if (c == 'q' || c == '\x1b') {
+    } else if (c == 'q' || key == platform::key::kEscape) {
       mouse::MouseHide();
       svga::RestoreTextMode();
       platform::EndProgram();
-    } else if (key == std::string("\0\x3c", 2)) {
+    } else if (key == platform::key::kF2) {
       Save();
       bar_changed = true;
     }
@@ -198,6 +198,7 @@ int main(int argc, char** argv) {
       "  n                                new picture\n"
       "  F2                               save as paintNN.bmp\n"
       "  q, esc                           quit\n";
+  program.reset = svga::ResetGraphics;
   program.main = Paint;
   return host::RunMain(argc, argv, program);
 }

@@ -5,6 +5,7 @@
 // the one before; q or esc to quit. The last page goes on to the end.
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "host/program.h"
 #include "platform/keyboard.h"
@@ -17,12 +18,12 @@ namespace {
 using shapes::DrawPage;
 using shapes::kPageCount;
 
-bool Is(const std::string& key, std::initializer_list<const char*> keys) {
-  for (const char* k : keys) {
-    // Keys without a character are a zero byte and the scan code.
-    const std::string wanted = k[0] == '\0' ? std::string(k, 2) : std::string(k);
-    if (key == wanted) return true;
-  }
+namespace keys = platform::key;
+
+// Whether the key is one of `wanted`.
+bool Is(const std::string& key, std::initializer_list<std::string_view> wanted) {
+  for (const std::string_view k : wanted)
+    if (key == k) return true;
   return false;
 }
 
@@ -35,18 +36,18 @@ void Shapes() {
     for (;;) {
       platform::WaitKey();
       key = platform::PollKey();
-      if (Is(key, {"q", "Q", "\x1b"})) {
+      if (Is(key, {"q", "Q", keys::kEscape})) {
         svga::RestoreTextMode();
         platform::EndProgram();
       }
-      if (Is(key, {" ", "\r", "\0\x4d", "\0\x51"})) {
+      if (Is(key, {keys::kSpace, keys::kEnter, keys::kRight, keys::kPageDown})) {
         if (++page == kPageCount) {
           svga::RestoreTextMode();
           platform::EndProgram();
         }
         break;
       }
-      if (Is(key, {"\x08", "\0\x4b", "\0\x49"}) && page > 0) {
+      if (Is(key, {keys::kBackspace, keys::kLeft, keys::kPageUp}) && page > 0) {
         --page;
         break;
       }
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
   program.info.more_help =
       "keys:\n  space, enter, right, page down   next page\n"
       "  backspace, left, page up         page before\n  q, esc                           quit\n";
+  program.reset = svga::ResetGraphics;
   program.main = Shapes;
   return host::RunMain(argc, argv, program);
 }

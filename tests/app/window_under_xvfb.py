@@ -3,7 +3,8 @@
 
 Starts Xvfb on a free display, runs kardo in a copy of the game's files, and checks what
 the window shows: the pause screen (field, paddle, prompt) as the headless dump of the same
-state shows it, then, after a space typed into the window, a ball that moves. Closing the
+state shows it, also after full screen is turned on and off, then, after a space typed
+into the window, a ball that moves. Closing the
 window must end the program with exit code 0, and so must "q"; SIGTERM ends it with 143
 and its dump; a --scale larger than the desktop gives the largest window that fits.
 
@@ -238,6 +239,24 @@ def run(args, display):
             check(differ <= len(rows) * 320 // 100,
                   f"{differ} pixels of the window differ from the headless dump")
             print(f"pause screen: {differ} of {len(rows) * 320} pixels differ from the dump")
+
+            # Full screen on and off with no window manager to grant it: after each change
+            # the picture is laid out for the size the window really has.
+            subprocess.run(["xdotool", "windowfocus", window], env=env, check=True, timeout=10)
+            for turn in ("on", "off"):
+                subprocess.run(["xdotool", "key", "alt+Return"], env=env, check=True, timeout=10)
+                deadline = time.time() + 5
+                while True:
+                    time.sleep(0.2)
+                    place = geometry(window, env)
+                    picture = WindowPicture(grab_root(env), place)
+                    differ = sum(1 for gy in rows for gx in range(320)
+                                 if picture.at(gx, gy) != reference[gy][gx])
+                    if differ <= len(rows) * 320 // 100 or time.time() > deadline:
+                        break
+                check(differ <= len(rows) * 320 // 100,
+                      f"full screen {turn}: {differ} pixels of the window {place} differ from "
+                      "the dump")
 
             # The paddle follows the pointer over the window.
             for target in (100, 250):

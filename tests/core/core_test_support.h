@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "core/detail/steps.h"
 #include "platform/machine.h"
 #include "platform/video.h"
 
@@ -82,6 +83,7 @@ inline int16_t KindFor(int bits) {
 // A fresh machine in the given mode, set up in the order the mode-setting layer uses.
 inline void Enter(uint16_t granularity_kb, uint16_t mode, int bits) {
   platform::ResetMachine(TestProfile(granularity_kb));
+  core::ResetCore();
   core::DetectVbe();
   core::SetPixelFormat(KindFor(bits));
   core::SetVideoMode(static_cast<int16_t>(mode));

@@ -12,10 +12,12 @@ using core::GetVideoState;
 
 TEST(DetectVbe, AnswersByTheSignatureTheBiosWrites) {
   platform::ResetMachine(platform::NoVbeProfile());
+  core::ResetCore();
   EXPECT_EQ(core::DetectVbe(), 0);
   EXPECT_EQ(std::memcmp(GetVideoState().controller_info, "ASEV", 4), 0);
 
   platform::ResetMachine(TestProfile(64));
+  core::ResetCore();
   EXPECT_EQ(core::DetectVbe(), -1);
   EXPECT_EQ(std::memcmp(GetVideoState().controller_info, "VESA", 4), 0);
   EXPECT_EQ(core::GetVideoMemorySize(), 1 << 20);
@@ -30,6 +32,7 @@ TEST(SetPixelFormat, TakesTheLowByteAndIgnoresOtherKinds) {
                         {4, 2, 4}, {-1, 2, 4}, {0x0100, 0, 1}, {0x0201, 1, 2}};
   for (const Case& c : cases) {
     platform::ResetMachine(TestProfile(64));
+    core::ResetCore();
     core::SetPixelFormat(3);
     core::SetPixelFormat(c.kind);
     EXPECT_EQ(GetVideoState().PixelShift, c.shift) << "kind " << c.kind;
@@ -39,6 +42,7 @@ TEST(SetPixelFormat, TakesTheLowByteAndIgnoresOtherKinds) {
 
 TEST(SetVideoMode, Mode13hIsSetOnlyWhenNotCurrent) {
   platform::ResetMachine(TestProfile(64));
+  core::ResetCore();
   core::SetPixelFormat(0);
   core::SetVideoMode(0x13);
   EXPECT_EQ(platform::Counters().bios_mode_sets, 1u);
@@ -55,6 +59,7 @@ TEST(SetVideoMode, Mode13hIsSetOnlyWhenNotCurrent) {
 
 TEST(SetVideoMode, VbeModeGoesThroughMode12hUnlessAlreadyCurrent) {
   platform::ResetMachine(TestProfile(64));
+  core::ResetCore();
   core::SetPixelFormat(2);
   core::SetVideoMode(k16);
   const auto& c = platform::Counters();
@@ -107,6 +112,7 @@ TEST(SetVideoMode, LastPixelIsInsideTheClipAndTheNextIsNot) {
 
 TEST(BeforeAnyModeSet, NothingIsDrawnAndEveryPointIsOutside) {
   platform::ResetMachine(TestProfile(64));
+  core::ResetCore();
   core::PutPixel(0, 0, 5);
   core::ClearScreen(5);
   core::FillBox(0, 0, 10, 10, 5);
@@ -241,6 +247,7 @@ TEST(Pages, ShowPageIgnoresPagesOutOfRangeAndThePageShown) {
 
 TEST(Pages, Mode13hHasOnePage) {
   platform::ResetMachine(platform::NoVbeProfile());
+  core::ResetCore();
   core::SetPixelFormat(0);
   core::SetVideoMode(0x13);
   core::SetActivePage(3);

@@ -145,7 +145,7 @@ def reader_cases(source, corpus):
             for name in sorted(os.listdir(path)):
                 pictures.append(("fuzz/%s/%s" % (folder, name), os.path.join(path, name),
                                  "." + kind, False))
-    tree = os.path.join(source, "tests", "import")
+    tree = os.path.join(source, "tests", "imaging")
     for folder in ("pcx", "gif"):
         path = os.path.join(tree, folder)
         for name in sorted(os.listdir(path)):

@@ -10,6 +10,7 @@
 #include "editor/editor.h"
 #include "game/game.h"
 #include "host/session_host.h"
+#include "imaging/imaging.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
@@ -59,6 +60,10 @@ EditorRun RunEditor(const std::string& path, const std::string& script, uint32_t
   host::HeadlessHost host(std::move(options));
   platform::SetHost(&host);
   platform::ResetMachine(platform::SvgaProfile());
+  svga::ResetGraphics();
+  imaging::ResetReaders();
+  game::ResetGame();
+  editor::ResetEditor();
   EditorRun run;
   try {
     editor::EditorStart(path, fs::path(path).filename().string());
@@ -87,6 +92,10 @@ std::vector<int16_t> AllNumbers(const std::string& path) {
 std::vector<uint8_t> GameField(const std::string& path) {
   platform::SetHost(nullptr);
   platform::ResetMachine(platform::SvgaProfile());
+  svga::ResetGraphics();
+  imaging::ResetReaders();
+  game::ResetGame();
+  editor::ResetEditor();
   core::SetTransparentColor(0);
   int16_t depth = 8;
   svga::SetMode320x200(depth);

@@ -1,5 +1,6 @@
 // Level files as the editor reads and writes them: the game's reading rules, the kept tail,
 // the round trip of awkward files, and saving by a new file renamed over the old one.
+#include "editor/editor.h"
 #include "editor/level_file.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "game/game.h"
+#include "imaging/imaging.h"
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "svga/svga.h"
 #include "tests/editor/editor_harness.h"
 
 namespace editor_test {
@@ -23,6 +27,10 @@ class LevelFileTest : public ::testing::Test {
   void SetUp() override {
     platform::SetHost(nullptr);
     platform::ResetMachine(platform::SvgaProfile());
+    svga::ResetGraphics();
+    imaging::ResetReaders();
+    game::ResetGame();
+    editor::ResetEditor();
   }
   Folder folder_;
 };

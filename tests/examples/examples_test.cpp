@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/core.h"
-#include "host/display_image.h"
+#include "host/detail/display_image.h"
 #include "platform/machine.h"
 #include "svga/svga.h"
 
@@ -168,6 +168,7 @@ class ExampleTest : public ::testing::Test {
 // The page as shapes draws it, on a fresh machine.
 Picture ShapesPage(int page) {
   platform::ResetMachine(platform::SvgaProfile());
+  svga::ResetGraphics();
   shapes::DrawPage(page);
   return FromDisplay();
 }
@@ -356,24 +357,47 @@ Bytes PcxFile(const Indexed& p) {
   return b;
 }
 
-// Checks that the dump shows the picture at (0, 0) on `outside` (or, for a GIF, 0 on the
-// top row and the left column, which its background fill leaves), and the colours of every
-// index the picture uses as the reader puts them into the DAC.
-void ExpectShown(const Picture& dump, const Indexed& p, uint8_t (*dac)(uint8_t), int outside,
-                 bool gif_fill) {
-  ASSERT_EQ(dump.width, 640);
-  ASSERT_EQ(dump.height, 480);
+// A 24-bit BMP of blue, green and red rows; its width is a multiple of four.
+Bytes Bmp24File(int width, int height) {
+  Bytes b(54 + static_cast<size_t>(width) * height * 3);
+  b[0] = 'B';
+  b[1] = 'M';
+  Put32(b, 2, static_cast<uint32_t>(b.size()));
+  Put32(b, 10, 54);
+  Put32(b, 14, 40);
+  Put32(b, 18, static_cast<uint32_t>(width));
+  Put32(b, 22, static_cast<uint32_t>(height));
+  Put16(b, 26, 1);
+  Put16(b, 28, 24);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint8_t* at = &b[54 + (static_cast<size_t>(height - 1 - y) * width + x) * 3];
+      at[0] = static_cast<uint8_t>(40 + x * 3);  // blue
+      at[1] = static_cast<uint8_t>(y * 5);        // green
+      at[2] = 200;                                // red
+    }
+  return b;
+}
+
+// Checks that the dump shows the picture at (0, 0) of a `width` x `height` mode, every
+// pixel around it black, and the colours of every index the picture uses as the reader
+// puts them into the DAC.
+void ExpectShown(const Picture& dump, const Indexed& p, uint8_t (*dac)(uint8_t), int width = 320,
+                 int height = 200) {
+  ASSERT_EQ(dump.width, width);
+  ASSERT_EQ(dump.height, height);
   ASSERT_EQ(dump.bits, 8);
   int wrong = 0;
   for (int y = 0; y < dump.height; ++y) {
     for (int x = 0; x < dump.width; ++x) {
-      int want = outside;
-      if (x < p.width && y < p.height)
-        want = p.At(x, y);
-      else if (gif_fill && (x == 0 || y == 0))
-        want = 0;
-      if (dump.Index(x, y) != want && ++wrong <= 5)
-        ADD_FAILURE() << "(" << x << ", " << y << ") is " << dump.Index(x, y) << ", not " << want;
+      if (x < p.width && y < p.height) {
+        if (dump.Index(x, y) != p.At(x, y) && ++wrong <= 5)
+          ADD_FAILURE() << "(" << x << ", " << y << ") is " << dump.Index(x, y) << ", not "
+                        << p.At(x, y);
+      } else if (dump.Rgb(x, y) != std::array<int, 3>{0, 0, 0} && ++wrong <= 5) {
+        ADD_FAILURE() << "(" << x << ", " << y << ") beside the picture is not black: index "
+                      << dump.Index(x, y);
+      }
     }
   }
   EXPECT_EQ(wrong, 0);
@@ -402,14 +426,14 @@ class SlideshowTest : public ExampleTest {
     Picture dump;
     ASSERT_EQ(RunScripted(SLIDESHOW_BIN, script, "one.bmp two.gif three.pcx", dump), 0) << err_;
     switch (shown) {
-      case 0: return ExpectShown(dump, bmp_, BmpDac, 0, false);
-      case 1: return ExpectShown(dump, gif_, GifDac, kGifBackground, true);
+      case 0: return ExpectShown(dump, bmp_, BmpDac);
+      case 1: return ExpectShown(dump, gif_, GifDac);
       case 2:
         // Colour 0 keeps its colour through a PCX picture: black, as the show left it, not
         // the colour 0 of the picture before.
         EXPECT_EQ(dump.palette[0][0] + dump.palette[0][1] + dump.palette[0][2], 0);
-        return ExpectShown(dump, pcx_, PcxDac, 0, false);
-      default: EXPECT_NE(dump.height, 480);  // the text screen
+        return ExpectShown(dump, pcx_, PcxDac);
+      default: EXPECT_EQ(dump.height, 400);  // the text screen
     }
   }
 
@@ -437,6 +461,46 @@ TEST_F(SlideshowTest, StepsBackAndEndsOnQuitOrAfterTheLastPicture) {
   ExpectShow(Keys({"pgup", "x", "space"}), 1);  // nothing before the first; x does nothing
   ExpectShow(Keys({"space", "space", "space"}), -1);
   ExpectShow(Keys({"q"}), -1);
+}
+
+// Each picture in the mode kardo-view would pick for it: a 24-bit picture in the deepest
+// depth of the smallest resolution that holds it, a larger palette picture in the smallest
+// 8-bit mode that holds it, and a picture that fills its mode whole.
+TEST_F(SlideshowTest, ShowsEachPictureInItsOwnModeOnBlack) {
+  WriteBytes(dir_ / "true.bmp", Bmp24File(52, 21));
+  const Indexed large = MakeIndexed(420, 310, 3);  // over 400 x 300: 512 x 384
+  WriteBytes(dir_ / "large.bmp", BmpFile(large));
+  const Indexed whole = MakeIndexed(320, 200, 4);
+  WriteBytes(dir_ / "whole.bmp", BmpFile(whole));
+  const std::string files = "true.bmp large.bmp whole.bmp one.bmp";
+
+  Picture dump;
+  ASSERT_EQ(RunScripted(SLIDESHOW_BIN, "", files, dump), 0) << err_;
+  ASSERT_EQ(dump.bits, 24);  // what a 32-bit mode dumps
+  ASSERT_EQ(dump.width, 320);
+  ASSERT_EQ(dump.height, 200);
+  int wrong = 0;
+  for (int y = 0; y < dump.height; ++y)
+    for (int x = 0; x < dump.width; ++x) {
+      const std::array<int, 3> want =
+          x < 52 && y < 21 ? std::array<int, 3>{200, y * 5, 40 + x * 3} : std::array<int, 3>{0, 0, 0};
+      if (dump.Rgb(x, y) != want && ++wrong <= 5)
+        ADD_FAILURE() << "(" << x << ", " << y << ") is " << dump.Rgb(x, y)[0] << " "
+                      << dump.Rgb(x, y)[1] << " " << dump.Rgb(x, y)[2];
+    }
+  EXPECT_EQ(wrong, 0);
+
+  ASSERT_EQ(RunScripted(SLIDESHOW_BIN, Keys({"space"}), files, dump), 0) << err_;
+  ExpectShown(dump, large, BmpDac, 512, 384);
+  ASSERT_EQ(RunScripted(SLIDESHOW_BIN, Keys({"space", "space"}), files, dump), 0) << err_;
+  ExpectShown(dump, whole, BmpDac);
+  // Back in 320 x 200 x 8 after a larger mode, and back from 32 bits to 8.
+  ASSERT_EQ(RunScripted(SLIDESHOW_BIN, Keys({"space", "space", "space"}), files, dump), 0);
+  ExpectShown(dump, bmp_, BmpDac);
+  ASSERT_EQ(RunScripted(SLIDESHOW_BIN, Keys({"space", "space", "backspace", "backspace"}), files,
+                        dump),
+            0);
+  EXPECT_EQ(dump.bits, 24);
 }
 
 TEST_F(SlideshowTest, RefusesABadCommandLineBeforeCreatingAnything) {

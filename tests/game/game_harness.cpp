@@ -9,6 +9,8 @@
 #include <stdexcept>
 
 #include "core/core.h"
+#include "game/game.h"
+#include "imaging/imaging.h"
 #include "mouse/mouse.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
@@ -126,6 +128,9 @@ GameRun PlayGame(ScriptHost& host, int mouse_x, const std::function<void(size_t)
   GameRun run;
   platform::SetHost(&host);
   platform::ResetMachine(platform::SvgaProfile());
+  svga::ResetGraphics();
+  imaging::ResetReaders();
+  game::ResetGame();
   platform::MouseMoveTo(mouse_x, 100, 0);
   recorder.run = &run;
   recorder.on_frame = &on_frame;
@@ -147,6 +152,9 @@ GameRun PlayGame(ScriptHost& host, int mouse_x, const std::function<void(size_t)
 void PrepareGamePage(ScriptHost& host, int mouse_x) {
   platform::SetHost(&host);
   platform::ResetMachine(platform::SvgaProfile());
+  svga::ResetGraphics();
+  imaging::ResetReaders();
+  game::ResetGame();
   platform::MouseMoveTo(mouse_x, 100, 0);
   core::SetTransparentColor(0);
   int16_t depth = 8;

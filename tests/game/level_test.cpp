@@ -7,9 +7,11 @@
 
 #include "core/core.h"
 #include "game/game.h"
+#include "imaging/imaging.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/video.h"
+#include "svga/svga.h"
 #include "tests/game/game_harness.h"
 
 namespace kardo_test {
@@ -32,6 +34,9 @@ class Level : public ::testing::Test {
   void SetUp() override {
     platform::SetHost(&host_);
     platform::ResetMachine(platform::SvgaProfile());
+    svga::ResetGraphics();
+    imaging::ResetReaders();
+    game::ResetGame();
   }
   void TearDown() override { platform::SetHost(nullptr); }
 
@@ -67,6 +72,9 @@ TEST_F(Level, NumbersFillTheFieldRowByRowWhateverTheLayout) {
   };
   for (const LayoutCase& c : cases) {
     platform::ResetMachine(platform::SvgaProfile());
+    svga::ResetGraphics();
+    imaging::ResetReaders();
+    game::ResetGame();
     folder_.Write("lv1.txt", c.text);
     game::LoadLevel();
     ExpectPattern(c.name);

@@ -8,13 +8,14 @@
 #include <fstream>
 #include <iterator>
 
-#include "host/display_image.h"
+#include "host/detail/display_image.h"
 #include "platform/console.h"
 #include "platform/interrupts.h"
 #include "platform/machine.h"
 #include "platform/ports.h"
 #include "platform/rom_fonts.h"
 #include "platform/video.h"
+#include "tests/host/vbe_modes.h"
 
 namespace host {
 namespace {
@@ -43,22 +44,6 @@ Bmp ReadBmp(const std::string& path) {
   Bmp bmp;
   bmp.bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
   return bmp;
-}
-
-// The VBE mode of the current adapter with this geometry.
-uint16_t FindMode(uint16_t width, uint16_t height, uint8_t bits) {
-  for (const platform::ModeEntry& mode : platform::CurrentProfile().modes)
-    if (mode.width == width && mode.height == height && mode.bits_per_pixel == bits)
-      return mode.number;
-  ADD_FAILURE() << "no " << width << "x" << height << "x" << int(bits) << " mode";
-  return 0;
-}
-
-void SetVbeMode(uint16_t mode) {
-  platform::Registers in, out;
-  in.ax = static_cast<int16_t>(0x4f02);
-  in.bx = static_cast<int16_t>(mode);
-  platform::CallInterrupt(0x10, in, out);
 }
 
 void SetDac(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,42 @@ TEST_F(ProgramEntry, FileOptionsThatCannotWorkAreBadCommandLines) {
       << err_;
   EXPECT_TRUE(fs::exists("folder/d.bmp"));
   EXPECT_TRUE(fs::exists("r.txt"));
+}
+
+TEST_F(ProgramEntry, TheStandardOptionsReachTheSessionAndTheWindowAsParsed) {
+  fs::create_directories("sub");
+  host::StandardOptions seen;
+  uint32_t polls = 0;
+  host::Program program = Hello([&] {
+    seen = host::CurrentOptions();
+    for (;;) {
+      platform::PollKey();
+      ++polls;
+    }
+  });
+  program.info.title = "Hello!";
+  program.info.takes_dir = true;
+  EXPECT_EQ(Run(program, {"--headless", "--ticks", "3", "--dump", "d.bmp", "--record", "r.txt",
+                          "--scale", "2", "--no-aspect", "--fullscreen", "--grab", "--dir", "sub"}),
+            0)
+      << err_;
+  // The tick limit ends the program at its fourth poll.
+  EXPECT_EQ(polls, 3u);
+  const std::string here = fs::canonical(dir_).string();
+  EXPECT_EQ(seen.session.tick_limit, std::optional<uint32_t>(3));
+  EXPECT_EQ(seen.session.dump_path, here + "/d.bmp");
+  EXPECT_EQ(seen.session.record_path, here + "/r.txt");
+  EXPECT_EQ(seen.session.program_name, "hello");
+  EXPECT_FALSE(seen.session.screenshots_elsewhere) << "--dir keeps screenshots there";
+  EXPECT_EQ(seen.window.scale, 2);
+  EXPECT_FALSE(seen.window.aspect);
+  EXPECT_TRUE(seen.window.fullscreen);
+  EXPECT_TRUE(seen.window.grab);
+  EXPECT_EQ(seen.window.title, "Hello!");
+  EXPECT_EQ(seen.dir, "sub");
+  // Written where they were named, before the run entered its folder.
+  EXPECT_TRUE(fs::exists(dir_ / "d.bmp"));
+  EXPECT_TRUE(fs::exists(dir_ / "r.txt"));
 }
 
 TEST_F(ProgramEntry, ADumpThatCannotBeWrittenEndsWithCode1AndSaysSo) {

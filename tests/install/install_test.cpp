@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 
 #include "tests/install/install_harness.h"
 
@@ -68,6 +69,7 @@ TEST_F(InstallTest, TheInstallHoldsTheProgramsTheirDataAndTheLibrary) {
   const std::string bin = KARDO_INSTALL_BINDIR, lib = KARDO_INSTALL_LIBDIR;
   const std::vector<std::string> files = {
       bin + "/kardo",
+      bin + "/kardo-edit",
       bin + "/kardo-view",
       bin + "/kardo-modes",
       "share/kardo/lv1.txt",
@@ -77,7 +79,9 @@ TEST_F(InstallTest, TheInstallHoldsTheProgramsTheirDataAndTheLibrary) {
       "share/kardo/bALL.bmp",
       "share/kardo/block.bmp",
       "share/applications/kardo.desktop",
+      "share/applications/kardo-edit.desktop",
       "share/man/man6/kardo.6.gz",
+      "share/man/man6/kardo-edit.6.gz",
       "share/man/man1/kardo-view.1.gz",
       "share/man/man1/kardo-modes.1.gz",
       "share/doc/kardo/README.md",
@@ -87,7 +91,7 @@ TEST_F(InstallTest, TheInstallHoldsTheProgramsTheirDataAndTheLibrary) {
       "include/kardo/core/core.h",
       "include/kardo/host/program.h",
       "include/kardo/platform/machine.h",
-      "include/kardo/import/imaging.h",
+      "include/kardo/imaging/imaging.h",
       "include/kardo/mouse/mouse.h",
       lib + "/libkardo_platform.a",
       lib + "/libkardo_svga.a",
@@ -98,22 +102,23 @@ TEST_F(InstallTest, TheInstallHoldsTheProgramsTheirDataAndTheLibrary) {
       lib + "/pkgconfig/kardo.pc",
   };
   for (const std::string& file : files) EXPECT_TRUE(fs::is_regular_file(installed_ / file)) << file;
-  for (const char* program : {"kardo", "kardo-view", "kardo-modes"})
+  for (const char* program : {"kardo", "kardo-edit", "kardo-view", "kardo-modes"})
     EXPECT_EQ(::access((installed_ / bin / program).c_str(), X_OK), 0) << program;
   // The data are the tree's own files.
   for (const char* name : {"lv1.txt", "block.bmp"})
     EXPECT_EQ(ReadFile(installed_ / "share/kardo" / name),
               ReadFile(fs::path(KARDO_SOURCE_DIR) / "assets" / name))
         << name;
-  const std::string desktop = ReadFile(installed_ / "share/applications/kardo.desktop");
-  EXPECT_NE(desktop.find("\nCategories=Game;ArcadeGame;\n"), std::string::npos) << desktop;
-  EXPECT_NE(desktop.find("\nExec=kardo\n"), std::string::npos) << desktop;
-  EXPECT_NE(desktop.find("\nIcon=kardo\n"), std::string::npos) << desktop;
-  EXPECT_EQ(Shell("desktop-file-validate " +
-                  Quote((installed_ / "share/applications/kardo.desktop").string())),
-            0)
-      << out_ << err_;
-  EXPECT_EQ(out_ + err_, "");
+  // The game and the editor each have a menu entry in Games, with the game's icon.
+  for (const std::string program : {"kardo", "kardo-edit"}) {
+    const fs::path entry = installed_ / "share/applications" / (program + ".desktop");
+    const std::string desktop = ReadFile(entry);
+    EXPECT_NE(desktop.find("\nCategories=Game;ArcadeGame;\n"), std::string::npos) << desktop;
+    EXPECT_NE(desktop.find("\nExec=" + program + "\n"), std::string::npos) << desktop;
+    EXPECT_NE(desktop.find("\nIcon=kardo\n"), std::string::npos) << desktop;
+    EXPECT_EQ(Shell("desktop-file-validate " + Quote(entry.string())), 0) << out_ << err_;
+    EXPECT_EQ(out_ + err_, "");
+  }
   for (uint32_t size : {32u, 64u, 128u}) {
     const std::string dir = std::to_string(size) + "x" + std::to_string(size);
     const auto [w, h] =
@@ -282,85 +287,178 @@ TEST_F(InstallTest, EveryInstalledHeaderCompilesOnItsOwnWithoutSdl) {
   EXPECT_GE(headers, 20);
 }
 
-// The words of a manual page as it reads, with the page's own section names as the help
-// names them ("SYNOPSIS" is "usage:", other sections "name:"); NAME is left out, since it
-// repeats the summary.
-std::vector<std::string> ManWords(const std::string& page) {
-  std::vector<std::string> words;
-  bool in_name = false;
-  for (std::string line : Lines(page)) {
-    if (line.rfind(".\\\"", 0) == 0 || line.rfind(".TH ", 0) == 0 || line == ".TP" || line == ".PP")
-      continue;
-    if (line.rfind(".SH ", 0) == 0) {
-      const std::string section = line.substr(4);
-      in_name = section == "NAME";
-      if (section == "SYNOPSIS") {
-        words.push_back("usage:");
-      } else if (section != "NAME" && section != "DESCRIPTION") {
-        std::string lower;
-        for (char c : section)
-          lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        // A section of several words ("EXIT CODES") is as many words in the help.
-        std::istringstream parts(lower + ":");
-        for (std::string word; parts >> word;) words.push_back(word);
-      }
-      continue;
+// The installed headers are exactly those that the README's table of headers names.
+TEST_F(InstallTest, TheInstalledHeadersAreTheReadmesTable) {
+  std::set<std::string> named;
+  bool in_table = false;
+  for (const std::string& line : Lines(ReadFile(fs::path(KARDO_SOURCE_DIR) / "README.md"))) {
+    if (line.rfind("| header |", 0) == 0) in_table = true;
+    if (!in_table) continue;
+    if (line.rfind("|", 0) != 0) break;
+    // The first column: one or more `layer/name.h`.
+    const std::string first = line.substr(1, line.find('|', 1) - 1);
+    for (size_t at = first.find('`'); at != std::string::npos; at = first.find('`', at)) {
+      const size_t end = first.find('`', at + 1);
+      if (end == std::string::npos) break;
+      named.insert(first.substr(at + 1, end - at - 1));
+      at = end + 1;
     }
-    if (in_name) continue;
-    if (line.rfind(".B ", 0) == 0) line = line.substr(3);
-    EXPECT_NE(line[0], '.') << "an unknown request: " << line;
-    std::string text;
-    for (size_t i = 0; i < line.size(); ++i) {
-      if (line[i] == '\\' && i + 1 < line.size()) {
-        const char next = line[++i];
-        if (next == '-')
-          text += '-';
-        else if (next == 'e')
-          text += '\\';
-        else if (next != '&')
-          text += std::string("\\") + next;
-      } else {
-        text += line[i];
-      }
-    }
-    std::istringstream in(text);
-    for (std::string word; in >> word;) words.push_back(word);
   }
-  return words;
+  ASSERT_FALSE(named.empty()) << "README.md holds no table of headers";
+  const fs::path include = installed_ / "include/kardo";
+  std::set<std::string> installed;
+  for (const auto& entry : fs::recursive_directory_iterator(include))
+    if (entry.is_regular_file()) installed.insert(fs::relative(entry.path(), include).string());
+  EXPECT_EQ(installed, named);
 }
 
-TEST_F(InstallTest, TheManualPagesSayWhatHelpSays) {
-  const fs::path pages = fs::path(KARDO_BINARY_DIR) / "install-files/man";
-  int checked = 0;
-  for (const auto& entry : fs::directory_iterator(pages)) {
-    const std::string extension = entry.path().extension().string();
-    if (extension != ".1" && extension != ".6") continue;
-    ++checked;
-    const std::string name = entry.path().stem().string();
-    const std::string section = extension.substr(1);
-    // The page of the installed program, from the tree's build folder.
-    ASSERT_EQ(Shell(Quote(Bin(name).string()) + " --help"), 0) << name;
-    std::vector<std::string> help;
-    std::istringstream in(out_);
-    for (std::string word; in >> word;) help.push_back(word);
-    const std::string page = ReadFile(entry.path());
-    EXPECT_EQ(ManWords(page), help) << name;
-    std::string title;
-    for (char c : name)
-      title += c == '-' ? std::string("\\-") : std::string(1, static_cast<char>(std::toupper(c)));
-    EXPECT_NE(page.find("\n.TH " + title + " " + section + " "), std::string::npos) << page;
-    // The installed page is this one, compressed.
-    const fs::path installed =
-        installed_ / "share/man" / ("man" + section) / (name + extension + ".gz");
+// Every path under `root`, folders with a trailing "/", sorted.
+std::vector<std::string> Tree(const fs::path& root) {
+  std::vector<std::string> paths;
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    paths.push_back(fs::relative(entry.path(), root).string() +
+                    (entry.is_directory() && !entry.is_symlink() ? "/" : ""));
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+// make install and make uninstall with the same PREFIX and DESTDIR: the uninstall leaves
+// the tree as it was before, folders that were there already and a user's files in them
+// included; a second install over the first changes nothing of that.
+TEST_F(InstallTest, UninstallLeavesTheTreeAsItWasBeforeTheInstall) {
+  const fs::path root = Folder("root");
+  const std::string prefix = "/opt/games/kardo";
+  // A folder of the prefix that exists already, with a file of someone else's in it.
+  fs::create_directories(root / "opt/games/kardo/bin");
+  WriteFile(root / "opt/games/kardo/bin/other", "#!/bin/sh\n");
+  fs::create_directories(root / "opt/games/kardo/share/man");
+  const std::vector<std::string> before = Tree(root);
+  const std::string script =
+      Quote((fs::path(KARDO_SOURCE_DIR) / "cmake/InstallTree.cmake").string());
+  const std::string env = "DESTDIR=" + Quote(root.string()) + " ";
+  const std::string install = env + Quote(KARDO_CMAKE) + " -DACTION=install -DBUILD=" +
+                              Quote(KARDO_BINARY_DIR) + " -DPREFIX=" + prefix + " -P " + script;
+  const std::string uninstall =
+      env + Quote(KARDO_CMAKE) + " -DACTION=uninstall -DPREFIX=" + prefix + " -P " + script;
+  ASSERT_EQ(Shell(install), 0) << out_ << err_;
+  // The install is the one the tests look at, under another prefix.
+  std::vector<std::string> installed;
+  for (const std::string& path : Tree(root / "opt/games/kardo"))
+    if (path.back() != '/') installed.push_back(path);
+  std::vector<std::string> staged;
+  for (const std::string& path : Tree(installed_))
+    if (path.back() != '/') staged.push_back(path);
+  staged.push_back("bin/other");
+  staged.push_back("share/kardo/installed-files.txt");
+  std::sort(staged.begin(), staged.end());
+  ASSERT_EQ(installed, staged);
+  ASSERT_EQ(Shell(install), 0) << out_ << err_;
+  ASSERT_EQ(Shell(uninstall), 0) << out_ << err_;
+  EXPECT_EQ(Tree(root), before);
+  // Nothing is installed there any more: a second uninstall says so and fails.
+  EXPECT_NE(Shell(uninstall), 0);
+  EXPECT_NE(err_.find("Kardo is not installed in"), std::string::npos) << err_;
+  EXPECT_EQ(Tree(root), before);
+}
+
+// The option names of a --help, in order: the first word of each entry of "options:".
+std::vector<std::string> HelpOptions(const std::string& help) {
+  std::vector<std::string> options;
+  bool in_options = false;
+  for (const std::string& line : Lines(help)) {
+    if (line.empty() || line[0] != ' ') {
+      in_options = line == "options:";
+      continue;
+    }
+    if (in_options && line.rfind("  -", 0) == 0)
+      options.push_back(line.substr(2, line.find(' ', 2) - 2));
+  }
+  return options;
+}
+
+// A manual page's sections, and the option names its OPTIONS section describes, in order:
+// each entry is a line that starts with the option in bold.
+struct ManPage {
+  std::vector<std::string> sections;
+  std::vector<std::string> options;
+  std::string name_line;  // the text of NAME
+};
+
+ManPage ReadManPage(const std::string& roff) {
+  ManPage page;
+  std::string section;
+  for (const std::string& line : Lines(roff)) {
+    if (line.rfind(".SH ", 0) == 0) {
+      section = line.substr(4);
+      if (section.size() > 1 && section.front() == '"') section = section.substr(1, section.size() - 2);
+      page.sections.push_back(section);
+      continue;
+    }
+    if (section == "NAME" && !line.empty() && line[0] != '.') page.name_line += line;
+    if (section != "OPTIONS" || line.rfind("\\fB\\-", 0) != 0) continue;
+    std::string option = line.substr(3, line.find("\\fR") - 3);
+    for (size_t at; (at = option.find("\\-")) != std::string::npos;) option.erase(at, 1);
+    page.options.push_back(option);
+  }
+  return page;
+}
+
+// The manual pages are written by hand and must not drift from the programs: each lists
+// the options of its program's --help, has the sections a reader looks for, and reads
+// cleanly in man and in mandoc's lint. The installed page is the built one, compressed.
+TEST_F(InstallTest, TheManualPagesDescribeTheOptionsOfHelpInTheUsualSections) {
+  const std::vector<std::string> common = {"NAME",        "SYNOPSIS", "DESCRIPTION", "OPTIONS",
+                                           "EXIT STATUS", "EXAMPLES", "SEE ALSO"};
+  struct Expected {
+    std::string name, section;
+    std::vector<std::string> more;  // sections beside the common ones
+  };
+  const std::vector<Expected> programs = {
+      {"kardo", "6", {"KEYS", "FILES", "ENVIRONMENT"}},
+      {"kardo-edit", "6", {"KEYS", "FILES"}},
+      {"kardo-view", "1", {"KEYS"}},
+      {"kardo-modes", "1", {}},
+  };
+  ASSERT_EQ(programs.size(), static_cast<size_t>(KARDO_PROGRAM_COUNT));
+  for (const Expected& program : programs) {
+    SCOPED_TRACE(program.name);
+    const fs::path built = fs::path(KARDO_BINARY_DIR) / "install-files/man" /
+                           (program.name + "." + program.section);
+    const std::string roff = ReadFile(built);
+    ASSERT_FALSE(roff.empty()) << built;
+    const ManPage page = ReadManPage(roff);
+    ASSERT_EQ(Shell(Quote(Bin(program.name).string()) + " --help"), 0);
+    EXPECT_EQ(page.options, HelpOptions(out_));
+    EXPECT_GE(page.options.size(), 3u);
+    for (const std::vector<std::string>* list : {&common, &program.more})
+      for (const std::string& section : *list)
+        EXPECT_NE(std::find(page.sections.begin(), page.sections.end(), section),
+                  page.sections.end())
+            << section;
+    // NAME is the program and a one-line summary, as whatis and apropos read it.
+    std::string escaped;
+    for (char c : program.name) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+    EXPECT_EQ(page.name_line.rfind(escaped + " \\- ", 0), 0u) << page.name_line;
+    // The exit codes of every program.
+    for (const char* code : {"\n\\fB0\\fR\n", "\n\\fB1\\fR\n", "\n\\fB2\\fR\n"})
+      EXPECT_NE(roff.find(code), std::string::npos) << code;
+    if (std::string(KARDO_MANDOC).empty()) {
+      ADD_FAILURE() << "mandoc is missing: tools/install-deps.sh test installs it";
+    } else {
+      EXPECT_EQ(Shell(Quote(KARDO_MANDOC) + " -Tlint -W warning " + Quote(built.string()) +
+                      " 2>&1"),
+                0);
+      EXPECT_EQ(out_, "");
+    }
+    const fs::path installed = installed_ / "share/man" / ("man" + program.section) /
+                               (program.name + "." + program.section + ".gz");
     ASSERT_EQ(Shell("gzip -dc " + Quote(installed.string())), 0) << installed;
-    EXPECT_EQ(out_, page) << installed;
-    // man reads it without a warning.
+    EXPECT_EQ(out_, roff) << installed;
     ASSERT_EQ(Shell("MANWIDTH=80 man --warnings -E UTF-8 -l " + Quote(installed.string()) +
                     " 2>&1 >/dev/null"),
               0);
-    EXPECT_EQ(out_, "") << name;
+    EXPECT_EQ(out_, "");
   }
-  EXPECT_EQ(checked, KARDO_PROGRAM_COUNT);
 }
 
 // A program of one's own, built out of tree both ways and run headless.

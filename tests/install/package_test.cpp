@@ -73,6 +73,7 @@ bool Holds(const std::vector<std::string>& paths, const std::string& path) {
 TEST_F(PackageTest, TheGamePackageHoldsTheProgramsDataAndDocuments) {
   const std::vector<std::string> paths = Contents(Package("kardo"));
   for (const char* path : {"usr/games/kardo",
+                           "usr/games/kardo-edit",
                            "usr/games/kardo-view",
                            "usr/games/kardo-modes",
                            "usr/share/kardo/lv1.txt",
@@ -82,6 +83,8 @@ TEST_F(PackageTest, TheGamePackageHoldsTheProgramsDataAndDocuments) {
                            "usr/share/kardo/bALL.bmp",
                            "usr/share/kardo/block.bmp",
                            "usr/share/applications/kardo.desktop",
+                           "usr/share/applications/kardo-edit.desktop",
+                           "usr/share/man/man6/kardo-edit.6.gz",
                            "usr/share/icons/hicolor/32x32/apps/kardo.png",
                            "usr/share/icons/hicolor/64x64/apps/kardo.png",
                            "usr/share/icons/hicolor/128x128/apps/kardo.png",
@@ -128,6 +131,17 @@ TEST_F(PackageTest, TheControlFieldsNameTheGameAndItsLibraries) {
   EXPECT_NE(maintainer.find(" <"), std::string::npos) << maintainer;
   EXPECT_NE(maintainer.find('@'), std::string::npos) << maintainer;
   EXPECT_EQ(maintainer.back(), '>') << maintainer;
+  // The description and the changelog name every program of the package.
+  const std::string description = Field(deb, "Description");
+  ASSERT_EQ(Shell(Quote(KARDO_DPKG_DEB) + " --fsys-tarfile " + Quote(deb.string()) +
+                  " | tar -xOf - ./usr/share/doc/kardo/changelog.Debian.gz | gzip -dc"),
+            0)
+      << err_;
+  const std::string changelog = out_;
+  for (const std::string program : {"kardo", "kardo-edit", "kardo-view", "kardo-modes"}) {
+    EXPECT_NE(description.find("* " + program + ","), std::string::npos) << description;
+    EXPECT_NE(changelog.find("(" + program + ")"), std::string::npos) << changelog;
+  }
   // Found by dpkg-shlibdeps from the programs themselves.
   const std::string depends = Field(deb, "Depends");
   std::cout << "Depends: " << depends << "\n";

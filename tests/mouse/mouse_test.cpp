@@ -51,6 +51,8 @@ class MouseTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::ResetMachine(TestAdapter());
+    core::ResetCore();
+    mouse::ResetMouse();
     SetMode(k8);
   }
   void SetMode(const Kind& kind) {
@@ -110,6 +112,8 @@ void ExpectArrowAt(int page, int x, int y, uint32_t white, uint32_t under) {
 
 TEST_F(MouseTest, ModeSetInstallsTheHandlerWithTheModesRanges) {
   platform::ResetMachine(TestAdapter());
+  core::ResetCore();
+  mouse::ResetMouse();
   platform::MouseMoveTo(10, 20, 1);
   EXPECT_EQ(mouse::MouseX(), 0) << "no handler before a mode set";
   SetMode(k16);

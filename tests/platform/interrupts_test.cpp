@@ -122,20 +122,12 @@ TEST(PinnedBuffer, AFullTableHandsOutNothingThatResolves) {
   for (const FarPtr& p : pins) UnpinBuffer(p);
 }
 
-std::vector<int> order;
-void FirstReset() { order.push_back(1); }
-void SecondReset() { order.push_back(2); }
-
-TEST(ResetMachine, CallsModuleResetsInOrderOnceEach) {
-  RegisterReset(&FirstReset);
-  RegisterReset(&SecondReset);
-  RegisterReset(&FirstReset);
-  order.clear();
+TEST(ResetMachine, TakesTheAdapter) {
   ResetMachine(VgaProfile());
-  EXPECT_EQ(order, (std::vector<int>{1, 2}));
   EXPECT_EQ(CurrentProfile().name, "vga");
   EXPECT_EQ(VideoMemorySize(), 1u << 20);
   ResetMachine(SvgaProfile());
+  EXPECT_EQ(VideoMemorySize(), 4u << 20);
 }
 
 TEST(Timer, NullHostKeepsAVirtualClock) {

@@ -1,6 +1,7 @@
-// A program that links the SVGA layer and never calls a mouse function still gets the
-// mouse steps of the mode set: the event handler and the ranges. This file must not name
-// anything of mouse/, or it would link the mouse module by itself and show nothing.
+// A program that links the SVGA layer, resets the graphics stack and never calls a mouse
+// function still gets the mouse steps of the mode set: the event handler and the ranges.
+// This file must not name anything of mouse/, or it would link the mouse module by itself
+// and show nothing.
 #include <gtest/gtest.h>
 
 #include "platform/machine.h"
@@ -13,6 +14,7 @@ TEST(SvgaLink, ModeSetInstallsTheMouseHandlerWithoutAnyMouseCall) {
   platform::AdapterProfile profile;
   ASSERT_TRUE(platform::ProfileByName("svga", profile));
   platform::ResetMachine(profile);
+  svga::ResetGraphics();
   int16_t depth = 8;
   svga::SetMode640x480(depth);
   EXPECT_EQ(platform::MouseDriver().event_mask, 0x7F);

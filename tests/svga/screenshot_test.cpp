@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/core.h"
-#include "import/imaging.h"
+#include "imaging/imaging.h"
 #include "platform/ports.h"
 #include "platform/video.h"
 #include "svga/svga.h"

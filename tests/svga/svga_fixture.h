@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "imaging/imaging.h"
 #include "platform/console.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "svga/svga.h"
 
 namespace svga_test {
 
@@ -116,7 +118,11 @@ class SvgaTest : public ::testing::Test {
  protected:
   void SetUp() override { platform::SetHost(&host); }
   void TearDown() override { platform::SetHost(nullptr); }
-  void Boot(const platform::AdapterProfile& profile) { platform::ResetMachine(profile); }
+  void Boot(const platform::AdapterProfile& profile) {
+    platform::ResetMachine(profile);
+    svga::ResetGraphics();
+    imaging::ResetReaders();
+  }
 
   ScratchDirectory scratch;
   RecordingHost host;

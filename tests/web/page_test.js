@@ -41,8 +41,10 @@ function Native({ args = [], script = null, level = null }) {
   const run = spawnSync(options.kardo, all, { cwd: dir, encoding: "utf8", timeout: 60000 });
   return {
     status: run.status,
-    trace: fs.readFileSync(path.join(dir, "trace.csv"), "utf8").split("\n").filter((l) => l),
-    dump: fs.readFileSync(path.join(dir, "dump.bmp")),
+    errorLine: run.stderr.split("\n")[0],
+    trace: fs.existsSync(path.join(dir, "trace.csv"))
+      ? fs.readFileSync(path.join(dir, "trace.csv"), "utf8").split("\n").filter((l) => l) : [],
+    dump: fs.existsSync(path.join(dir, "dump.bmp")) ? fs.readFileSync(path.join(dir, "dump.bmp")) : null,
   };
 }
 
@@ -92,13 +94,14 @@ async function StartServer() {
 
 const Launch = () => harness.LaunchChromium(puppeteer, scratch);
 
-// A page that keeps its console: the lines logged, and every error.
+// A page that keeps its console: the lines logged (a message of several lines counts as
+// those lines), and every error.
 async function Open(browser, query) {
   const page = await browser.newPage();
   const log = { lines: [], errors: [] };
   page.on("console", (message) => {
     if (message.type() === "error") log.errors.push(message.text());
-    else log.lines.push(message.text());
+    else log.lines.push(...message.text().split("\n"));
   });
   page.on("pageerror", (error) => log.errors.push(String(error)));
   page.on("requestfailed", (request) => log.errors.push("failed: " + request.url()));
@@ -451,13 +454,17 @@ const cases = {
     const { page } = opened;
     await Play(opened);
     await WaitForPauseScreen(page, DecodeBmp(Native({ args: ["--ticks", "40"] }).dump));
-    const file = path.join(scratch, "lv1.txt");
+    const file = path.join(scratch, "castle.txt");
     fs.writeFileSync(file, bad);
     const input = await page.$("#level");
     await input.uploadFile(file);
     await WaitForPicture(page, DecodeBmp(native.dump), "the fatal report");
     await page.keyboard.press("x");
     await WaitFor(page, () => window.kardoPage.state === "ended", "the end after the report");
+    // The line in the bar names the player's file, as the native program names its own.
+    const said = await page.$eval("#message", (m) => m.textContent);
+    assert.match(said, /^kardo: castle\.txt: Input past end of file in module KARDO at address /);
+    assert.equal(said.split(": ").slice(2).join(": "), native.errorLine.split(": ").slice(2).join(": "));
     assert.equal(await page.evaluate(() => window.kardoPage.runs), 2, "the level restarted the game");
     assert.equal(await page.evaluate(() => document.getElementById("original").hidden), false);
     await page.click("#original");
@@ -480,6 +487,103 @@ const cases = {
     await page.close();
   },
 };
+
+// ---- What a new player meets ---------------------------------------------------------------
+
+const HelpText = /mouse moves the paddle, space starts a ball, 4 and 6 change the speed, q quits/;
+
+const journey = {
+  // A bad parameter of the address shows the program's own error line, not its usage; the
+  // page stays as it is, without scrolling.
+  async BadParameterShowsTheErrorLine(browser) {
+    const native = Native({ args: ["--adapter", "bogus"] });
+    assert.equal(native.status, 2);
+    const opened = await Open(browser, "?adapter=bogus");
+    await Play(opened);
+    await WaitFor(opened.page, () => window.kardoPage.state === "ended", "the end");
+    const said = await opened.page.$eval("#message", (m) => [m.textContent, m.className]);
+    assert.deepEqual(said, [native.errorLine, "error"]);
+    assert.equal(native.errorLine, 'kardo: unknown adapter "bogus" (svga, vga or novbe)');
+    await opened.page.close();
+  },
+
+  // A new player sees the game's name and how to play, in the terms of the device; the
+  // canvas is as large as the space below the bar allows and nothing scrolls.
+  async HelpLineAndLayout(browser) {
+    for (const touch of [false, true]) {
+      const page = await browser.newPage();
+      const size = touch ? { width: 412, height: 800, hasTouch: true, isMobile: true }
+                         : { width: 1024, height: 768 };
+      await page.setViewport(size);
+      await page.goto(base + "index.html", { waitUntil: "load" });
+      const seen = await page.evaluate(() => {
+        const box = (id) => document.getElementById(id).getBoundingClientRect();
+        const screen = box("screen"), canvas = box("kardo");
+        return {
+          title: document.getElementById("title").textContent,
+          help: document.getElementById("message").textContent,
+          start: document.getElementById("start").textContent,
+          scrolls: document.documentElement.scrollHeight > innerHeight ||
+                   document.documentElement.scrollWidth > innerWidth,
+          inside: canvas.left >= screen.left - 0.5 && canvas.right <= screen.right + 0.5 &&
+                  canvas.top >= screen.top - 0.5 && canvas.bottom <= screen.bottom + 0.5,
+          fills: Math.max(canvas.width / screen.width, canvas.height / screen.height),
+          ratio: canvas.width / canvas.height,
+          rendering: getComputedStyle(document.getElementById("kardo")).imageRendering,
+        };
+      });
+      const what = touch ? "on a touch screen" : "with a mouse";
+      assert.equal(seen.title, "Kardo", what);
+      if (touch) {
+        assert.equal(seen.help, "Drag a finger to move the paddle, tap to start a ball.");
+        assert.equal(seen.start, "Tap to play");
+      } else {
+        assert.match(seen.help, HelpText);
+        assert.equal(seen.start, "Click to play");
+      }
+      assert.equal(seen.scrolls, false, what + ": the page scrolls");
+      assert.ok(seen.inside, what + ": the canvas lies beyond the space for it");
+      assert.ok(seen.fills > 0.99, what + ": the canvas fills " + seen.fills + " of its space");
+      assert.ok(Math.abs(seen.ratio - 4 / 3) < 0.01, what + ": 320 x 200 shown at 4:3, not " + seen.ratio);
+      assert.ok(["pixelated", "crisp-edges"].includes(seen.rendering), what + ": " + seen.rendering);
+      await page.close();
+    }
+  },
+
+  // Opened as a file, the page says that it must be served, and how.
+  async OpenedAsAFile(browser) {
+    const page = await browser.newPage();
+    await page.goto("file://" + path.join(options.web, "index.html"), { waitUntil: "load" });
+    const said = await page.$eval("#message", (m) => m.textContent);
+    assert.match(said, /must be served by a web server/);
+    assert.match(said, /make serve-web/);
+    assert.equal(await page.evaluate(() => window.kardoPage.state), "unserved");
+    await page.close();
+  },
+
+  // The server on a port that is taken says so in one line and names WEB_PORT.
+  async ServerOnAPortInUse() {
+    const net = require("node:net");
+    const taken = net.createServer();
+    await new Promise((resolve) => taken.listen(0, "127.0.0.1", resolve));
+    const port = taken.address().port;
+    const run = await new Promise((resolve) => {
+      const child = require("node:child_process").spawn(
+        options.python, [options.serve, options.web, String(port)], { stdio: ["ignore", "pipe", "pipe"] });
+      let out = "", err = "";
+      child.stdout.on("data", (chunk) => { out += chunk; });
+      child.stderr.on("data", (chunk) => { err += chunk; });
+      const timer = setTimeout(() => child.kill(), 10000);
+      child.on("exit", (code) => { clearTimeout(timer); resolve({ code, out, err }); });
+    });
+    taken.close();
+    assert.equal(run.code, 1, run.out + run.err);
+    assert.equal(run.out, "");
+    assert.deepEqual(run.err.split("\n"), [
+      `serve.py: port ${port} is in use; serve on another one with make serve-web WEB_PORT=${port + 1}`, ""]);
+  },
+};
+Object.assign(cases, journey);
 
 async function Main() {
   base = await StartServer();

@@ -1,0 +1,205 @@
+#include "host/options.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/machine.h"
+
+namespace host {
+namespace {
+
+// The help lines of the standard options that the program takes.
+std::vector<OptionHelp> StandardHelp(const ProgramInfo& info) {
+  std::vector<OptionHelp> lines;
+  if (info.takes_dir)
+    lines.push_back({"--dir DIR", "run with DIR as the current folder"});
+  lines.push_back({"--adapter NAME", "the display adapter: svga (default), vga or novbe"});
+  if (info.terminal) return lines;
+  lines.push_back({"--headless",
+                   info.scripted ? "no window, virtual time; input only from --script"
+                                 : "no window and no input"});
+  if (info.scripted) {
+    lines.push_back({"--script FILE", "play the input events of FILE"});
+    lines.push_back({"--record FILE", "write every input event delivered to FILE"});
+    lines.push_back({"--ticks N", "end once the program has made N keyboard polls"});
+  }
+  lines.push_back({"--dump FILE", "write what the display shows at the end as BMP"});
+  lines.push_back({"--scale N", "initial window size, N times 320 x 240 (default 3)"});
+  lines.push_back({"--no-aspect", "square pixels instead of 4:3"});
+  lines.push_back({"--fullscreen", "start in desktop full screen (Alt+Enter toggles)"});
+  lines.push_back({"--grab", "capture the mouse pointer"});
+  return lines;
+}
+
+void AppendOptions(std::string& text, const std::vector<OptionHelp>& lines) {
+  for (const OptionHelp& line : lines) {
+    std::string flags = "  " + line.flags;
+    if (flags.size() < 23)
+      flags.resize(23, ' ');
+    else
+      flags += "\n" + std::string(23, ' ');
+    text += flags + line.text + "\n";
+  }
+}
+
+}  // namespace
+
+bool ReadNumber(const std::string& text, long long low, long long high, long long& value) {
+  const bool negative = !text.empty() && text[0] == '-';
+  size_t i = negative ? 1 : 0;
+  if (i == text.size()) return false;
+  // The largest magnitude the range allows on this side of zero: digits are taken only
+  // while the number stays within it, so no length of text can overflow.
+  unsigned long long limit = 0;
+  if (negative && low < 0) limit = 0ULL - static_cast<unsigned long long>(low);
+  if (!negative && high > 0) limit = static_cast<unsigned long long>(high);
+  unsigned long long magnitude = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    const unsigned digit = static_cast<unsigned>(text[i] - '0');
+    if (digit > limit || magnitude > (limit - digit) / 10) return false;
+    magnitude = magnitude * 10 + digit;
+  }
+  // -2^63 has no positive counterpart in long long, so the negative side is formed below -1.
+  const long long number = !negative || magnitude == 0
+                               ? static_cast<long long>(magnitude)
+                               : -static_cast<long long>(magnitude - 1) - 1;
+  if (number < low || number > high) return false;
+  value = number;
+  return true;
+}
+
+bool ArgumentReader::Value(const std::string& option, std::string& value, std::string& error) {
+  if (Done()) {
+    error = option + " needs a value";
+    return false;
+  }
+  value = Next();
+  return true;
+}
+
+bool ArgumentReader::Number(const std::string& option, long long low, long long high,
+                            long long& value, std::string& error) {
+  std::string text;
+  if (!Value(option, text, error)) return false;
+  if (!ReadNumber(text, low, high, value)) {
+    error = option + " takes a whole number from " + std::to_string(low) + " to " +
+            std::to_string(high) + ", not \"" + text + "\"";
+    return false;
+  }
+  return true;
+}
+
+bool CheckOutputFile(const std::string& option, const std::string& path, std::string& error) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    error = option + ": " + path + " is a folder";
+    return false;
+  }
+  if (!CheckOutputFolder(option, path, error)) return false;
+  if (std::filesystem::exists(path, ec) && ::access(path.c_str(), W_OK) != 0) {
+    error = option + ": " + path + " cannot be written";
+    return false;
+  }
+  return true;
+}
+
+bool CheckOutputFolder(const std::string& option, const std::string& path, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (path.empty()) {
+    error = option + " needs a file name";
+    return false;
+  }
+  fs::path folder = fs::path(path).parent_path();
+  if (folder.empty()) folder = ".";
+  if (!fs::is_directory(folder, ec)) {
+    error = option + ": the folder " + folder.string() + " does not exist";
+    return false;
+  }
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    error = option + ": the folder " + folder.string() + " cannot be written";
+    return false;
+  }
+  return true;
+}
+
+bool CheckInputFile(const std::string& option, const std::string& path, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) {
+    error = option + ": " + path + " is a folder";
+    return false;
+  }
+  if (!fs::exists(path, ec)) {
+    error = option + ": " + path + " does not exist";
+    return false;
+  }
+  if (::access(path.c_str(), R_OK) != 0) {
+    error = option + ": " + path + " cannot be read";
+    return false;
+  }
+  return true;
+}
+
+OptionResult ReadStandardOption(const std::string& option, ArgumentReader& args,
+                                const ProgramInfo& info, StandardOptions& options,
+                                std::string& error) {
+  long long number = 0;
+  if (option == "--adapter") {
+    if (!args.Value(option, options.adapter, error)) return OptionResult::kBad;
+    platform::AdapterProfile profile;
+    if (!platform::ProfileByName(options.adapter, profile)) {
+      error = "unknown adapter \"" + options.adapter + "\" (svga, vga or novbe)";
+      return OptionResult::kBad;
+    }
+    return OptionResult::kTaken;
+  }
+  if (info.terminal) return OptionResult::kUnknown;
+  SessionOptions& session = options.session;
+  WindowOptions& window = options.window;
+  if (option == "--headless") {
+    options.headless = true;
+  } else if (option == "--dump") {
+    if (!args.Value(option, session.dump_path, error)) return OptionResult::kBad;
+    if (!CheckOutputFile(option, session.dump_path, error)) return OptionResult::kBad;
+  } else if (option == "--scale") {
+    if (!args.Number(option, 1, 16, number, error)) return OptionResult::kBad;
+    window.scale = static_cast<int>(number);
+  } else if (option == "--no-aspect") {
+    window.aspect = false;
+  } else if (option == "--fullscreen") {
+    window.fullscreen = true;
+  } else if (option == "--grab") {
+    window.grab = true;
+  } else if (info.takes_dir && option == "--dir") {
+    if (!args.Value(option, options.dir, error)) return OptionResult::kBad;
+  } else if (info.scripted && option == "--script") {
+    if (!args.Value(option, options.script, error)) return OptionResult::kBad;
+    if (!CheckInputFile(option, options.script, error)) return OptionResult::kBad;
+  } else if (info.scripted && option == "--record") {
+    if (!args.Value(option, session.record_path, error)) return OptionResult::kBad;
+    if (!CheckOutputFile(option, session.record_path, error)) return OptionResult::kBad;
+  } else if (info.scripted && option == "--ticks") {
+    if (!args.Number(option, 0, UINT32_MAX, number, error)) return OptionResult::kBad;
+    session.tick_limit = static_cast<uint32_t>(number);
+  } else {
+    return OptionResult::kUnknown;
+  }
+  return OptionResult::kTaken;
+}
+
+std::string HelpText(const ProgramInfo& info) {
+  std::string text = "usage: " + info.name + " " + info.synopsis + "\n";
+  if (!info.summary.empty()) text += info.summary + "\n";
+  text += "\noptions:\n";
+  AppendOptions(text, info.options);
+  AppendOptions(text, StandardHelp(info));
+  AppendOptions(text, {{"--help", "print this help and stop"},
+                       {"--version", "print the version and stop"}});
+  if (!info.more_help.empty()) text += "\n" + info.more_help;
+  return text;
+}
+
+}  // namespace host
