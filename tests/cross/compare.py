@@ -90,8 +90,10 @@ def level_text(cells):
 
 def game_cases(source):
     cases = []
+    # Keys above 127 too, which the game ignores and the recording keeps.
     play = script("0 mouse 150 100", "3 key space", "20 key 6", "25 mouse 40 100",
-                  "60 mouse 300 120", "90 key f12", "200 key space", "400 key space")
+                  "60 mouse 300 120", "90 key f12", "100 key 0xff", "101 key 0xe9",
+                  "102 key 0x80", "103 key 0x0085", "200 key space", "400 key space")
     cases.append(Case("game/play", "kardo",
                       "--headless --script s.txt --ticks 500 --trace t.csv --dump d.bmp "
                       "--record r.txt", dict(artwork(source), **{"s.txt": play})))
