@@ -12,8 +12,8 @@ ARCH ?=
 PACKAGE := build/package$(if $(ARCH),-$(ARCH))
 PREFIX ?= /usr/local
 
-.PHONY: all deps deps-run deps-install deps-test deps-web deps-cross build run test bench fuzz fuzz-build
-.PHONY: fuzz-short install uninstall package clean
+.PHONY: all deps deps-run deps-install deps-test deps-web deps-cross build run test bench fuzz
+.PHONY: fuzz-build fuzz-short install uninstall package docs clean
 
 all: build
 
@@ -69,6 +69,12 @@ install: deps-install
 	cmake --build $(RELEASE) -j $(JOBS)
 	DESTDIR="$(DESTDIR)" cmake -DACTION=install -DBUILD=$(RELEASE) -DPREFIX="$(PREFIX)" \
 	  -P cmake/InstallTree.cmake
+
+# make docs: the programmers' reference of the installed headers, as HTML.
+docs: deps-install
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DKARDO_TESTS=OFF
+	cmake --build $(RELEASE) -j $(JOBS) --target docs
+	@echo "The reference: $(RELEASE)/reference/html/index.html"
 
 # make uninstall [PREFIX=/usr/local] [DESTDIR=/scratch/root]: with the PREFIX and DESTDIR of
 # the install, removes every file it put there and the folders it made that are now empty.

@@ -9,15 +9,21 @@
 #include "game/game.h"
 #include "host/program.h"
 #include "imaging/imaging.h"
+#include "platform/files.h"
 #include "svga/svga.h"
 
 namespace {
 
 constexpr const char* kKeys =
     "Without FILE the editor edits the game's own level, lv1.txt in the current folder (in\n"
-    "DIR with --dir); a missing FILE starts an empty field. The artwork comes from the\n"
+    "DIR with --dir); where the folder has none, it starts from the installed game's level\n"
+    "and saves ./lv1.txt. A missing FILE starts an empty field. The artwork comes from the\n"
     "current folder, as for kardo: without --dir, what it lacks comes from the installed\n"
     "game's data folder.\n"
+    "\n"
+    "Unsaved changes are not dropped without a word: closing the window asks as q does, and\n"
+    "an end by a signal or --ticks keeps them in FILE.recovered, which the next start\n"
+    "offers (r takes them up, d deletes the file, other keys leave it).\n"
     "\n"
     "keys:\n"
     "  left button          place the selected code (hold to paint); on the strip: select\n"
@@ -33,8 +39,10 @@ constexpr const char* kKeys =
     "  Alt+Enter            full screen on and off\n";
 
 struct EditState {
-  std::string file;  // the level file as the user named it
-  std::string path;  // the same, absolute
+  std::string file;             // the level file as the user named it
+  std::string path;             // the same, absolute
+  editor::EditorSetup setup;    // where the edit starts from
+  bool game_level = false;      // no FILE was given: the game's own level is edited
 };
 EditState edit;
 
@@ -70,7 +78,12 @@ int main(int argc, char** argv) {
   // The artwork, read from the current folder as the game reads it.
   program.info.data_files = {std::begin(app::kArtworkFiles), std::end(app::kArtworkFiles)};
   program.info.more_help = kKeys;
+  program.info.options = {{"--new", "start from the empty field, whatever FILE holds"}};
   program.parse = [](const std::string& argument, host::ArgumentReader&, std::string& error) {
+    if (argument == "--new") {
+      edit.setup.empty = true;
+      return host::OptionResult::kTaken;
+    }
     if (argument.size() > 1 && argument[0] == '-') return host::OptionResult::kUnknown;
     if (!edit.file.empty()) {
       error = "one level file at a time, not \"" + edit.file + "\" and \"" + argument + "\"";
@@ -83,16 +96,17 @@ int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     // The game's own level is where the game reads it; a file named by the user is where
     // the user named it.
-    if (edit.file.empty()) edit.file = GameLevel(options.dir);
-    edit.path = host::Absolute(edit.file);
-    std::error_code failure;
-    if (fs::is_directory(edit.path, failure)) {
-      error = edit.file + " is a folder, not a level file";
-      return 2;
+    if (edit.file.empty()) {
+      edit.file = GameLevel(options.dir);
+      edit.game_level = true;
     }
-    const fs::path folder = fs::path(edit.path).parent_path();
-    if (!fs::is_directory(folder, failure)) {
-      error = "no folder " + folder.string() + " for " + edit.file;
+    edit.path = host::Absolute(edit.file);
+    // A folder, or a file whose folder is missing, is no level to edit; a pipe or a device
+    // is, to look at: the editor says what it is, and will not save over it.
+    const platform::FileCheck check = platform::CheckFileToReplace(edit.path, edit.file);
+    if (check.trouble == platform::FileTrouble::kFolder ||
+        check.trouble == platform::FileTrouble::kNotFound) {
+      error = check.message;
       return 2;
     }
     return 0;
@@ -104,6 +118,17 @@ int main(int argc, char** argv) {
     game::ResetGame();
     editor::ResetEditor();
   };
-  program.main = [] { editor::EditorStart(edit.path, edit.file); };
+  program.main = [] {
+    // Where the folder has no level of its own, the game plays the installed one (the
+    // folder its files fall back to): the edit starts from that, and the save makes the
+    // folder's own.
+    std::error_code failure;
+    const std::string& data = platform::ReadFallbackFolder();
+    if (edit.game_level && !data.empty() && !std::filesystem::exists(edit.path, failure)) {
+      const std::string installed = GameLevel(data);
+      if (std::filesystem::is_regular_file(installed, failure)) edit.setup.start_from = installed;
+    }
+    editor::EditorStart(edit.path, edit.file, edit.setup);
+  };
   return host::RunMain(argc, argv, program);
 }

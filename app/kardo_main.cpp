@@ -57,9 +57,10 @@ int main(int argc, char** argv) {
   program.check = [](host::StandardOptions& options, std::string& error) {
     kardo.trace = host::Absolute(kardo.trace);
     if (!kardo.level.empty()) {
-      std::error_code failure;
-      if (!std::filesystem::is_regular_file(kardo.level, failure)) {
-        error = "no level file " + kardo.level;
+      // A pipe, a device or a folder is refused here, before the game could wait on one.
+      const platform::FileCheck check = platform::CheckFileToRead(kardo.level, kardo.level);
+      if (!check.Ok()) {
+        error = "--level: " + check.message;
         return 2;
       }
       // The name as the user gave it, so that the game's messages name it that way; made

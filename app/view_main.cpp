@@ -72,39 +72,18 @@ struct PictureNeeds {
   bool palette = true;
 };
 
-int Unsigned16(const uint8_t* at) { return at[0] | at[1] << 8; }
-int Signed16(const uint8_t* at) { return static_cast<int16_t>(Unsigned16(at)); }
-
-// Reads the size and the colour kind from the picture's header. A header that says
-// nothing usable gives a size of 0, which the smallest mode holds; the reader then says
-// what is wrong with the file.
+// The size and the colour kind from what the library reads in the picture's header. A
+// file that its reader refuses needs a size of 0, which the smallest mode holds; the
+// reader then says what is wrong with it.
 PictureNeeds ReadNeeds(const std::string& name, const std::string& extension) {
-  uint8_t header[32] = {};
-  const int16_t file = platform::FreeFile();
-  platform::OpenBinaryForReading(name, file);
-  platform::GetBytes(file, 1, header, sizeof header);
-  platform::CloseFile(file);
+  const imaging::PictureDetails details = imaging::PictureInfo(name);
   PictureNeeds needs;
-  int at_x = 0, at_y = 0;
-  if (extension == ".gif") {
-    // The logical screen, drawn from the top left.
-    needs.width = Unsigned16(header + 6);
-    needs.height = Unsigned16(header + 8);
-  } else if (extension == ".pcx") {
-    needs.width = Unsigned16(header + 8) - Unsigned16(header + 4) + 1;
-    needs.height = Unsigned16(header + 10) - Unsigned16(header + 6) + 1;
-    at_x = view.x;
-    at_y = view.y;
-  } else {
-    // The low 16 bits of width and height, as the reader takes them.
-    needs.width = Signed16(header + 18);
-    needs.height = Signed16(header + 22);
-    needs.palette = Unsigned16(header + 28) != 24;
-    at_x = view.x;
-    at_y = view.y;
-  }
-  needs.width = std::max(needs.width, 0) + std::max(at_x, 0);
-  needs.height = std::max(needs.height, 0) + std::max(at_y, 0);
+  if (!details.ok()) return needs;
+  needs.palette = details.bits != 24;
+  // A GIF picture is its logical screen, drawn from the top left; the others go to --at.
+  const bool placed = extension != ".gif";
+  needs.width = std::max(details.width, 0) + (placed ? std::max<int>(view.x, 0) : 0);
+  needs.height = std::max(details.height, 0) + (placed ? std::max<int>(view.y, 0) : 0);
   return needs;
 }
 

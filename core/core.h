@@ -42,8 +42,8 @@ struct VideoState {
   int16_t ClipRight, ClipBottom; // clip rectangle, exclusive
   int32_t TransparentKey;        // pixel value left undrawn by PutSprite/PutRow; <0 none
   const uint8_t* FontTable;      // glyph of code 0; nullptr before any font is selected
-  int16_t GlyphWidth;
-  int16_t GlyphHeight;
+  int16_t GlyphWidth;            // the selected font's glyph width in pixels (8)
+  int16_t GlyphHeight;           // its glyph height in pixels
   uint8_t FontBuffer[4100];      // a font file read by LoadFont
 };
 

@@ -35,6 +35,7 @@ constexpr uint32_t Pack16(uint32_t value) {
 constexpr uint32_t Unpack15(uint16_t w) {
   return (uint32_t(w >> 10) << 16) + (uint32_t((w >> 5) & 31) << 8) + (w & 31u);
 }
+// The same for a 16-bit pixel, whose green has six bits.
 constexpr uint32_t Unpack16(uint16_t w) {
   return (uint32_t(w >> 11) << 16) + (uint32_t((w >> 5) & 63) << 8) + (w & 31u);
 }
@@ -78,6 +79,7 @@ inline uint32_t Load(const uint8_t* p, int bytes) {
       return platform::Load32(p);
   }
 }
+// Stores the low `bytes` bytes (1, 2, 3 or 4) of a pixel at `p`, the inverse of Load.
 inline void Store(uint8_t* p, uint32_t pixel, int bytes) {
   switch (bytes) {
     case 1:
@@ -144,9 +146,10 @@ inline void FillBytes(uint8_t* p, uint32_t n, uint32_t pattern) {
 // destination as it was.
 template <typename T>
 struct KeyedBlend16 {
-  typedef T Vector __attribute__((vector_size(16)));
-  // The key is the pixel's value; the blocks compare it as it lies in memory.
+  typedef T Vector __attribute__((vector_size(16)));  // sixteen bytes of pixels
+  // The key in every lane: the pixel's value, as it lies in memory, which the blocks compare.
   explicit KeyedBlend16(T key) : keys(Vector{} + platform::LittleEndianWord(key)) {}
+  // Blends the sixteen bytes at `s_at` into those at `d_at`.
   void operator()(uint8_t* d_at, const uint8_t* s_at) const {
     const Vector r = Blended(d_at, s_at);
     std::memcpy(d_at, &r, 16);
@@ -160,6 +163,7 @@ struct KeyedBlend16 {
     std::memcpy(d_at, &first_block, 16);
     std::memcpy(d_at + second, &second_block, 16);
   }
+  // The blend of sixteen bytes, not yet stored.
   Vector Blended(const uint8_t* d_at, const uint8_t* s_at) const {
     Vector s, d;
     std::memcpy(&s, s_at, 16);
@@ -167,9 +171,11 @@ struct KeyedBlend16 {
     const Vector keep = reinterpret_cast<Vector>(s == keys);  // all ones where transparent
     return (s & ~keep) | (d & keep);
   }
-  Vector keys;
+  Vector keys;  // the key in every lane
 };
 
+// Copies `count` pixels of type T from `src` to `dst`, leaving those equal to `key` undrawn
+// (see above).
 template <typename T>
 inline void KeyedCopy(uint8_t* dst, const uint8_t* src, uint32_t count, T key) {
   const uint32_t bytes = count * uint32_t{sizeof(T)};

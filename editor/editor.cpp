@@ -5,7 +5,10 @@
 
 #include "editor/editor.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,7 +42,7 @@ struct Change {
 // One step of undo: a paint stroke, an erase stroke or a clear.
 using Step = std::vector<Change>;
 
-enum class Prompt : uint8_t { kNone, kClear, kQuit };
+enum class Prompt : uint8_t { kNone, kClear, kQuit, kRecover };
 
 // A code of the strip: the key that selects it and the code the left button then places.
 struct Choice {
@@ -71,6 +74,7 @@ struct Colours {
   int32_t select;  // the mark of the selected code
   int32_t mark;    // the frame of a cell whose code the game draws empty
   int32_t dim;     // the eraser in the strip
+  int32_t grid;    // the faint grid on empty cells
 };
 
 struct EditorState {
@@ -79,6 +83,12 @@ struct EditorState {
   int16_t cells[kRows][kColumns];   // the field being edited
   int16_t saved[kRows][kColumns];   // the field as the file holds it
   std::string tail;                 // what follows the field in the file
+  std::string saved_tail;           // and that as the file holds it
+  bool tail_too_large;              // more follows the field than is kept: no save over it
+  std::string offered;              // a recovery file of the level, offered at the start
+  std::string recovery;             // the recovery file the changes came from; removed
+                                    // once they are saved
+  bool leaving;                     // the user chose to quit: nothing is to be kept
   int16_t pen;                      // the code the left button places
   std::vector<Step> history;        // steps done, oldest first, then steps undone
   size_t done;                      // steps of history that are done
@@ -126,6 +136,8 @@ void Paint(int16_t row, int16_t column, int16_t code) {
   if (cell == code) return;
   state.stroke.push_back({index, cell, code});
   cell = code;
+  // A message is about what came before: the next edit takes it away.
+  state.message.clear();
   state.dirty = true;
 }
 
@@ -193,28 +205,116 @@ void ClearField() {
 
 // ----- Files --------------------------------------------------------------------------
 
-void Open() {
-  const LevelFile level = ReadLevelFile(state.path, state.shown);
+// The name of a file beside the level as the user would give it: the level's name as shown
+// with the rest of the file's own.
+std::string ShownBeside(const std::string& path) {
+  if (path.compare(0, state.path.size(), state.path) == 0)
+    return state.shown + path.substr(state.path.size());
+  return path;
+}
+
+// Where a save goes, as a path the user can type.
+std::string SaveName() {
+  return state.shown.find('/') == std::string::npos ? "./" + state.shown : state.shown;
+}
+
+void Open(const EditorSetup& setup) {
+  LevelFile level = ReadLevelFile(state.path, state.shown);
+  // A level that does not exist yet starts as the game's would be.
+  const bool copied = !level.exists && !setup.start_from.empty() && !setup.empty;
+  if (copied) {
+    level = ReadLevelFile(setup.start_from, setup.start_from);
+    level.exists = false;
+  }
   std::memcpy(state.cells, level.cells, sizeof state.cells);
   std::memcpy(state.saved, level.cells, sizeof state.saved);
-  state.tail = level.tail;
+  state.tail = state.saved_tail = level.tail;
+  state.tail_too_large = level.tail_too_large;
+  if (setup.empty) {
+    for (int16_t r = 0; r < kRows; ++r)
+      for (int16_t c = 0; c < kColumns; ++c) Paint(r, c, 0);
+    EndStroke();
+  }
   if (!level.problem.empty()) {
     Say(level.problem);
     Report(level.problem);
+  } else if (copied) {
+    Say("the installed level; s saves it as " + SaveName());
+    Report("starting from the installed level " + setup.start_from + "; s saves it as " +
+           SaveName());
   } else if (!level.exists) {
     Say(state.shown + " is new: s saves it");
+  } else if (setup.empty) {
+    Say("the empty field; s saves it over " + state.shown);
+  } else {
+    // Said at once, not only at the first save.
+    const platform::FileCheck check = platform::CheckFileToReplace(state.path, state.shown);
+    if (check.trouble == platform::FileTrouble::kReadOnly) {
+      Say(check.message + ": s cannot save over it");
+      Report(check.message + ": s cannot save over it");
+    }
+  }
+  // Changes that an earlier run could not save wait beside the level.
+  state.offered = FindRecovery(state.path);
+  if (!state.offered.empty()) {
+    state.prompt = Prompt::kRecover;
+    Report("unsaved changes to " + state.shown + " are kept in " + ShownBeside(state.offered) +
+           "; r takes them up, d deletes them, any other key leaves them");
   }
 }
 
 bool Save() {
   std::string error;
-  if (!SaveLevelFile(state.path, LevelText(state.cells, state.tail), error)) {
-    Say("not saved: " + error);
-    Report("cannot save " + state.path + ": " + error);
+  if (state.tail_too_large) {
+    error = "more than 1 MB follows the field in " + state.shown + ", more than the editor keeps";
+  } else if (SaveLevelFile(state.path, LevelText(state.cells, state.tail), state.shown, error)) {
+    std::memcpy(state.saved, state.cells, sizeof state.saved);
+    state.saved_tail = state.tail;
+    // The changes kept from an earlier run are in the level now.
+    if (!state.recovery.empty()) {
+      ::unlink(state.recovery.c_str());
+      state.recovery.clear();
+    }
+    Say("saved " + state.shown);
+    return true;
+  }
+  Say("not saved: " + error);
+  Report("cannot save: " + error);
+  return false;
+}
+
+// Takes up the changes of the recovery file offered at the start, as one step of undo.
+void TakeUpRecovery() {
+  const std::string shown = ShownBeside(state.offered);
+  const LevelFile level = ReadLevelFile(state.offered, shown);
+  if (!level.problem.empty() || !level.exists) {
+    Say(level.problem.empty() ? shown + " is gone" : level.problem);
+    return;
+  }
+  for (int16_t r = 0; r < kRows; ++r)
+    for (int16_t c = 0; c < kColumns; ++c) Paint(r, c, level.cells[r][c]);
+  EndStroke();
+  state.tail = level.tail;
+  state.recovery = state.offered;
+  Say("the changes from " + shown + " are back; s saves them");
+}
+
+// The changes that would be lost at an end the user did not choose (a signal, the tick
+// limit, input that ran out): written beside the level, never over it. False when they
+// could not be.
+bool KeepUnsavedChanges() {
+  if (state.leaving || !Modified()) return true;
+  if (state.stroking) EndStroke();
+  std::string error;
+  const std::string written =
+      WriteRecovery(state.path, state.shown, LevelText(state.cells, state.tail), state.recovery,
+                    error);
+  if (written.empty()) {
+    Report("the unsaved changes to " + state.shown + " are lost: " + error);
     return false;
   }
-  std::memcpy(state.saved, state.cells, sizeof state.saved);
-  Say("saved " + state.shown);
+  Report("the unsaved changes to " + state.shown + " are kept in " + ShownBeside(written) +
+         "; kardo-edit " + state.shown + " offers them");
   return true;
 }
 
@@ -250,6 +350,7 @@ void StartScreen() {
   state.colours.select = NearestColour(63, 56, 16);
   state.colours.mark = NearestColour(63, 16, 63);
   state.colours.dim = NearestColour(40, 40, 40);
+  state.colours.grid = NearestColour(14, 14, 14);
   mouse::MouseShow();
   state.dirty = true;
 }
@@ -272,11 +373,51 @@ void PrintMessage(const std::string& text) {
   Print(0, kMessageY + 10, second, state.colours.text);
 }
 
+// A dotted line along the top and the left edge of a cell: beside other empty cells they
+// make a faint grid, which shows where a click lands.
+void DrawGridCell(int16_t x, int16_t y) {
+  constexpr int16_t kDots = static_cast<int16_t>(0xAAAA);
+  core::DrawLine(x, y, static_cast<int16_t>(x + 23), y, state.colours.grid, kDots);
+  core::DrawLine(x, static_cast<int16_t>(y + 2), x, static_cast<int16_t>(y + 9), state.colours.grid,
+                 kDots);
+}
+
+// The eraser's mark: an empty cell, crossed out.
+void DrawEraser(int16_t x, int16_t y, int32_t colour) {
+  const int16_t right = static_cast<int16_t>(x + 23), bottom = static_cast<int16_t>(y + 9);
+  core::DrawBox(x, y, right, bottom, colour);
+  core::DrawLine(x, y, right, bottom, colour, -1);
+  core::DrawLine(x, bottom, right, y, colour, -1);
+}
+
+// What a click on the cell under the pointer would place there, framed by dashes.
+void DrawPreview() {
+  if (state.hover_row < 0 || state.stroking || state.prompt != Prompt::kNone) return;
+  const int16_t x = static_cast<int16_t>(24 * state.hover_column);
+  const int16_t y = static_cast<int16_t>(10 * state.hover_row);
+  const int16_t right = static_cast<int16_t>(x + 23), bottom = static_cast<int16_t>(y + 9);
+  core::FillBox(x, y, right, bottom, 0);
+  if (state.pen == 0) {
+    DrawEraser(x, y, state.colours.dim);
+    return;
+  }
+  game::DrawBrick(x, y, state.pen);
+  constexpr int16_t kDashes = static_cast<int16_t>(0xCCCC);
+  core::DrawLine(x, y, right, y, state.colours.select, kDashes);
+  core::DrawLine(x, bottom, right, bottom, state.colours.select, kDashes);
+  core::DrawLine(x, y, x, bottom, state.colours.select, kDashes);
+  core::DrawLine(right, y, right, bottom, state.colours.select, kDashes);
+}
+
 void DrawCells() {
   game::GameState& game_state = game::State();
   for (int16_t r = 0; r < kRows; ++r)
     for (int16_t c = 0; c < kColumns; ++c) game_state.Grid[r][c] = state.cells[r][c];
   game::DrawField();
+  for (int16_t r = 0; r < kRows; ++r)
+    for (int16_t c = 0; c < kColumns; ++c)
+      if (state.cells[r][c] == 0)
+        DrawGridCell(static_cast<int16_t>(24 * c), static_cast<int16_t>(10 * r));
   // A code that the game reads but draws as an empty cell gets a frame, so that it is
   // neither lost from sight nor taken for a brick.
   for (int16_t r = 0; r < kRows; ++r) {
@@ -289,6 +430,17 @@ void DrawCells() {
     }
   }
 }
+
+}  // namespace
+
+std::string ShortName(const std::string& name, size_t width) {
+  if (name.size() <= width || width < 3) return name.substr(0, width);
+  // The end holds the extension, which tells files apart as much as the start does.
+  const size_t tail = width / 2;
+  return name.substr(0, width - 1 - tail) + "~" + name.substr(name.size() - tail);
+}
+
+namespace {
 
 void DrawStrip() {
   const Colours& colours = state.colours;
@@ -304,18 +456,13 @@ void DrawStrip() {
     svga::PrintAt(x, static_cast<int16_t>(kStripY + 1), std::string(1, kChoices[i].key),
                   selected ? 0 : colours.text, selected ? colours.select : -1);
     if (kChoices[i].code == 0) {
-      // The eraser: an empty cell, crossed out.
-      const int16_t right = static_cast<int16_t>(swatch + 23), bottom = kStripY + 9;
-      core::DrawBox(swatch, kStripY, right, bottom, colours.dim);
-      core::DrawLine(swatch, kStripY, right, bottom, colours.dim, -1);
-      core::DrawLine(swatch, bottom, right, kStripY, colours.dim, -1);
+      DrawEraser(swatch, kStripY, colours.dim);
     } else {
       game::DrawBrick(swatch, kStripY, kChoices[i].code);
     }
   }
   // The file's name, with a star while there are unsaved changes.
-  std::string name = std::filesystem::path(state.shown).filename().string();
-  if (name.size() > 8) name = name.substr(0, 7) + "~";
+  std::string name = ShortName(std::filesystem::path(state.shown).filename().string(), 8);
   if (Modified()) name += "*";
   Print(kNameX, static_cast<int16_t>(kStripY + 1), name, colours.text);
 }
@@ -324,6 +471,7 @@ void Redraw() {
   mouse::MouseHide();
   core::ClearScreen(0);
   DrawCells();
+  DrawPreview();
   game::DrawSideBar();
   switch (state.prompt) {
     case Prompt::kClear:
@@ -331,6 +479,9 @@ void Redraw() {
       break;
     case Prompt::kQuit:
       PrintMessage("unsaved changes: s saves and quits, q quits anyway, other keys go back");
+      break;
+    case Prompt::kRecover:
+      PrintMessage("unsaved changes from before: r takes them, d deletes, other keys leave them");
       break;
     case Prompt::kNone:
       PrintMessage(state.message.empty() ? "keys: 1-4 r g 0 u y c t s q" : state.message);
@@ -351,41 +502,99 @@ void Redraw() {
 
 // ----- Test-play ----------------------------------------------------------------------
 
+constexpr char kPlayPrefix[] = "kardo-edit-play-";
+
+std::filesystem::path PlayFolder() {
+  std::error_code failure;
+  std::filesystem::path folder = std::filesystem::temp_directory_path(failure);
+  if (failure) folder = "/tmp";
+  return folder;
+}
+
+// Removes the test-play levels that killed runs left in the temporary folder: those of this
+// user that no running editor holds. Only where the system cannot reach an open file
+// without its name are there any.
+void SweepPlayFiles() {
+  std::error_code failure;
+  for (const auto& entry : std::filesystem::directory_iterator(PlayFolder(), failure)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(kPlayPrefix, 0) != 0 || name.size() != sizeof kPlayPrefix - 1 + 6) continue;
+    const int fd = ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlink(entry.path().c_str());
+    ::close(fd);
+  }
+}
+
 // The level as it stands, in a file of its own that the game reads as lv1.txt; gone again
-// however the play ends.
+// however the play ends. The file loses its name as soon as it is written and the game
+// reaches it through the open descriptor, so that not even a kill leaves it behind; where
+// the system offers no such path, it keeps its name under a lock until the play ends, and
+// the next start of the editor sweeps it if a kill came first.
 class PlayFile {
  public:
+  PlayFile() = default;
+  PlayFile(const PlayFile&) = delete;
+  PlayFile& operator=(const PlayFile&) = delete;
+
   bool Create(std::string& error) {
-    std::error_code failure;
-    std::filesystem::path folder = std::filesystem::temp_directory_path(failure);
-    if (failure) folder = "/tmp";
-    std::string pattern = (folder / "kardo-edit-play-XXXXXX").string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-      error = std::strerror(errno);
+    const std::filesystem::path folder = PlayFolder();
+    // A file without a name from the start where the system makes one; else a named one
+    // that loses its name at once.
+#ifdef O_TMPFILE
+    fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#endif
+    if (fd_ < 0) {
+      std::string pattern = (folder / (std::string(kPlayPrefix) + "XXXXXX")).string();
+      std::vector<char> name(pattern.begin(), pattern.end());
+      name.push_back('\0');
+      fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+      if (fd_ < 0) {
+        error = std::strerror(errno);
+        return false;
+      }
+      path_ = name.data();
+      ::flock(fd_, LOCK_EX);
+    }
+    const std::string reach = "/proc/self/fd/" + std::to_string(fd_);
+    struct stat by_name {}, by_fd {};
+    const bool reachable = ::stat(reach.c_str(), &by_fd) == 0 && ::fstat(fd_, &by_name) == 0 &&
+                           by_fd.st_ino == by_name.st_ino && by_fd.st_dev == by_name.st_dev;
+    if (reachable && !path_.empty()) {
+      ::unlink(path_.c_str());
+      path_.clear();
+    }
+    if (!reachable && path_.empty()) {
+      error = "the level for the game has no name to be opened by";
       return false;
     }
-    path_ = name.data();
     const std::string text = LevelText(state.cells, "");
-    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    const int write_error = errno;
-    if (::close(fd) != 0 || !written) {
-      error = std::strerror(written ? errno : write_error);
-      return false;
+    size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error = n == 0 ? std::strerror(EIO) : std::strerror(errno);
+        return false;
+      }
+      done += static_cast<size_t>(n);
     }
-    platform::MapFileName("lv1.txt", path_);
+    platform::MapFileName("lv1.txt", reachable ? reach : path_);
     return true;
   }
   ~PlayFile() {
-    if (path_.empty()) return;
+    if (fd_ < 0) return;
     platform::MapFileName("lv1.txt", "");
-    ::unlink(path_.c_str());
+    if (!path_.empty()) ::unlink(path_.c_str());
+    ::close(fd_);
   }
 
  private:
-  std::string path_;
+  int fd_ = -1;        // the open file
+  std::string path_;   // its name while it has one
 };
 
 void PlayGame() {
@@ -412,6 +621,7 @@ void TestPlay() {
 // ----- Input --------------------------------------------------------------------------
 
 [[noreturn]] void Quit() {
+  state.leaving = true;
   mouse::MouseHide();
   svga::RestoreTextMode();
   platform::EndProgram();
@@ -439,6 +649,19 @@ void HandleKey(const std::string& key) {
     if (key == "s" && Save()) Quit();
     return;
   }
+  if (state.prompt == Prompt::kRecover) {
+    state.prompt = Prompt::kNone;
+    const std::string shown = ShownBeside(state.offered);
+    if (key == "r") {
+      TakeUpRecovery();
+    } else if (key == "d") {
+      ::unlink(state.offered.c_str());
+      Say("deleted " + shown);
+    } else {
+      Say(shown + " stays; the next start offers it again");
+    }
+    return;
+  }
   if (state.stroking) EndStroke();
   Say("");
   for (const Choice& choice : kChoices) {
@@ -461,6 +684,15 @@ void HandleKey(const std::string& key) {
     if (!Modified()) Quit();
     state.prompt = Prompt::kQuit;
   }
+}
+
+// The window's close button: as q, and a second close while the question shows quits
+// without saving.
+void HandleClose() {
+  if (state.prompt == Prompt::kQuit || !Modified()) Quit();
+  if (state.stroking) EndStroke();
+  state.prompt = Prompt::kQuit;
+  state.dirty = true;
 }
 
 void HandleMouse() {
@@ -512,27 +744,44 @@ void ResetEditor() {
   state.pen = 1;
   state.last_row = state.last_column = -1;
   state.hover_row = state.hover_column = -1;
-  state.colours = {15, 14, 13, 7};
+  state.colours = {15, 14, 13, 7, 8};
 }
 
-void EditorStart(const std::string& path, const std::string& shown) {
+void EditorStart(const std::string& path, const std::string& shown, const EditorSetup& setup) {
   state.path = path;
   state.shown = shown;
-  Open();
-  StartScreen();
-  for (;;) {
-    const std::string key = platform::PollKey();
-    mouse::MouseUpdate();
-    HandleMouse();
-    if (!key.empty()) HandleKey(key);
-    if (state.dirty) Redraw();
-    Pace();
+  // What killed runs left: their half-written saves, their test-play levels.
+  platform::SweepKilledWrites(path);
+  SweepPlayFiles();
+  platform::AnswerCloses(true);
+  try {
+    Open(setup);
+    StartScreen();
+    for (;;) {
+      const std::string key = platform::PollKey();
+      mouse::MouseUpdate();
+      HandleMouse();
+      if (platform::TakeCloseRequest()) HandleClose();
+      if (!key.empty()) HandleKey(key);
+      if (state.dirty) Redraw();
+      // A question that no input can answer any more ends the run, as a wait for a key
+      // does, with the question on the screen.
+      if (key.empty() && state.prompt != Prompt::kNone && !platform::InputCanCome())
+        platform::EndSession();
+      Pace();
+    }
+  } catch (platform::ProgramEnd& end) {
+    if (!KeepUnsavedChanges() && end.exit_code == 0) end.exit_code = 1;
+    throw;
+  } catch (...) {
+    KeepUnsavedChanges();
+    throw;
   }
 }
 
 int16_t Cell(int16_t row, int16_t column) { return state.cells[row][column]; }
 int16_t Pen() { return state.pen; }
-bool Modified() { return !SameField(state.cells, state.saved); }
+bool Modified() { return !SameField(state.cells, state.saved) || state.tail != state.saved_tail; }
 const std::string& Message() { return state.message; }
 size_t UndoSteps() { return state.done; }
 size_t RedoSteps() { return state.history.size() - state.done; }

@@ -9,10 +9,18 @@
 
 namespace editor {
 
-// Edits the level file at `path` (an absolute path; a missing file starts an empty field),
-// naming it `shown` on the screen and on the terminal. Never returns: the editor ends
-// through platform::EndProgram.
-[[noreturn]] void EditorStart(const std::string& path, const std::string& shown);
+// How an edit begins, beside the file itself.
+struct EditorSetup {
+  std::string start_from;  // the level to start from when the file does not exist (the
+                           // installed game's level); empty for the empty field
+  bool empty = false;      // the empty field, whatever the file holds (a change to save)
+};
+
+// Edits the level file at `path` (an absolute path; a missing file starts from
+// setup.start_from, or else the empty field), naming it `shown` on the screen and on the
+// terminal. Never returns: the editor ends through platform::EndProgram.
+[[noreturn]] void EditorStart(const std::string& path, const std::string& shown,
+                              const EditorSetup& setup = {});
 
 // Back to the state at program start. Part of the editor's program reset.
 void ResetEditor();
@@ -24,6 +32,10 @@ bool Modified();                            // the field differs from the file's
 const std::string& Message();               // the line shown above the strip
 size_t UndoSteps();                         // steps that "u" can undo
 size_t RedoSteps();                         // steps that "y" can redo
+
+// A file name in at most `width` characters: as it is when it fits, else its start and its
+// end (where the extension is) with a "~" between them.
+std::string ShortName(const std::string& name, size_t width);
 
 // The most steps kept for undo; the oldest go first.
 constexpr size_t kUndoLimit = 1000;

@@ -17,58 +17,38 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The bytes of the file from 1-based `position` to its end.
-std::string BytesFrom(const std::string& path, int32_t position) {
-  const int16_t file = platform::FreeFile();
-  platform::OpenBinaryForReading(path, file);
-  const int32_t length = platform::FileLength(file);
+// The bytes of the file from 1-based `position` on, at most `limit` + 1 of them, so that a
+// tail beyond the limit shows without being held.
+std::string BytesFrom(const std::string& path, int32_t position, size_t limit) {
   std::string bytes;
-  if (position >= 1 && position <= length) {
-    bytes.resize(static_cast<size_t>(length - position + 1));
-    platform::GetBytes(file, position, bytes.data(), static_cast<uint32_t>(bytes.size()));
+  if (position < 1) return bytes;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  if (::lseek(fd, static_cast<off_t>(position) - 1, SEEK_SET) >= 0) {
+    std::vector<char> chunk(65536);
+    while (bytes.size() <= limit) {
+      const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      bytes.append(chunk.data(), static_cast<size_t>(n));
+    }
   }
-  platform::CloseFile(file);
+  ::close(fd);
   return bytes;
 }
 
-// The reason of the last failed system call.
-std::string Reason() { return std::strerror(errno); }
-
-// Writes all of `text`; false with errno set when the file would not take it.
-bool WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// The permission bits a new file gets: those of the file it replaces, or what the user's
-// file-creation mask leaves of read and write for everyone.
-mode_t NewFileMode(const fs::path& target) {
-  struct stat st {};
-  if (::stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
+constexpr int kRecoveryNames = 9;
 
 }  // namespace
 
 LevelFile ReadLevelFile(const std::string& path, const std::string& shown) {
   LevelFile level;
-  std::error_code failure;
-  const fs::file_status status = fs::status(path, failure);
-  if (!fs::exists(status)) return level;
+  // Nothing is opened before the check: a pipe would hold the editor up.
+  const platform::FileCheck check = platform::CheckFileToRead(path, shown);
+  if (check.trouble == platform::FileTrouble::kNotFound) return level;
   level.exists = true;
-  if (!fs::is_regular_file(status)) {
-    level.problem = shown + " is not a file";
+  if (!check.Ok()) {
+    level.problem = check.message;
     return level;
   }
   const int16_t file = platform::FreeFile();
@@ -94,7 +74,15 @@ LevelFile ReadLevelFile(const std::string& path, const std::string& shown) {
     }
   }
   platform::CloseFile(file);
-  if (level.count == kCells) level.tail = BytesFrom(path, position);
+  if (level.count == kCells) {
+    level.tail = BytesFrom(path, position, kTailLimit);
+    if (level.tail.size() > kTailLimit) {
+      level.tail.clear();
+      level.tail_too_large = true;
+      level.problem = shown + ": more than 1 MB follows the field, more than the editor keeps; "
+                              "s will not save over it";
+    }
+  }
   return level;
 }
 
@@ -113,51 +101,63 @@ std::string LevelText(const int16_t (&cells)[kRows][kColumns], const std::string
   return text + tail;
 }
 
-bool SaveLevelFile(const std::string& path, const std::string& text, std::string& error) {
-  std::error_code failure;
-  fs::path target(path);
-  if (fs::is_symlink(fs::symlink_status(target, failure))) {
-    const fs::path resolved = fs::weakly_canonical(target, failure);
-    if (!failure) target = resolved;
+bool SaveLevelFile(const std::string& path, const std::string& text, const std::string& shown,
+                   std::string& error) {
+  const platform::FileCheck result = platform::WriteFileAtomically(path, text, true, shown);
+  error = result.message;
+  return result.Ok();
+}
+
+std::vector<std::string> RecoveryNames(const std::string& path) {
+  std::vector<std::string> names{path + ".recovered"};
+  for (int n = 2; n <= kRecoveryNames; ++n)
+    names.push_back(path + ".recovered-" + std::to_string(n));
+  return names;
+}
+
+std::string FindRecovery(const std::string& path) {
+  std::string newest;
+  fs::file_time_type newest_time{};
+  for (const std::string& name : RecoveryNames(path)) {
+    std::error_code failure;
+    if (!fs::is_regular_file(name, failure)) continue;
+    const fs::file_time_type time = fs::last_write_time(name, failure);
+    if (failure) continue;
+    if (newest.empty() || time >= newest_time) {
+      newest = name;
+      newest_time = time;
+    }
   }
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string temporary = (folder / ".kardo-edit-XXXXXX").string();
-  std::vector<char> name(temporary.begin(), temporary.end());
-  name.push_back('\0');
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) {
-    error = "cannot create a file in " + folder.string() + ": " + Reason();
-    return false;
-  }
-  temporary = name.data();
-  const auto fail = [&](const std::string& what) {
-    const std::string reason = Reason();
-    error = what + ": " + reason;
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    return false;
+  return newest;
+}
+
+std::string WriteRecovery(const std::string& path, const std::string& shown,
+                          const std::string& text, const std::string& reuse, std::string& error) {
+  // A recovery file is named as the level is, with its own ending.
+  const auto named = [&](const std::string& name) {
+    return name.compare(0, path.size(), path) == 0 ? shown + name.substr(path.size()) : name;
   };
-  if (!WriteAll(fd, text)) return fail("cannot write " + temporary);
-  if (::fchmod(fd, NewFileMode(target)) != 0) return fail("cannot set the permissions");
-  if (::fsync(fd) != 0) return fail("cannot write " + temporary);
-  if (::close(fd) != 0) {
-    error = "cannot write " + temporary + ": " + Reason();
-    ::unlink(temporary.c_str());
-    return false;
+  if (!reuse.empty()) {
+    const platform::FileCheck result =
+        platform::WriteFileAtomically(reuse, text, true, named(reuse));
+    if (result.Ok()) return reuse;
+    error = result.message;
+    return std::string();
   }
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    error = "cannot replace " + target.string() + ": " + Reason();
-    ::unlink(temporary.c_str());
-    return false;
+  for (const std::string& name : RecoveryNames(path)) {
+    const platform::FileCheck result =
+        platform::WriteFileAtomically(name, text, false, named(name));
+    if (result.Ok()) return name;
+    error = result.message;
+    if (result.trouble != platform::FileTrouble::kExists &&
+        result.trouble != platform::FileTrouble::kReadOnly &&
+        result.trouble != platform::FileTrouble::kFolder &&
+        result.trouble != platform::FileTrouble::kNotRegular)
+      return std::string();
   }
-  // The new name is on the disk once the folder is; a failure here loses nothing that was
-  // there before, so it is not reported.
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return true;
+  error = "all of " + shown + ".recovered to .recovered-" + std::to_string(kRecoveryNames) +
+          " are taken";
+  return std::string();
 }
 
 }  // namespace editor

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace editor {
 
@@ -11,19 +12,26 @@ constexpr int16_t kRows = 15;
 constexpr int16_t kColumns = 13;
 constexpr int16_t kCells = kRows * kColumns;
 
+// The most bytes after the field that the editor keeps and writes back.
+constexpr size_t kTailLimit = size_t{1} << 20;
+
 // A level as read from its file.
 struct LevelFile {
   int16_t cells[kRows][kColumns] = {};  // the codes, [row][column]; 0 where nothing was read
   int16_t count = 0;                    // numbers read into the field, 0..195
   std::string tail;                     // the bytes after the 195th number, as they were
+  bool tail_too_large = false;          // more than kTailLimit bytes follow the field: they
+                                        // are not in `tail`, and the file must not be saved
+                                        // over, which would lose them
   bool exists = false;                  // the file was there
   std::string problem;                  // what was wrong with it; empty when nothing was
 };
 
 // Reads the file at `path` through the emulated PC's numbered files, number by number as
-// the game does. A missing file gives an empty field and no problem; a file that cannot be
-// read, is not a file, is short or holds a number outside -32768..32767 gives the cells read
-// before the fault and says what was wrong, naming the file as `shown`.
+// the game does. A missing file (or the missing target of a symbolic link) gives an empty
+// field and no problem; a file that cannot be read, is a folder, a pipe, a device or a
+// socket, is short or holds a number outside -32768..32767 gives the cells read before the
+// fault and says what was wrong, naming the file as `shown`. A pipe is never opened.
 LevelFile ReadLevelFile(const std::string& path, const std::string& shown);
 
 // The text of a level: 15 lines of 13 numbers separated by commas, then the tail as it was.
@@ -33,7 +41,23 @@ std::string LevelText(const int16_t (&cells)[kRows][kColumns], const std::string
 
 // Writes `text` to a new file beside `path` and renames it over `path`, so that a failed
 // write never leaves a half-written level: on failure the old file is as it was and
-// `error` says why. A symbolic link is followed: the file it points to is replaced.
-bool SaveLevelFile(const std::string& path, const std::string& text, std::string& error);
+// `error` says why (platform::WriteFileAtomically). A symbolic link is followed: the file
+// it points to is replaced, or created. A folder, a pipe, a device, a socket and a
+// read-only file are refused.
+bool SaveLevelFile(const std::string& path, const std::string& text, const std::string& shown,
+                   std::string& error);
+
+// The files that keep a level's unsaved changes when the editor is ended without a save
+// (a signal, the tick limit): beside the level, "NAME.recovered", then "NAME.recovered-2"
+// to "NAME.recovered-9" while those before are taken.
+std::vector<std::string> RecoveryNames(const std::string& path);
+// The newest recovery file of the level at `path` that exists; empty for none.
+std::string FindRecovery(const std::string& path);
+// Writes `text` into a recovery file of `path`: over `reuse` when it is given (the one the
+// run took its changes from), else into the first free name, never over another file.
+// Gives the file written, or an empty string with `error` saying why.
+// `shown` names the level in the messages.
+std::string WriteRecovery(const std::string& path, const std::string& shown,
+                          const std::string& text, const std::string& reuse, std::string& error);
 
 }  // namespace editor

@@ -30,7 +30,7 @@ struct WindowOptions {
   bool aspect = true;       // show 320 x 200 (and 640 x 400) at 4:3, as a monitor did
   bool fullscreen = false;  // start in desktop full screen
   bool grab = false;        // capture the pointer and feed relative motion
-  std::string title = "Kardo";
+  std::string title = "Kardo";  // the window's title
 };
 
 // The standard options, as parsed: what sets up the run, and the session's and the
@@ -48,8 +48,8 @@ struct StandardOptions {
 
 // One line of --help: the option as typed ("--trace FILE") and what it does.
 struct OptionHelp {
-  std::string flags;
-  std::string text;
+  std::string flags;  // the option and its values, as typed: "--trace FILE"
+  std::string text;   // what it does, in a few words
 };
 
 // What a program says about itself, and which of the standard options it takes.

@@ -48,7 +48,7 @@ namespace host {
 
 // A program: what it says about itself and its parts, any of which may be left empty.
 struct Program {
-  ProgramInfo info;
+  ProgramInfo info;  // its name, help and the options it takes
   // The program's own options and operands, called for every argument that is not a
   // standard one. May be empty: then every such argument is unknown.
   std::function<OptionResult(const std::string& argument, ArgumentReader& args,

@@ -17,10 +17,12 @@
 
 namespace host {
 
+// One event of a script or a recording: a key, the pointer, or the window closed.
 struct InputEvent {
+  // A key press, the pointer's position and buttons, or the window closed.
   enum class Kind : uint8_t { kKey, kMouse, kClose };
   uint32_t tick = 0;     // keyboard polls made when the event is due
-  Kind kind = Kind::kKey;
+  Kind kind = Kind::kKey;  // what happened
   std::string key;       // kKey: the key as the keyboard buffer holds it (1 or 2 bytes)
   int16_t x = 0, y = 0;  // kMouse: the pointer position
   uint16_t buttons = 0;  // kMouse: bit 0 left, bit 1 right, bit 2 middle
@@ -29,6 +31,7 @@ struct InputEvent {
 // Events are equal when all their fields are.
 bool operator==(const InputEvent& a, const InputEvent& b);
 
+// What one line of a script holds: an event, nothing (blank or a comment), or an error.
 enum class LineResult : uint8_t { kEvent, kBlank, kError };
 
 // Parses one line into `event`. kBlank for an empty or comment-only line; kError sets

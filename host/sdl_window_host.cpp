@@ -155,7 +155,7 @@ class SdlWindowHost : public WindowCore {
     const bool chosen = requested != nullptr && *requested != 0;
     const bool console_only = !chosen && !Named("DISPLAY") && !Named("WAYLAND_DISPLAY");
     if (console_only) SDL_SetHint(SDL_HINT_VIDEODRIVER, "KMSDRM");
-    // The end signals are the program entry's (host/signals.h): they end the run as a
+    // The end signals are the program entry's (host/detail/signals.h): they end the run as a
     // closed window does, with their own exit code.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     bool started;
@@ -371,10 +371,16 @@ class SdlWindowHost : public WindowCore {
   void Handle(const SDL_Event& event) {
     switch (event.type) {
       case SDL_QUIT:
-        RequestClose();
+        // The close of the last window comes twice, as a window event and then as a quit:
+        // one close.
+        if (!quit_follows_) RequestClose();
+        quit_follows_ = false;
         break;
       case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE) RequestClose();
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+          RequestClose();
+          quit_follows_ = true;
+        }
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
           Redraw();
@@ -588,6 +594,7 @@ class SdlWindowHost : public WindowCore {
   uint64_t last_present_ = 0;            // when the window was last brought up to date
   uint64_t last_pump_ = 0;               // when events were last looked for while polling
   uint16_t buttons_ = 0;                 // the mouse buttons held down
+  bool quit_follows_ = false;            // a window close's quit event is still to come
 };
 
 }  // namespace

@@ -32,7 +32,7 @@ bool SessionHost::Open(std::string& error) {
 
 void SessionHost::BeforePoll(uint32_t tick) {
   CheckSignal(tick);
-  if (options_.tick_limit && tick >= *options_.tick_limit) Close(tick);
+  if (options_.tick_limit && tick >= *options_.tick_limit) EndAtLimit(tick);
   while (next_ < options_.script.size() && options_.script[next_].tick <= tick)
     Deliver(options_.script[next_++], tick);
   PumpLive(tick);
@@ -40,7 +40,7 @@ void SessionHost::BeforePoll(uint32_t tick) {
 
 bool SessionHost::AwaitInput(uint32_t tick) {
   CheckSignal(tick);
-  if (options_.tick_limit && tick >= *options_.tick_limit) Close(tick);
+  if (options_.tick_limit && tick >= *options_.tick_limit) EndAtLimit(tick);
   // The program does not poll while it waits, so the next events are due at once.
   while (!platform::KeyPending() && next_ < options_.script.size())
     Deliver(options_.script[next_++], tick);
@@ -81,8 +81,10 @@ void SessionHost::Deliver(InputEvent event, uint32_t tick) {
       platform::MouseMoveTo(event.x, event.y, event.buttons);
       break;
     case InputEvent::Kind::kClose:
-      // A closed window ends everything, also a program that another one started.
-      platform::EndSession();
+      // A closed window ends everything, also a program that another one started, unless
+      // the program answers closes itself.
+      platform::RequestClose();
+      break;
   }
 }
 
@@ -101,7 +103,14 @@ void SessionHost::Close(uint32_t tick) {
   InputEvent event;
   event.kind = InputEvent::Kind::kClose;
   Deliver(event, tick);
-  platform::EndSession();  // Deliver already ended it; this keeps the promise to the compiler.
+}
+
+void SessionHost::EndAtLimit(uint32_t tick) {
+  InputEvent event;
+  event.kind = InputEvent::Kind::kClose;
+  event.tick = tick;
+  Record(event);
+  platform::EndSession();
 }
 
 void SessionHost::Screenshot() {

@@ -20,6 +20,7 @@ namespace host {
 // up its own run installs it with platform::SetHost, calls Open, runs, and calls Finish.
 class SessionHost : public platform::Host {
  public:
+  // A host for one run; nothing is opened before Open.
   explicit SessionHost(SessionOptions options);
   ~SessionHost() override;
   SessionHost(const SessionHost&) = delete;
@@ -60,12 +61,15 @@ class SessionHost : public platform::Host {
   void Deliver(InputEvent event, uint32_t tick);
   // Relative pointer motion (a captured pointer); recorded as the position it leads to.
   void DeliverMotion(int dx, int dy, uint16_t buttons, uint32_t tick);
-  // Ends the program as a closed window does, recording the close.
-  [[noreturn]] void Close(uint32_t tick);
+  // The window was closed: records the close and ends the program, or, for a program that
+  // answers closes itself, notes the close for it (platform::RequestClose) and returns.
+  void Close(uint32_t tick);
+  // Whether scripted events are still to come.
+  bool ScriptLeft() const { return next_ < options_.script.size(); }
   // The screenshot key, which the host keeps for itself: saves what the display shows and
   // says on standard error where it went.
   void Screenshot();
-  // After an end signal (host/signals.h): ends the program as a closed window does, with
+  // After an end signal (host/detail/signals.h): ends the program as a closed window does, with
   // exit code 128 + the signal's number. Nothing when no signal came.
   void CheckSignal(uint32_t tick);
 
@@ -81,6 +85,7 @@ class SessionHost : public platform::Host {
   // relative motion in driver units, the fractions kept so that slow motion adds up. A
   // change of the buttons is queued even without motion.
   void QueueMotion(double dx, double dy, double width, double height, uint16_t buttons);
+  // Whether queued input waits to be delivered.
   bool LivePending() const { return !live_.empty(); }
   // Delivers the oldest queued input; only when LivePending().
   void DeliverLive(uint32_t tick);
@@ -94,6 +99,8 @@ class SessionHost : public platform::Host {
   };
 
   void Record(const InputEvent& event);
+  // The tick limit is reached: records a close and ends the session, whatever the program.
+  [[noreturn]] void EndAtLimit(uint32_t tick);
 
   SessionOptions options_;
   size_t next_ = 0;               // the next scripted event to deliver
@@ -110,7 +117,9 @@ class SessionHost : public platform::Host {
 // runs until the tick limit or a scripted close.
 class HeadlessHost : public SessionHost {
  public:
+  // Takes the options as a SessionHost does.
   using SessionHost::SessionHost;
+  bool InputCanCome() override { return ScriptLeft(); }
   uint64_t NowMicros() override { return clock_; }
   void SleepUntilMicros(uint64_t deadline) override {
     if (deadline > clock_) clock_ = deadline;

@@ -124,10 +124,11 @@ bool WindowCore::WaitLive(uint32_t tick) {
       DeliverLive(tick);
       if (platform::KeyPending()) return true;
     }
-    CheckClosed(tick);
+    // A close that the program answers itself ends its wait.
+    if (CheckClosed(tick)) return true;
     CheckSignal(tick);
     WaitForEvents();
-    CheckClosed(tick);
+    if (CheckClosed(tick)) return true;
     if (redraw_ || changed_) Refresh();
   }
 }

@@ -16,7 +16,7 @@ namespace host {
 // (presented when the program polls, waits or sleeps), and delivers keys and the pointer
 // at the program's polls; closing it ends the program. The window keeps two keys for
 // itself, which the program never sees: Alt+Enter toggles full screen, F12 saves what the
-// display shows as a screenshot (host/display_image.h).
+// display shows as a screenshot (host/detail/display_image.h).
 std::unique_ptr<SessionHost> CreateWindowHost(SessionOptions session, const WindowOptions& window,
                                               std::string& error);
 

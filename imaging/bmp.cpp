@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "imaging/detail/header.h"
 #include "imaging/detail/reader.h"
 #include "imaging/imaging.h"
 #include "platform/bytes.h"
@@ -22,7 +23,7 @@
 namespace imaging {
 namespace {
 
-constexpr uint32_t kHeaderSize = 54;  // file header and 40-byte information header
+constexpr uint32_t kHeaderSize = kBmpHeaderSize;  // file header, 40-byte information header
 
 // The fields of the 54-byte header that the reader uses.
 struct BmpHeader {
@@ -297,7 +298,36 @@ void DrawOneBit(const RowPlan& plan) {
   }
 }
 
+// The refusal of a header, in the order the reader tests: empty when it takes the file.
+const char* Refusal(const BmpHeader& header, int64_t length) {
+  if (header.compression != 0 || !header.signature_ok) return "Unknown type.";
+  // A header cut short is no header: its missing fields would read as 0.
+  if (length < kHeaderSize) return "Unknown type.";
+  if (header.bits != 24 && header.bits != 8 && header.bits != 4 && header.bits != 1) {
+    return "Bit type not supported";
+  }
+  if (!HoldsTableAndRows(header, length)) return "Unknown type.";
+  return "";
+}
+
 }  // namespace
+
+HeaderCheck CheckBmpHeader(const uint8_t* bytes, int64_t length) {
+  const BmpHeader header = ParseHeader(bytes);
+  HeaderCheck check;
+  PictureDetails& details = check.details;
+  details.error = Refusal(header, length);
+  if (!details.ok()) return check;
+  details.format = "BMP";
+  details.width = header.width;
+  details.height = header.rows;
+  details.bits = static_cast<int16_t>(header.bits);
+  const int64_t all = int64_t{1} << header.bits;
+  details.colours = static_cast<int32_t>(
+      header.bits <= 8 && header.colours_used != 0 ? std::min<int64_t>(all, header.colours_used)
+                                                   : all);
+  return check;
+}
 
 void LoadBmp(std::string& name, const int16_t& x, const int16_t& y) {
   if (name.empty()) return;
@@ -310,13 +340,9 @@ void LoadBmp(std::string& name, const int16_t& x, const int16_t& y) {
   platform::GetBytes(file, 1, bytes.data(), kHeaderSize);
   const BmpHeader header = ParseHeader(bytes.data());
   const int64_t length = platform::FileLength(file);
-  if (header.compression != 0 || !header.signature_ok) FailWith("Unknown type.", file);
-  // A header cut short is no header: its missing fields would read as 0.
-  if (length < kHeaderSize) FailWith("Unknown type.", file);
-  if (header.bits != 24 && header.bits != 8 && header.bits != 4 && header.bits != 1) {
-    FailWith("Bit type not supported", file);
+  if (const std::string refusal = Refusal(header, length); !refusal.empty()) {
+    FailWith(refusal, file);
   }
-  if (!HoldsTableAndRows(header, length)) FailWith("Unknown type.", file);
 
   RowPlan plan;
   plan.file = file;

@@ -15,6 +15,7 @@
 
 #include "core/core.h"
 #include "core/pixel_form.h"
+#include "imaging/detail/header.h"
 #include "imaging/detail/reader.h"
 #include "imaging/imaging.h"
 #include "platform/bytes.h"
@@ -30,8 +31,6 @@ constexpr int kMaxCodeSize = 12;
 // The largest minimum code size whose clear and end codes still fit the table beside the
 // first string entries (the format allows at most 8; 11 still leaves room for entries).
 constexpr int kLargestMinimumCodeSize = 11;
-constexpr uint8_t kImageSeparator = 0x2C;
-constexpr uint8_t kExtensionIntroducer = 0x21;
 
 // How a decoded value is stored, for the pixel forms in which PutRow can take a row.
 // Each gives the same pixel that PutPixel stores for the value as a colour, with its bytes
@@ -319,50 +318,29 @@ void LoadGif(std::string& name, const int16_t& limit_x, const int16_t& limit_y) 
   if (!EndsWithIgnoringCase(name, ".GIF")) name += ".GIF";
   const int16_t file = OpenForReading(name);
   FileBytes in(file);
-
-  char signature[6];
-  in.Read(reinterpret_cast<uint8_t*>(signature), sizeof signature);
-  if (std::memcmp(signature, "GIF87a", sizeof signature) != 0) {
-    FailWith("Not a GIF87a file.(" + std::string(signature, sizeof signature) + ")", file);
-  }
-
-  // Logical screen descriptor: the screen size is not used.
-  in.Skip(4);
-  const uint8_t screen_flags = in.Next();
-  const uint8_t background = in.Next();
-  if (in.Next() != 0) FailWith("Bad screen descriptor.", file);
-  const bool has_global_table = (screen_flags & 0x80) != 0;
-  const uint32_t entries = 2u << (screen_flags & 7);
-  uint8_t global_table[3 * 256];
-  if (has_global_table) in.Read(global_table, 3 * entries);
-
-  // Extensions before the image are skipped sub-block by sub-block.
-  for (;;) {
-    const uint8_t introducer = in.Next();
-    if (introducer == kImageSeparator) break;
-    if (introducer != kExtensionIntroducer) FailWith("Unknown extension type.", file);
-    in.Next();  // the label
-    while (const uint8_t length = in.Next()) in.Skip(length);
+  const GifHead head = ReadGifHead(in);
+  if (!head.check.details.ok()) {
+    if (head.check.at_once) FailAtOnce(head.check.details.error, file);
+    FailWith(head.check.details.error, file);
   }
 
   ImagePlacement placement;
-  placement.left = in.NextWord();
-  placement.top = in.NextWord();
-  placement.width = in.NextWord();
-  placement.height = in.NextWord();
-  const uint8_t image_flags = in.Next();
-  if (image_flags & 0x80) FailAtOnce("Can't handle local colormaps.", file);
-  placement.interlaced = (image_flags & 0x40) != 0;
+  placement.left = head.left;
+  placement.top = head.top;
+  placement.width = head.width;
+  placement.height = head.height;
+  placement.interlaced = head.interlaced;
   placement.limit_x = limit_x;
   placement.limit_y = limit_y;
-  const int minimum_code_size = in.Next();
+  const int minimum_code_size = head.minimum_code_size;
 
-  if (has_global_table) {
+  if (head.has_global_table) {
     platform::OutPort(platform::kDacWriteIndex, 0);
-    for (uint32_t i = 0; i < 3 * entries; ++i) platform::OutPort(platform::kDacData, global_table[i] / 4);
+    for (uint32_t i = 0; i < 3 * head.entries; ++i)
+      platform::OutPort(platform::kDacData, head.global_table[i] / 4);
   }
   // The fill starts at (1, 1), not at (0, 0).
-  core::FillBox(1, 1, limit_x, limit_y, background);
+  core::FillBox(1, 1, limit_x, limit_y, head.background);
 
   // Codes wider than 12 bits do not fit the table, and an image without columns never
   // finishes a row: neither has pixels to draw.

@@ -7,7 +7,10 @@
 // message is drawn at (0, 0) in colour 15 on colour 0, and after a key the display returns
 // to the text screen (a GIF with a local colour table ends it at once, still in graphics).
 // A missing file reads as an empty one and is refused the same way; nothing is created.
-// Check that a file exists (platform::FileExists) before handing it over.
+//
+// PictureInfo and TryShowPicture are the front door that never ends the program: the first
+// reads what a picture is from its header alone, the second draws it only when the reader
+// will take it, and otherwise says why in the words the reader would have shown.
 #pragma once
 
 #include <cstdint>
@@ -51,5 +54,41 @@ void LoadGif(std::string& name, const int16_t& limit_x, const int16_t& limit_y);
 // plane ("Not an 8 bit image."), a file too short for its palette ("File too short to hold
 // a palette.").
 void LoadPcx(std::string& name, const int16_t& x, const int16_t& y);
+
+// What a picture's header says, or why the reader would refuse the file.
+struct PictureDetails {
+  std::string format;   // "BMP", "GIF87a" or "PCX"; empty when the file is refused
+  int32_t width = 0;    // in pixels, as the header gives it (see PictureInfo)
+  int32_t height = 0;   // in pixels, as the header gives it
+  int16_t bits = 0;     // bits per pixel: 1, 4, 8 or 24 for BMP, 1 to 8 for GIF, 8 for PCX
+  int32_t colours = 0;  // colours of its palette; 16777216 for a 24-bit BMP
+  std::string error;    // the reason it is refused; empty when the reader takes it
+  // Whether the reader takes the file.
+  bool ok() const { return error.empty(); }
+};
+
+// Reads what the picture in file `name` is from its header, with nothing drawn, the DAC and
+// the clip rectangle untouched and no file left open. The extension chooses the reader
+// (".bmp", ".gif" or ".pcx", in any case), whose rules decide whether the file is taken.
+// The size is that of a BMP's header fields (their low 16 bits, signed, as the reader takes
+// them: a negative height is a top-down bitmap, which the reader does not draw), of a GIF's
+// logical screen, and of a PCX picture's window (Xmax - Xmin + 1 by Ymax - Ymin + 1). The
+// colours are those of a BMP's table (as many as it says it uses, at most what the bits
+// allow), of a GIF's global colour table (0 without one), or 256 for a PCX file.
+// Refused, with `error` set and `format` empty: a name without one of the three extensions
+// ("Not a .bmp, .gif or .pcx file."), a file that is not there ("File not found") or cannot
+// be opened (the run-time error's words, such as "Path/File access error"), and every file
+// the reader would refuse, in the reader's own words ("Unknown type.", "Bit type not
+// supported", "Not a GIF87a file.(GIF89a)", "Bad screen descriptor.", "Unknown extension
+// type.", "Can't handle local colormaps.", "Not an 8 bit image.", "File too short to hold
+// a palette.").
+PictureDetails PictureInfo(const std::string& name);
+
+// Draws the picture in file `name` as its reader does, or, when PictureInfo refuses it,
+// draws nothing, changes no colour and returns with the reason in `error`: the program
+// goes on. A BMP or PCX picture has its top-left corner at (x, y); a GIF picture goes where
+// its own header puts it, its background filling its logical screen as far as the screen
+// reaches (x and y are not used). Returns what PictureInfo found.
+PictureDetails TryShowPicture(const std::string& name, int16_t x, int16_t y);
 
 }  // namespace imaging

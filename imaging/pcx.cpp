@@ -15,6 +15,7 @@
 
 #include "core/core.h"
 #include "core/pixel_form.h"
+#include "imaging/detail/header.h"
 #include "imaging/detail/reader.h"
 #include "imaging/imaging.h"
 #include "platform/bytes.h"
@@ -157,19 +158,38 @@ void DecodeWith(FileBytes& in, const PcxPlacement& p) {
 
 }  // namespace
 
+HeaderCheck CheckPcxHeader(const uint8_t* header, int32_t length) {
+  HeaderCheck check;
+  PictureDetails& details = check.details;
+  // A missing or empty file reads as zeros and is refused as an unknown type, rather than
+  // returning as if a picture had been drawn.
+  if (header[0] != 10) {
+    details.error = "Unknown type.";
+  } else if (header[3] != 8 || header[65] > 1) {
+    // Several planes of 8 bits are a 24- or 32-bit picture, not one of 256 colours.
+    details.error = "Not an 8 bit image.";
+  } else if (length < kHeaderSize + kPaletteSize) {
+    details.error = "File too short to hold a palette.";
+  } else {
+    details.format = "PCX";
+    details.width = int32_t{ReadU16(header + 8)} - ReadU16(header + 4) + 1;
+    details.height = int32_t{ReadU16(header + 10)} - ReadU16(header + 6) + 1;
+    details.bits = 8;
+    details.colours = 256;
+  }
+  return check;
+}
+
 void LoadPcx(std::string& name, const int16_t& x, const int16_t& y) {
   AppendExtensionIfNoDot(name, ".PCX", false);
   const int16_t file = OpenForReading(name);
   const int32_t length = platform::FileLength(file);
 
-  // A missing or empty file reads as zeros and is refused as an unknown type, rather than
-  // returning as if a picture had been drawn.
   uint8_t header[kHeaderSize];
   platform::GetBytes(file, 1, header, sizeof header);
-  if (header[0] != 10) FailWith("Unknown type.", file);
-  // Several planes of 8 bits are a 24- or 32-bit picture, not one of 256 colours.
-  if (header[3] != 8 || header[65] > 1) FailWith("Not an 8 bit image.", file);
-  if (length < kHeaderSize + kPaletteSize) FailWith("File too short to hold a palette.", file);
+  if (const HeaderCheck check = CheckPcxHeader(header, length); !check.details.ok()) {
+    FailWith(check.details.error, file);
+  }
 
   const int16_t y_min = ReadI16(header + 6);
   const int16_t y_max = ReadI16(header + 10);

@@ -63,10 +63,11 @@ struct MouseState {
   int16_t drawn_x, drawn_y;   // where the cursor was last drawn
   int32_t CursorKeyColor;     // TransparentKey used to draw CursorImage
   uint8_t CursorRebuild;      // 1: rebuild the arrow before the next show
-  uint8_t CursorBackup[4 + 1024];
-  uint8_t CursorImage[4 + 1024];
-  uint8_t CursorBackground[4 + 1024];
+  uint8_t CursorBackup[4 + 1024];      // sprite record: the background kept over a page flip
+  uint8_t CursorImage[4 + 1024];       // sprite record: the arrow itself
+  uint8_t CursorBackground[4 + 1024];  // sprite record: the screen under the drawn cursor
 };
+// The state as it stands.
 const MouseState& GetMouseState();
 
 }  // namespace mouse

@@ -23,8 +23,8 @@ void PrintLine(const std::string& text);
 // The console's character grid: the text screen in text modes; in graphics modes the
 // cells that the teletype draws in 8 x 8 pixels (at most 80 x 25 of them).
 struct TextScreen {
-  int16_t columns = 80, rows = 25;
-  int16_t cursor_row = 0;
+  int16_t columns = 80, rows = 25;  // the grid's size in cells
+  int16_t cursor_row = 0;           // the row that the next line goes to
   char cells[25][80] = {};  // the characters shown, blank where nothing was printed
 };
 // The grid as it stands, for hosts and tests; valid for the whole run.
@@ -45,7 +45,7 @@ enum class RunError : int16_t {
 // Thrown by the file services; a caller that does not handle it passes it to
 // ReportUnhandledError.
 struct RunErrorRaised {
-  RunError error;
+  RunError error;  // which run-time error
 };
 // The message of a run-time error: "File not found", "Input past end of file", "Overflow",
 // and so on; "Unprintable error" for a value that is none of the above.

@@ -610,4 +610,23 @@ void SetReadFallbackFolder(const std::string& folder) { State().read_fallback = 
 
 const std::string& ReadFallbackFolder() { return State().read_fallback; }
 
+int64_t PeekFile(const std::string& name, int64_t offset, void* data, uint32_t count) {
+  if (data != nullptr) std::memset(data, 0, count);
+  fs::path path;
+  if (!FindFileForReading(Mapped(name), path)) return -1;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  int64_t length = ::fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+  // A read that fails gives what it read before, as a short file would.
+  for (uint32_t filled = 0; length >= 0 && data != nullptr && filled < count && offset >= 0;) {
+    const ssize_t n = ::pread(fd, static_cast<uint8_t*>(data) + filled, count - filled,
+                              static_cast<off_t>(offset + filled));
+    if (n <= 0) break;
+    filled += static_cast<uint32_t>(n);
+  }
+  ::close(fd);
+  return length;
+}
+
 }  // namespace platform

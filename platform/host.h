@@ -18,6 +18,9 @@ class Host {
   // The program waits for a key and none is pending: deliver input until one is, or
   // return false when none can come any more (the program then ends).
   virtual bool AwaitInput(uint32_t tick) = 0;
+  // Whether input may still come: false when none can any more (a headless script used
+  // up), so that a program polling for an answer can end as a wait for a key would.
+  virtual bool InputCanCome() { return true; }
   // The machine's clock in microseconds, steady (never going back).
   virtual uint64_t NowMicros() = 0;
   // Returns once NowMicros has reached the deadline (at once when it has already).

@@ -8,6 +8,7 @@ namespace platform {
 
 // AX, BX, CX, DX, BP, SI, DI, FLAGS, DS, ES, in this order.
 struct Registers {
+  // The registers, each as a signed 16-bit word.
   int16_t ax = 0, bx = 0, cx = 0, dx = 0, bp = 0, si = 0, di = 0, flags = 0, ds = 0, es = 0;
 };
 
@@ -19,8 +20,8 @@ void CallInterrupt(int16_t number, const Registers& in, Registers& out);
 
 // A real-mode segment:offset address. Segment 0 stands for no buffer.
 struct FarPtr {
-  uint16_t segment = 0;
-  uint16_t offset = 0;
+  uint16_t segment = 0;  // the segment; 0 for none
+  uint16_t offset = 0;   // the offset within it
 };
 
 // Host memory is not real-mode memory, so a buffer that an interrupt reads or writes is
@@ -37,11 +38,14 @@ void UnpinBuffer(FarPtr address);
 // Pins a buffer for the lifetime of the object (see PinBuffer).
 class PinnedBuffer {
  public:
+  // Pins `size` bytes at `data`, as PinBuffer does.
   PinnedBuffer(void* data, uint32_t size) : address_(PinBuffer(data, size)) {}
   ~PinnedBuffer() { UnpinBuffer(address_); }
   PinnedBuffer(const PinnedBuffer&) = delete;
   PinnedBuffer& operator=(const PinnedBuffer&) = delete;
+  // The buffer's real-mode address.
   FarPtr address() const { return address_; }
+  // Its segment and offset, as register values.
   int16_t segment() const { return static_cast<int16_t>(address_.segment); }
   int16_t offset() const { return static_cast<int16_t>(address_.offset); }
 

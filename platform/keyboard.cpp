@@ -49,8 +49,11 @@ void WaitKey() {
   while (s.pending.empty()) {
     // No input can come any more: nothing running on this machine could go on.
     if (!CurrentHost().AwaitInput(s.polls)) EndSession();
+    if (s.pending.empty() && CloseRequested()) return;
   }
 }
+
+bool InputCanCome() { return !State().pending.empty() || CurrentHost().InputCanCome(); }
 
 uint32_t PollCount() { return State().polls; }
 

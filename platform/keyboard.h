@@ -12,9 +12,14 @@ namespace platform {
 // Never waits. Every call counts as one keyboard poll (the tick) and first lets the host
 // deliver the input that is due.
 std::string PollKey();
-// Returns once a key press is pending and leaves it pending. When no input can come any
-// more (a closed window, a headless script that has run out) the program ends.
+// Returns once a key press is pending and leaves it pending, or once a close is noted for a
+// program that answers closes itself (platform/machine.h). When no input can come any more
+// (a closed window, a headless script that has run out) the program ends.
 void WaitKey();
+// Whether a key press may still come: true while one is pending or the host can deliver
+// more; false on a headless run whose script is used up. A program that polls for an
+// answer ends when none can come, as WaitKey would.
+bool InputCanCome();
 // Keyboard polls made so far (since the machine reset): the tick of scripted input.
 uint32_t PollCount();
 
@@ -30,6 +35,7 @@ bool KeyPending();
 // A key with a character of its own is that character; one without is a zero byte and the
 // PC scan code.
 namespace key {
+// Each key as PollKey gives it.
 inline constexpr std::string_view kSpace = " ";
 inline constexpr std::string_view kEnter = "\r";
 inline constexpr std::string_view kEscape = "\x1b";
@@ -66,16 +72,17 @@ inline constexpr std::string_view kF12{"\0\x86", 2};
 // with a letter gives its control character, as the BIOS does, and other Ctrl or Meta
 // presses (without Alt) give nothing; a printable ASCII character gives itself. Empty for
 // the rest, which the program never sees.
-inline constexpr int kCtrl = 1, kMeta = 2, kAlt = 4;
 std::string KeyOfEvent(std::string_view event, int modifiers);
+// The modifiers of KeyOfEvent, as bits.
+inline constexpr int kCtrl = 1, kMeta = 2, kAlt = 4;
 
 // A named key: the name that input scripts and recordings use, the key as the buffer holds
 // it, and the name that a window system's key event gives it (the web's KeyboardEvent.key;
 // empty where the event gives the key's own character).
 struct NamedKey {
-  std::string_view name;
-  std::string_view key;
-  std::string_view event;
+  std::string_view name;   // in scripts: "space", "f12"
+  std::string_view key;    // as the keyboard buffer holds it
+  std::string_view event;  // the window system's name; empty for the key's character
 };
 
 // Every named key, the keys with a character first. "hash" names "#", which starts a

@@ -18,6 +18,10 @@ struct MachineState {
   int nested = 0;
   // The fatal error that the program is ending on, if any.
   ProgramEnd failure;
+  // The program answers closes itself.
+  bool answers_closes = false;
+  // A close came that the program has not taken yet.
+  bool close_requested = false;
 };
 
 // Made on first use and never destroyed, so that any code may end the program at any time.
@@ -159,6 +163,8 @@ void ResetMachine(const AdapterProfile& profile) {
   MachineState& s = State();
   s.profile = profile;
   s.failure = ProgramEnd{};
+  s.answers_closes = false;
+  s.close_requested = false;
   // The devices first, in the order a power-on brings them up; the video BIOS last, as
   // its start-up mode set reaches into the others.
   detail::ResetNullHost();
@@ -216,6 +222,24 @@ int RunNested(void (*program)()) {
 }
 
 bool InNestedProgram() { return State().nested > 0; }
+
+void RequestClose() {
+  MachineState& s = State();
+  if (!s.answers_closes) EndSession();
+  s.close_requested = true;
+  // The program that answers is the outer one; a test-play it started ends here.
+  if (s.nested > 0) EndProgram();
+}
+
+void AnswerCloses(bool answer) { State().answers_closes = answer; }
+
+bool CloseRequested() { return State().close_requested; }
+
+bool TakeCloseRequest() {
+  const bool requested = State().close_requested;
+  State().close_requested = false;
+  return requested;
+}
 
 void RecordFailure(const std::string& message, const std::string& file) {
   ProgramEnd& failure = State().failure;

@@ -24,11 +24,11 @@ struct ModeEntry {
 
 // A display adapter: whether it has a VBE BIOS, its memory and its mode table.
 struct AdapterProfile {
-  std::string name;
+  std::string name;                    // as --adapter names it: "svga", "vga", "novbe"
   bool vbe = true;                     // answers VBE 4F00h with "VESA"
   uint16_t vbe_version = 0x0200;       // VbeVersion of 4F00h, BCD (0200h = 2.0)
   uint32_t memory_bytes = 4u << 20;    // video memory, a multiple of 64 KB
-  std::vector<ModeEntry> modes;
+  std::vector<ModeEntry> modes;        // the modes that VBE 4F00h lists
 };
 
 // The adapters a machine can be given.
@@ -52,7 +52,7 @@ const AdapterProfile& CurrentProfile();
 // Thrown when the program ends (a fatal error, the end of the game, a closed window).
 // main() catches it and returns exit_code; tests catch it too.
 struct ProgramEnd {
-  int exit_code = 0;
+  int exit_code = 0;    // 0 done, 1 a fatal error
   std::string message;  // on a fatal end: the text the screen shows; empty otherwise
   std::string file;     // the file that the fatal end concerns, as the program named it
 };
@@ -81,9 +81,23 @@ const ProgramEnd& RecordedFailure();
 // The same with an exit code of the caller's (128 + N for signal N).
 [[noreturn]] void EndSession(int exit_code);
 
+// The window's close button, or a script's close: ends the session, unless the program
+// answers closes itself (AnswerCloses). Then the close is only noted, for the program to
+// take with TakeCloseRequest at its next look, and a program that it started (RunNested) is
+// ended, so that the one that asked can answer. Hosts call it; it returns only when the
+// close was noted.
+void RequestClose();
+// Whether the running program answers closes itself (an editor that asks about unsaved
+// changes first); false after ResetMachine.
+void AnswerCloses(bool answer);
+// Whether a close was noted and not yet taken.
+bool CloseRequested();
+// The same, and takes the note.
+bool TakeCloseRequest();
+
 // Thrown by EndProgram inside RunNested; RunNested catches it.
 struct NestedProgramEnd {
-  int exit_code = 0;
+  int exit_code = 0;  // as ProgramEnd's
 };
 
 // Runs `program` as a program started by the running one (an editor's test-play): its
@@ -91,6 +105,7 @@ struct NestedProgramEnd {
 // the session, and the host is not told that the program ends. EndSession inside it ends
 // everything, and so does anything else it throws.
 int RunNested(void (*program)());
+// Whether a program started by RunNested is running.
 bool InNestedProgram();
 
 }  // namespace platform

@@ -14,9 +14,10 @@ void MouseMoveTo(int x, int y, uint16_t buttons);
 // in the same way.
 void MouseMoveBy(int dx, int dy, uint16_t buttons);
 
+// What the driver holds: the pointer, its ranges, the handler's mask and the speeds.
 struct MouseDriverState {
   int16_t x = 0, y = 0;            // pointer position, within the ranges
-  uint16_t buttons = 0;
+  uint16_t buttons = 0;            // bit 0 left, bit 1 right, bit 2 middle
   int16_t min_x = 0, max_x = 639;  // horizontal range (function 07h)
   int16_t min_y = 0, max_y = 199;  // vertical range (function 08h)
   uint16_t event_mask = 0;         // function 0Ch

@@ -12,6 +12,7 @@ class NullHost final : public Host {
  public:
   void BeforePoll(uint32_t) override {}
   bool AwaitInput(uint32_t) override { return false; }
+  bool InputCanCome() override { return false; }
   uint64_t NowMicros() override { return now_; }
   void SleepUntilMicros(uint64_t deadline) override {
     if (deadline > now_) now_ = deadline;

@@ -5,7 +5,8 @@
 #
 # The groups, by purpose, so that playing does not wait for a browser or a test suite:
 #   run      building and playing: the compiler, CMake, SDL2
-#   install  make install and make package: the manual pages, icons and the .deb tools
+#   install  make install, make package and make docs: the manual pages, icons, the
+#            reference and the .deb tools
 #   test     the tests, benchmarks and fuzzers and what they compare against (and cross)
 #   cross    make package ARCH=arm64 and the arm64 and s390x tests: the cross compilers,
 #            qemu-user, and arm64's SDL2 through multiarch (dpkg gets the arm64 architecture)
@@ -15,7 +16,7 @@
 set -eu
 
 group_run=(build-essential cmake pkg-config g++ libsdl2-dev)
-group_install=(python3 scdoc dpkg-dev fakeroot file)
+group_install=(python3 scdoc doxygen dpkg-dev fakeroot file)
 group_test=(
   clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -7,12 +7,14 @@
 // palette pictures and in the deepest depth of that resolution for 24-bit BMP files.
 //
 // Keys: space, enter, right or page down for the next picture; backspace, left or page up
-// for the one before; q or esc to quit. The last picture goes on to the end.
+// for the one before; q or esc to quit. The last picture goes on to the end. A picture
+// that its reader refuses is skipped with a line on standard error that says why.
 //
 //   slideshow one.bmp two.gif three.pcx
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
 #include <sstream>
 #include <string>
@@ -30,7 +32,8 @@
 
 namespace {
 
-std::vector<std::string> pictures;  // the files named on the command line
+std::vector<std::string> pictures;  // the files named on the command line, made absolute
+std::vector<std::string> names;     // the same as they were typed, for messages
 
 // The file's extension in lower case: ".bmp", ".gif", ".pcx" or anything else.
 std::string Extension(const std::string& name) {
@@ -50,6 +53,7 @@ host::OptionResult TakePicture(const std::string& argument, host::ArgumentReader
     return host::OptionResult::kBad;
   }
   pictures.push_back(host::Absolute(argument));
+  names.push_back(argument);
   return host::OptionResult::kTaken;
 }
 
@@ -80,32 +84,12 @@ struct Needs {
   bool palette = true;
 };
 
-int Word(const uint8_t* at) { return at[0] | at[1] << 8; }
-
-// The size and colour kind from the picture's header. A header that says nothing usable
-// gives a size of 0, which the smallest mode holds; the reader then says what is wrong.
-Needs ReadNeeds(const std::string& name) {
-  uint8_t header[32] = {};
-  const int16_t file = platform::FreeFile();
-  platform::OpenBinaryForReading(name, file);
-  platform::GetBytes(file, 1, header, sizeof header);
-  platform::CloseFile(file);
+// The size and colour kind that the library reads from the picture's header.
+Needs ReadNeeds(const imaging::PictureDetails& details) {
   Needs needs;
-  const std::string extension = Extension(name);
-  if (extension == ".gif") {
-    needs.width = Word(header + 6);  // the logical screen
-    needs.height = Word(header + 8);
-  } else if (extension == ".pcx") {
-    needs.width = Word(header + 8) - Word(header + 4) + 1;
-    needs.height = Word(header + 10) - Word(header + 6) + 1;
-  } else {
-    // The low 16 bits of width and height, as the reader takes them.
-    needs.width = static_cast<int16_t>(Word(header + 18));
-    needs.height = static_cast<int16_t>(Word(header + 22));
-    needs.palette = Word(header + 28) != 24;
-  }
-  needs.width = std::max(needs.width, 0);
-  needs.height = std::max(needs.height, 0);
+  needs.width = std::max(details.width, 0);
+  needs.height = std::max(details.height, 0);
+  needs.palette = details.bits != 24;
   return needs;
 }
 
@@ -198,9 +182,16 @@ void BlackenAround(int width, int height) {
   if (height < screen_height) core::FillBox(0, static_cast<int16_t>(height), right, bottom, black);
 }
 
-// Shows one picture at the top left of a black screen, in its mode.
-void ShowPicture(const std::string& file, const std::vector<Mode>& modes, Mode& current) {
-  const Needs needs = ReadNeeds(file);
+// One line on standard error for a picture that cannot be shown.
+void SaySkipped(size_t picture, const std::string& reason) {
+  std::fprintf(stderr, "slideshow: %s: %s; skipped\n", names[picture].c_str(), reason.c_str());
+}
+
+// Shows one picture at the top left of a black screen, in its mode. A picture that cannot
+// be read (it changed since the start) leaves the screen black.
+void ShowPicture(size_t picture, const std::vector<Mode>& modes, Mode& current) {
+  const imaging::PictureDetails details = imaging::PictureInfo(pictures[picture]);
+  const Needs needs = ReadNeeds(details);
   const Mode mode = ChooseMode(needs, modes);
   if (mode.width != current.width || mode.height != current.height || mode.bits != current.bits) {
     // A mode set clears the screen and loads the default palette, where colour 0 is black.
@@ -213,18 +204,11 @@ void ShowPicture(const std::string& file, const std::vector<Mode>& modes, Mode& 
     SetDacEntry(0, 0, 0, 0);
     core::ClearScreen(0);
   }
-  std::string name = file;  // the readers may add an extension to the name they are given
-  const int16_t x = 0, y = 0;
-  const std::string extension = Extension(name);
-  if (extension == ".gif") {
-    // A GIF picture places itself; its background fills no more than its own screen.
-    const auto right = static_cast<int16_t>(std::min<int>(needs.width, svga::ScreenWidth()));
-    const auto bottom = static_cast<int16_t>(std::min<int>(needs.height, svga::ScreenHeight()));
-    imaging::LoadGif(name, right, bottom);
-  } else if (extension == ".pcx") {
-    imaging::LoadPcx(name, x, y);
-  } else {
-    imaging::LoadBmp(name, x, y);
+  // A GIF picture places itself, its background filling no more than its own screen.
+  const imaging::PictureDetails shown = imaging::TryShowPicture(pictures[picture], 0, 0);
+  if (!shown.ok()) {
+    SaySkipped(picture, shown.error);
+    return;
   }
   BlackenAround(needs.width, needs.height);
 }
@@ -239,11 +223,26 @@ bool Is(const std::string& key, std::initializer_list<std::string_view> wanted) 
 }
 
 void Slideshow() {
+  // The pictures that their readers refuse are left out, each with a line that says why;
+  // with none left, the show ends at once with exit code 1.
+  std::vector<std::string> readable, readable_names;
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    const imaging::PictureDetails details = imaging::PictureInfo(pictures[i]);
+    if (!details.ok()) {
+      SaySkipped(i, details.error);
+      continue;
+    }
+    readable.push_back(pictures[i]);
+    readable_names.push_back(names[i]);
+  }
+  pictures = readable;
+  names = readable_names;
+  if (pictures.empty()) platform::EndProgram(1);
   const std::vector<Mode> modes = ListModes();
   Mode current;  // the mode set last; none yet
   size_t shown = 0;
   for (;;) {
-    ShowPicture(pictures[shown], modes, current);
+    ShowPicture(shown, modes, current);
     for (;;) {
       platform::WaitKey();
       const std::string key = platform::PollKey();

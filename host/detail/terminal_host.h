@@ -15,7 +15,7 @@ class TerminalHost : public platform::Host {
   // Reads one byte of standard input as a key; false at its end. The Enter key of a
   // line-buffered terminal (a line feed) arrives as the PC's Enter key, a carriage return.
   bool AwaitInput(uint32_t tick) override;
-  // An end signal (host/signals.h) ends the program here, with exit code 128 + its number.
+  // An end signal (host/detail/signals.h) ends the program here, with exit code 128 + its number.
   void BeforePoll(uint32_t tick) override;
   uint64_t NowMicros() override { return now_; }
   void SleepUntilMicros(uint64_t deadline) override {

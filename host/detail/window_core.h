@@ -81,7 +81,8 @@ class WindowCore : public SessionHost {
   virtual void Refresh() { Present(); }
 
   // Delivers live input up to the first key, showing the picture and waiting for the
-  // backend's events meanwhile; a close or an end signal ends the program.
+  // backend's events meanwhile; a close or an end signal ends the program (a close that
+  // the program answers itself ends the wait instead).
   bool WaitLive(uint32_t tick) override;
 
   // Shows the picture when it changed since it was shown, or the whole of it when the
@@ -99,9 +100,13 @@ class WindowCore : public SessionHost {
 
   // The player closed the window (or the page asked the program to end).
   void RequestClose() { closed_ = true; }
-  // Ends the program as a closed window does when a close was asked for.
-  void CheckClosed(uint32_t tick) {
-    if (closed_) Close(tick);
+  // Ends the program as a closed window does when a close was asked for, or, for a
+  // program that answers closes itself, hands the close to it once and gives true.
+  bool CheckClosed(uint32_t tick) {
+    if (!closed_) return false;
+    closed_ = false;
+    Close(tick);
+    return true;
   }
 
  private:

@@ -1,9 +1,11 @@
 // The programs as a user runs them: kardo and kardo-view headless in temporary folders.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,9 +13,11 @@
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <vector>
 
-#include "tests/program_files.h"
+#include "tests/support/program_files.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -54,19 +58,14 @@ std::string PictureBmp(int width, int height) {
 
 class ProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("kardo-programs-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  // Copies the game's files into the test folder; false when they are not in the tree.
+  // Copies the game's files into the test folder; false, with a failure saying what is
+  // missing, when they are not in the tree.
   bool CopyAssets() {
     const fs::path assets = fs::path(KARDO_SOURCE_DIR) / "assets";
-    if (!fs::exists(assets / "lv1.txt")) return false;
+    if (!fs::exists(assets / "lv1.txt")) {
+      ADD_FAILURE() << "the game's files are missing: no " << (assets / "lv1.txt").string();
+      return false;
+    }
     for (const auto& entry : fs::directory_iterator(assets))
       if (entry.is_regular_file()) fs::copy_file(entry.path(), dir_ / entry.path().filename());
     return true;
@@ -115,7 +114,8 @@ class ProgramTest : public ::testing::Test {
 
   Bmp ReadBmp(const std::string& name) { return Bmp{ReadFile(dir_ / name)}; }
 
-  fs::path dir_;
+  test_support::TempFolder folder_{"kardo-programs"};
+  fs::path dir_ = folder_.path();  // where the programs run; a test may move it inside
   std::string out_, err_;
 };
 
@@ -168,7 +168,7 @@ TEST_F(ProgramTest, WithoutADisplayKardoSaysSoOnOneLineAndExits1) {
 }
 
 TEST_F(ProgramTest, TheTickLimitEndsTheGameWithItsTraceAndDump) {
-  if (!CopyAssets()) GTEST_SKIP() << "the game's files are not in the tree yet";
+  ASSERT_TRUE(CopyAssets());
   WriteFile(dir_ / "s.txt", "0 mouse 100 100\n4 key space\n");
   ASSERT_EQ(Kardo("--headless --script s.txt --ticks 40 --trace t.csv --dump d.bmp"), 0) << err_;
   std::istringstream trace(ReadFile(dir_ / "t.csv"));
@@ -195,7 +195,7 @@ TEST_F(ProgramTest, TheTickLimitEndsTheGameWithItsTraceAndDump) {
 }
 
 TEST_F(ProgramTest, ARecordingReplaysToTheSameGame) {
-  if (!CopyAssets()) GTEST_SKIP() << "the game's files are not in the tree yet";
+  ASSERT_TRUE(CopyAssets());
   // Mouse moves, speed keys, the "s" halt (a wait, which takes the next event at once),
   // keys without a character, lost balls and spaces to play on.
   WriteFile(dir_ / "s.txt",
@@ -215,7 +215,7 @@ TEST_F(ProgramTest, ARecordingReplaysToTheSameGame) {
 }
 
 TEST_F(ProgramTest, QuittingLeavesTheTextScreenInTheDump) {
-  if (!CopyAssets()) GTEST_SKIP() << "the game's files are not in the tree yet";
+  ASSERT_TRUE(CopyAssets());
   WriteFile(dir_ / "s.txt", "2 key q\n");
   ASSERT_EQ(Kardo("--headless --script s.txt --dump d.bmp"), 0) << err_;
   const Bmp dump = ReadBmp("d.bmp");
@@ -228,7 +228,7 @@ TEST_F(ProgramTest, QuittingLeavesTheTextScreenInTheDump) {
 TEST_F(ProgramTest, DirSetsTheGamesFolderAndKeepsOutputWhereTheUserIs) {
   const fs::path game = dir_ / "game";
   fs::create_directories(game);
-  if (!CopyAssets()) GTEST_SKIP() << "the game's files are not in the tree yet";
+  ASSERT_TRUE(CopyAssets());
   for (const auto& entry : fs::directory_iterator(dir_))
     if (entry.is_regular_file()) fs::rename(entry.path(), game / entry.path().filename());
   WriteFile(dir_ / "s.txt", "4 key space\n");
@@ -242,7 +242,7 @@ TEST_F(ProgramTest, DirSetsTheGamesFolderAndKeepsOutputWhereTheUserIs) {
 }
 
 TEST_F(ProgramTest, TheAdaptersReachTheGame) {
-  if (!CopyAssets()) GTEST_SKIP() << "the game's files are not in the tree yet";
+  ASSERT_TRUE(CopyAssets());
   // Mode 13h on the plain VGA adapter: the same 320 x 200 picture.
   ASSERT_EQ(Kardo("--adapter vga --headless --ticks 10 --dump vga.bmp"), 0) << err_;
   EXPECT_EQ(ReadBmp("vga.bmp").Width(), 320);
@@ -291,7 +291,9 @@ TEST_F(ProgramTest, ViewInA16BitModeDumps24Bits) {
 
 TEST_F(ProgramTest, ViewReadsGifAndPcxByTheirExtension) {
   const fs::path gif = fs::path(KARDO_CORPUS_DIR) / "gif-suite" / "gif87a.gif";
-  if (fs::exists(gif)) {
+  if (!fs::exists(gif)) {
+    ADD_FAILURE() << "the shared picture corpus is missing: no " << gif.string();
+  } else {
     fs::copy_file(gif, dir_ / "pic.GIF");
     ASSERT_EQ(View("pic.GIF --headless --dump g.bmp"), 0) << err_;
     const Bmp dump = ReadBmp("g.bmp");
@@ -519,7 +521,9 @@ TEST_F(ProgramTest, EveryEndGivesItsExitCodeTerminalLineScreenAndFiles) {
     SCOPED_TRACE(c.name);
     dir_ = root / std::to_string(i);
     fs::create_directories(dir_);
-    if (c.assets && !CopyAssets()) GTEST_SKIP() << "the game's files are not in the tree yet";
+    if (c.assets) {
+      ASSERT_TRUE(CopyAssets());
+    }
     c.setup(dir_);
     const std::set<std::string> before = Names();
     const std::string dump = c.screen == Screen::kNone ? "" : " --dump d.bmp";
@@ -585,10 +589,54 @@ TEST_F(ProgramTest, EveryEndGivesItsExitCodeTerminalLineScreenAndFiles) {
   dir_ = root;
 }
 
+// A reader following the trace sees every finished frame while the game goes on: here the
+// game waits on the pause screen after its first lost ball, for ever (headless, no ticks).
+// The lines stand in the file long before the deadline, which is generous only so that a
+// slow build never fails it; this is not a measure of speed.
+TEST_F(ProgramTest, TheTraceHoldsEveryFinishedFrameWhileTheGameWaits) {
+  ASSERT_TRUE(CopyAssets());
+  WriteFile(dir_ / "s.txt", "0 mouse 150 100\n1 key space\n");
+  // The same game ended by the tick limit on that pause screen: the lines to expect.
+  ASSERT_EQ(Kardo("--headless --script s.txt --ticks 3000 --trace whole.csv"), 0) << err_;
+  const std::string whole = ReadFile(dir_ / "whole.csv");
+  ASSERT_GT(std::count(whole.begin(), whole.end(), '\n'), 100);
+
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::chdir(dir_.c_str()) != 0) ::_exit(127);
+    std::freopen("/dev/null", "r", stdin);
+    std::freopen("/dev/null", "w", stdout);
+    ::execl(KARDO_BIN, KARDO_BIN, "--headless", "--script", "s.txt", "--trace", "t.csv",
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::string seen;
+  int status = 0;
+  pid_t ended = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    ended = ::waitpid(pid, &status, WNOHANG);
+    seen = ReadFile(dir_ / "t.csv");
+    if (ended != 0 || seen == whole) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const bool running = ended == 0;
+  if (running) {
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, &status, 0);
+  }
+  ASSERT_TRUE(running) << "the game ended by itself while it should wait on the pause screen";
+  EXPECT_EQ(seen.size(), whole.size())
+      << "after 60 s of waiting the trace holds " << seen.size() << " of " << whole.size()
+      << " bytes";
+  EXPECT_EQ(seen, whole);
+}
+
 // A run ended by a signal leaves its trace and recording whole: every trace line complete,
 // the recording closed with the tick the run ended at.
 TEST_F(ProgramTest, ASignalEndsTheRunWithItsTraceAndRecordingComplete) {
-  if (!CopyAssets()) GTEST_SKIP() << "the game's files are not in the tree yet";
+  ASSERT_TRUE(CopyAssets());
   WriteFile(dir_ / "s.txt", "0 mouse 150 100\n1 key space\n");
   ASSERT_EQ(RunAndTerminate(KARDO_BIN, "--headless --script s.txt --trace t.csv --record r.txt",
                             "t.csv", 3),

@@ -33,8 +33,39 @@ def check(condition, message):
         raise Failure(message)
 
 
+def wait_until(what, seconds, probe, pause=0.05):
+    """Calls probe until it gives a true value, which it returns; fails after `seconds`."""
+    deadline = time.time() + seconds
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.time() > deadline:
+            raise Failure(f"{what} within {seconds} s")
+        time.sleep(pause)
+
+
+def x11():
+    library = ctypes.CDLL("libX11.so.6")
+    library.XOpenDisplay.restype = ctypes.c_void_p
+    library.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    library.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return library
+
+
+def accepts_clients(display):
+    """Whether the X server at `display` takes a connection."""
+    library = x11()
+    connection = library.XOpenDisplay(display.encode())
+    if not connection:
+        return False
+    library.XCloseDisplay(connection)
+    return True
+
+
 def start_xvfb(xvfb):
-    """Starts Xvfb on the first free display from :90; returns (process, display)."""
+    """Starts Xvfb on the first free display from :90; returns (process, display) once the
+    server takes connections."""
     for number in range(90, 190):
         if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
             continue
@@ -43,8 +74,7 @@ def start_xvfb(xvfb):
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.time() + 10
         while time.time() < deadline and process.poll() is None:
-            if os.path.exists(f"/tmp/.X11-unix/X{number}"):
-                time.sleep(0.2)
+            if os.path.exists(f"/tmp/.X11-unix/X{number}") and accepts_clients(f":{number}"):
                 return process, f":{number}"
             time.sleep(0.05)
         if process.poll() is None:
@@ -156,13 +186,19 @@ def find_window(env):
     return out[0]
 
 
+def pause_screen(env, window):
+    """Waits until the window presents the pause screen's prompt; returns its picture."""
+    def shown():
+        picture = WindowPicture(grab_root(env), geometry(window, env))
+        return picture if picture.lit(70, 170, 253, 177) >= 150 else None
+    return wait_until("the pause prompt is not shown", 20, shown)
+
+
 def close_window(display, window):
     """Asks the window to close, as a window manager's close button does."""
-    x11 = ctypes.CDLL("libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XInternAtom.restype = ctypes.c_ulong
-    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    library = x11()
+    library.XInternAtom.restype = ctypes.c_ulong
+    library.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
 
     class ClientMessage(ctypes.Structure):
         _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
@@ -173,21 +209,20 @@ def close_window(display, window):
     class Event(ctypes.Union):
         _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
 
-    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                               ctypes.POINTER(Event)]
-    x11.XFlush.argtypes = [ctypes.c_void_p]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    connection = x11.XOpenDisplay(display.encode())
+    library.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                   ctypes.c_long, ctypes.POINTER(Event)]
+    library.XFlush.argtypes = [ctypes.c_void_p]
+    connection = library.XOpenDisplay(display.encode())
     check(connection, "cannot connect to the virtual display")
     event = Event()
     event.xclient.type = 33  # ClientMessage
     event.xclient.window = int(window)
-    event.xclient.message_type = x11.XInternAtom(connection, b"WM_PROTOCOLS", 0)
+    event.xclient.message_type = library.XInternAtom(connection, b"WM_PROTOCOLS", 0)
     event.xclient.format = 32
-    event.xclient.data[0] = x11.XInternAtom(connection, b"WM_DELETE_WINDOW", 0)
-    x11.XSendEvent(connection, int(window), 0, 0, ctypes.byref(event))
-    x11.XFlush(connection)
-    x11.XCloseDisplay(connection)
+    event.xclient.data[0] = library.XInternAtom(connection, b"WM_DELETE_WINDOW", 0)
+    library.XSendEvent(connection, int(window), 0, 0, ctypes.byref(event))
+    library.XFlush(connection)
+    library.XCloseDisplay(connection)
 
 
 def wait_exit(process, seconds):
@@ -219,15 +254,9 @@ def run(args, display):
                                 env=env, stdout=subprocess.DEVNULL)
         try:
             window = find_window(env)
-            place = geometry(window, env)
             # The pause screen: the prompt shows once its frame is presented.
-            deadline = time.time() + 10
-            while True:
-                picture = WindowPicture(grab_root(env), place)
-                if picture.lit(70, 170, 253, 177) >= 150 or time.time() > deadline:
-                    break
-                time.sleep(0.1)
-            check(picture.lit(70, 170, 253, 177) >= 150, "the pause prompt is not shown")
+            picture = pause_screen(env, window)
+            place = geometry(window, env)
             check(picture.lit(0, 180, 311, 184) >= 100, "the paddle is not shown")
             check(picture.lit(0, 8, 311, 120) >= 5000, "the brick field is not shown")
             check(picture.ball() is None, "a ball is shown on the pause screen")
@@ -300,7 +329,7 @@ def run(args, display):
                                 stdout=subprocess.DEVNULL)
         try:
             window = find_window(env)
-            time.sleep(0.5)
+            pause_screen(env, window)
             subprocess.run(["xdotool", "windowfocus", window], env=env, check=True, timeout=10)
             subprocess.run(["xdotool", "key", "q"], env=env, check=True, timeout=10)
             code = wait_exit(game, 15)
@@ -316,7 +345,7 @@ def run(args, display):
                                 env=env, stdout=subprocess.DEVNULL)
         try:
             window = find_window(env)
-            time.sleep(0.5)
+            pause_screen(env, window)
             _, _, width, height = geometry(window, env)
             check(width <= 1024 and height <= 768 and (width == 1024 or height == 768),
                   f"--scale 16 gave a window of {width} x {height} on a 1024 x 768 desktop")

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -78,8 +80,8 @@ double Luminance(const std::vector<uint8_t>& palette, int i) {
 }
 
 TEST(Artwork, GeneratorMakesExactlyTheCommittedFiles) {
-  std::string dir = (fs::temp_directory_path() / "kardo-art-XXXXXX").string();
-  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  const test_support::TempFolder folder("kardo-art");
+  const std::string dir = folder.path().string();
   const std::string command = std::string("\"") + KARDO_PYTHON + "\" \"" +
                               (kAssets / "make_artwork.py").string() + "\" \"" + dir + "\"";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -89,7 +91,6 @@ TEST(Artwork, GeneratorMakesExactlyTheCommittedFiles) {
     EXPECT_FALSE(made.empty()) << name;
     EXPECT_TRUE(made == ReadAll(kAssets / name)) << name << " differs from what the generator makes";
   }
-  fs::remove_all(dir);
 }
 
 TEST(Artwork, AllPicturesShareBlockPalette) {

@@ -8,6 +8,7 @@
 
 #include "core/core.h"
 #include "editor/editor.h"
+#include "editor/level_file.h"
 #include "game/game.h"
 #include "host/session_host.h"
 #include "imaging/imaging.h"
@@ -22,37 +23,12 @@ namespace editor_test {
 
 namespace fs = std::filesystem;
 
-Folder::Folder() {
-  std::string pattern = (fs::temp_directory_path() / "kardo-editor-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-  const fs::path assets = fs::path(KARDO_SOURCE_DIR) / "assets";
-  for (const char* name :
-       {"scorebar.bmp", "titbalk.bmp", "underbar.bmp", "bALL.bmp", "block.bmp", "lv1.txt"}) {
-    fs::copy_file(assets / name, path_ / name);
+EditorRun RunEditor(const std::string& path, const std::string& script, uint32_t ticks,
+                    bool fresh) {
+  if (fresh) {
+    std::error_code ignored;
+    for (const std::string& name : editor::RecoveryNames(path)) fs::remove(name, ignored);
   }
-  previous_ = fs::current_path();
-  fs::current_path(path_);
-}
-
-Folder::~Folder() {
-  std::error_code ignored;
-  fs::current_path(previous_, ignored);
-  fs::remove_all(path_, ignored);
-}
-
-std::string Folder::Write(const std::string& name, const std::string& text) const {
-  std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
-  out << text;
-  return Path(name);
-}
-
-std::string Folder::Read(const std::string& name) const {
-  std::ifstream in(path_ / name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-EditorRun RunEditor(const std::string& path, const std::string& script, uint32_t ticks) {
   host::SessionOptions options;
   std::string error;
   if (!host::ParseScript(script, options.script, error)) throw std::runtime_error(error);
@@ -110,6 +86,30 @@ std::vector<uint8_t> GameField(const std::string& path) {
   for (int16_t y = 0; y < 150; ++y)
     for (int16_t x = 0; x < 312; ++x) pixels.push_back(static_cast<uint8_t>(core::GetPixel(x, y)));
   return pixels;
+}
+
+bool GridDot(int x, int y) { return (y % 10 == 0 && x % 2 == 0) || (x % 24 == 0 && y % 2 == 0); }
+
+int FieldDifferences(const std::vector<uint8_t>& shown, const std::vector<uint8_t>& game,
+                     int& grid) {
+  int differ = 0;
+  grid = 0;
+  for (int y = 0; y < 150; ++y) {
+    for (int x = 0; x < 312; ++x) {
+      const size_t i = static_cast<size_t>(y) * 312 + static_cast<size_t>(x);
+      // An empty cell is black all over in the game's drawing.
+      bool empty = true;
+      for (int cy = y - y % 10; cy < y - y % 10 + 10 && empty; ++cy)
+        for (int cx = x - x % 24; cx < x - x % 24 + 24 && empty; ++cx)
+          empty = game[static_cast<size_t>(cy) * 312 + static_cast<size_t>(cx)] == 0;
+      if (empty && GridDot(x, y)) {
+        grid += shown[i] != 0;
+      } else {
+        differ += shown[i] != game[i];
+      }
+    }
+  }
+  return differ;
 }
 
 std::string LevelLines(const std::vector<int16_t>& cells) {

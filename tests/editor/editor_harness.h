@@ -8,24 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
+
 namespace editor_test {
 
 // A fresh temporary folder, made the current directory, with a copy of the game's files.
-class Folder {
+class Folder : public test_support::TempFolder {
  public:
-  Folder();
-  ~Folder();
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-  // Writes `text` to `name` in the folder; gives the absolute path.
-  std::string Write(const std::string& name, const std::string& text) const;
-  std::string Read(const std::string& name) const;
-  std::string Path(const std::string& name) const { return (path_ / name).string(); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-  std::filesystem::path previous_;
+  Folder() : TempFolder("kardo-editor", kEnter) { test_support::CopyGameFiles(path()); }
 };
 
 // How an editor run ended.
@@ -37,8 +27,10 @@ struct EditorRun {
 
 // Resets the machine, runs the editor on `path` with the input script `script` (the
 // format of --script) on the headless host until the program ends or `ticks` polls have
-// been made.
-EditorRun RunEditor(const std::string& path, const std::string& script, uint32_t ticks = 2000);
+// been made. A `fresh` run first removes the recovery files that earlier runs left beside
+// the level, so that none is offered.
+EditorRun RunEditor(const std::string& path, const std::string& script, uint32_t ticks = 2000,
+                    bool fresh = true);
 
 // Every number of a text file read by the game's rules, up to its end.
 std::vector<int16_t> AllNumbers(const std::string& path);
@@ -46,6 +38,16 @@ std::vector<int16_t> AllNumbers(const std::string& path);
 // The palette indexes that the game's DrawField gives for the level in `path`, as a
 // 312 x 150 picture, row after row; the artwork comes from the current folder.
 std::vector<uint8_t> GameField(const std::string& path);
+
+// Whether the editor draws a dot of its faint grid at (x, y) of an empty cell: along the top
+// and the left edge of each cell, every other pixel.
+bool GridDot(int x, int y);
+
+// The pixels of the editor's field (312 x 150 palette indexes, row after row) that differ
+// from the game's drawing of the same level, leaving out the dots of the grid on cells the
+// game leaves black; `grid` counts the grid dots that are drawn.
+int FieldDifferences(const std::vector<uint8_t>& shown, const std::vector<uint8_t>& game,
+                     int& grid);
 
 // A level file of 15 lines of 13 numbers separated by commas.
 std::string LevelLines(const std::vector<int16_t>& cells);

@@ -3,15 +3,21 @@
 #include "editor/editor.h"
 #include "editor/level_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "game/game.h"
 #include "imaging/imaging.h"
+#include "platform/files.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "svga/svga.h"
@@ -101,13 +107,15 @@ TEST_F(LevelFileTest, AwkwardFilesSaveBackWithoutAChangeOfAnyNumber) {
     EXPECT_EQ(level.count, 195) << c.name;
     for (int n = 0; n < 195; ++n) ASSERT_EQ(level.cells[n / 13][n % 13], before[n]) << c.name;
     std::string error;
-    ASSERT_TRUE(editor::SaveLevelFile(path, editor::LevelText(level.cells, level.tail), error))
+    ASSERT_TRUE(editor::SaveLevelFile(path, editor::LevelText(level.cells, level.tail), "level.txt",
+                                      error))
         << c.name << ": " << error;
     EXPECT_EQ(AllNumbers(path), before) << c.name;
     // Saved once, the file is in its final form: a second round changes no byte.
     const std::string saved = folder_.Read("level.txt");
     const editor::LevelFile again = editor::ReadLevelFile(path, "level.txt");
-    ASSERT_TRUE(editor::SaveLevelFile(path, editor::LevelText(again.cells, again.tail), error));
+    ASSERT_TRUE(editor::SaveLevelFile(path, editor::LevelText(again.cells, again.tail), "level.txt",
+                                      error));
     EXPECT_EQ(folder_.Read("level.txt"), saved) << c.name;
   }
 }
@@ -165,37 +173,191 @@ TEST_F(LevelFileTest, AShortOrOutOfRangeFileOpensWithTheCellsItHasAndSaysWhatWas
   }
 }
 
-TEST_F(LevelFileTest, AMissingFileIsAnEmptyFieldAndAFolderIsNotAFile) {
+// Files that the editor's own writes left beside a level: those being written, and those
+// that a killed write left.
+int NewFiles(const fs::path& dir) {
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator(dir))
+    count += entry.path().filename().string().find(".kardo-new-") != std::string::npos;
+  return count;
+}
+
+TEST_F(LevelFileTest, AMissingFileIsAnEmptyFieldAndADanglingLinkANewOne) {
   const editor::LevelFile missing = editor::ReadLevelFile(folder_.Path("new.txt"), "new.txt");
   EXPECT_FALSE(missing.exists);
   EXPECT_TRUE(missing.problem.empty());
   EXPECT_EQ(missing.count, 0);
-  fs::create_directory(folder_.Path("dir.txt"));
-  const editor::LevelFile folder = editor::ReadLevelFile(folder_.Path("dir.txt"), "dir.txt");
-  EXPECT_TRUE(folder.exists);
-  EXPECT_NE(folder.problem.find("dir.txt is not a file"), std::string::npos) << folder.problem;
+  fs::create_symlink("nowhere.txt", folder_.Path("dangling.txt"));
+  const editor::LevelFile dangling = editor::ReadLevelFile(folder_.Path("dangling.txt"), "d");
+  EXPECT_FALSE(dangling.exists);
+  EXPECT_TRUE(dangling.problem.empty()) << dangling.problem;
 }
 
-TEST_F(LevelFileTest, SavingKeepsThePermissionsAndFollowsALinkAndLeavesNoOtherFile) {
-  const std::string path = folder_.Write("level.txt", "old\n");
-  fs::permissions(path, fs::perms(0640));
-  fs::create_symlink("level.txt", folder_.Path("link.txt"));
-  std::string error;
-  ASSERT_TRUE(editor::SaveLevelFile(folder_.Path("link.txt"), "new\n", error)) << error;
-  EXPECT_TRUE(fs::is_symlink(folder_.Path("link.txt")));
-  EXPECT_EQ(folder_.Read("level.txt"), "new\n");
-  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms(0640));
-  int files = 0;
-  for (const auto& entry : fs::directory_iterator(folder_.path()))
-    files += entry.path().filename().string().rfind(".kardo-edit-", 0) == 0;
-  EXPECT_EQ(files, 0);
+TEST_F(LevelFileTest, MoreThanAMegabyteAfterTheFieldIsNotKeptAndSaidSo) {
+  const std::string field = LevelLines(std::vector<int16_t>(195, 3));
+  struct Case {
+    size_t tail;
+    bool too_large;
+  };
+  for (const Case c : {Case{editor::kTailLimit, false}, Case{editor::kTailLimit + 1, true}}) {
+    // The tail starts with the line break after the last number.
+    const std::string path = folder_.Write("level.txt", field + std::string(c.tail - 1, '#'));
+    const editor::LevelFile level = editor::ReadLevelFile(path, "level.txt");
+    EXPECT_EQ(level.tail_too_large, c.too_large) << c.tail;
+    EXPECT_EQ(level.tail.size(), c.too_large ? 0 : c.tail) << c.tail;
+    EXPECT_EQ(level.problem.find("more than 1 MB") != std::string::npos, c.too_large)
+        << level.problem;
+    EXPECT_EQ(level.count, 195);
+  }
 }
 
-TEST_F(LevelFileTest, ASaveIntoAMissingFolderFailsWithItsReason) {
+// A target that a save must not write over, or must reach in its own way. `make` builds it
+// as `name` in the folder; `saved` says whether the save goes through; `said` is a piece of
+// the line that says why not; `check` looks at what is left on disk.
+struct SaveCase {
+  const char* name;
+  void (*make)(const fs::path& folder);
+  bool saved;
+  const char* said;
+  bool (*check)(const fs::path& folder);
+};
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+const SaveCase kSaveCases[] = {
+    {"a folder", [](const fs::path& f) { fs::create_directory(f / "target"); }, false,
+     "target is a folder, not a file",
+     [](const fs::path& f) { return fs::is_directory(f / "target"); }},
+    {"a named pipe", [](const fs::path& f) { ::mkfifo((f / "target").c_str(), 0644); }, false,
+     "target is a named pipe (FIFO), not a regular file",
+     [](const fs::path& f) { return fs::is_fifo(f / "target"); }},
+    {"a device behind a link",
+     [](const fs::path& f) { fs::create_symlink("/dev/null", f / "target"); }, false,
+     "target is a character device, not a regular file",
+     [](const fs::path& f) {
+       return fs::is_character_file("/dev/null") && fs::is_symlink(f / "target");
+     }},
+    {"a loop of links",
+     [](const fs::path& f) {
+       fs::create_symlink("other", f / "target");
+       fs::create_symlink("target", f / "other");
+     },
+     false, "levels of symbolic links",
+     [](const fs::path& f) { return fs::is_symlink(f / "target"); }},
+    {"a read-only file",
+     [](const fs::path& f) {
+       std::ofstream(f / "target") << "old\n";
+       fs::permissions(f / "target", fs::perms(0444));
+     },
+     false, "target is read-only",
+     [](const fs::path& f) { return ReadAll(f / "target") == "old\n"; }},
+    {"a missing folder", [](const fs::path&) {}, false, "does not exist",
+     [](const fs::path& f) { return !fs::exists(f / "gone"); }},
+    {"a dangling link, whose target is made",
+     [](const fs::path& f) {
+       fs::create_directory(f / "sub");
+       fs::create_symlink("sub/made.txt", f / "target");
+     },
+     true, "",
+     [](const fs::path& f) {
+       return fs::is_symlink(f / "target") && ReadAll(f / "sub/made.txt") == "new\n" &&
+              NewFiles(f / "sub") == 0;
+     }},
+    {"a link to a file, which is replaced",
+     [](const fs::path& f) {
+       std::ofstream(f / "level.txt") << "old\n";
+       fs::permissions(f / "level.txt", fs::perms(0640));
+       fs::create_symlink("level.txt", f / "target");
+     },
+     true, "",
+     [](const fs::path& f) {
+       return fs::is_symlink(f / "target") && ReadAll(f / "level.txt") == "new\n" &&
+              (fs::status(f / "level.txt").permissions() & fs::perms::all) == fs::perms(0640);
+     }},
+    {"another user's file, which keeps its owner where the system allows",
+     [](const fs::path& f) {
+       std::ofstream(f / "target") << "old\n";
+       if (::geteuid() == 0) {
+         ASSERT_EQ(::chown((f / "target").c_str(), 65534, 65534), 0);
+       }
+     },
+     true, "",
+     [](const fs::path& f) {
+       struct stat st {};
+       const uid_t owner = ::geteuid() == 0 ? 65534 : ::geteuid();
+       return ::stat((f / "target").c_str(), &st) == 0 && st.st_uid == owner &&
+              ReadAll(f / "target") == "new\n";
+     }},
+};
+
+TEST_F(LevelFileTest, ASaveRefusesWhatItMustNotWriteOverAndFollowsLinks) {
+  for (const SaveCase& c : kSaveCases) {
+    const fs::path dir = folder_.path() / "case";
+    fs::create_directory(dir);
+    c.make(dir);
+    const std::string target = std::string(c.name) == "a missing folder"
+                                   ? (dir / "gone" / "target").string()
+                                   : (dir / "target").string();
+    std::string error;
+    EXPECT_EQ(editor::SaveLevelFile(target, "new\n", "target", error), c.saved)
+        << c.name << ": " << error;
+    EXPECT_NE(error.find(c.said), std::string::npos) << c.name << ": " << error;
+    EXPECT_TRUE(c.check(dir)) << c.name;
+    EXPECT_EQ(NewFiles(dir), 0) << c.name;
+    fs::remove_all(dir);
+  }
+}
+
+// What killed saves leave: files that no running save holds are swept, of this level and of
+// the files named after it, and nothing else.
+TEST_F(LevelFileTest, TheSweepTakesWhatKilledSavesOfTheSameFileLeft) {
+  const char* swept[] = {".level.txt.kardo-new-AbC123", ".level.txt.recovered.kardo-new-x1y2z3"};
+  const char* kept[] = {".level.txt2.kardo-new-AbC123", ".other.txt.kardo-new-AbC123",
+                        ".level.txt.kardo-new-toolong1", "level.txt.kardo-new-AbC123"};
+  for (const char* name : swept) folder_.Write(name, "x");
+  for (const char* name : kept) folder_.Write(name, "x");
+  // One held by a save under way.
+  const std::string held = folder_.Write(".level.txt.kardo-new-Held00", "x");
+  const int fd = ::open(held.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  platform::SweepKilledWrites(folder_.Path("level.txt"));
+  for (const char* name : swept) EXPECT_FALSE(fs::exists(folder_.Path(name))) << name;
+  for (const char* name : kept) EXPECT_TRUE(fs::exists(folder_.Path(name))) << name;
+  EXPECT_TRUE(fs::exists(held));
+  ::close(fd);
+  // Every save of the file sweeps as well.
+  for (const char* name : swept) folder_.Write(name, "x");
   std::string error;
-  EXPECT_FALSE(editor::SaveLevelFile(folder_.Path("gone/level.txt"), "1\n", error));
-  EXPECT_NE(error.find("gone"), std::string::npos) << error;
-  EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+  ASSERT_TRUE(editor::SaveLevelFile(folder_.Path("level.txt"), "1\n", "level.txt", error)) << error;
+  for (const char* name : swept) EXPECT_FALSE(fs::exists(folder_.Path(name))) << name;
+  EXPECT_FALSE(fs::exists(held));
+}
+
+TEST_F(LevelFileTest, RecoveriesTakeTheNextFreeNameAndNeverWriteOverAnotherFile) {
+  const std::string level = folder_.Write("level.txt", "the level\n");
+  std::string error;
+  EXPECT_EQ(editor::FindRecovery(level), "");
+  EXPECT_EQ(editor::WriteRecovery(level, "level.txt", "first\n", "", error), level + ".recovered")
+      << error;
+  EXPECT_EQ(editor::WriteRecovery(level, "level.txt", "second\n", "", error),
+            level + ".recovered-2")
+      << error;
+  EXPECT_EQ(folder_.Read("level.txt.recovered"), "first\n");
+  EXPECT_EQ(folder_.Read("level.txt.recovered-2"), "second\n");
+  EXPECT_EQ(folder_.Read("level.txt"), "the level\n");
+  // Taken up, a recovery is written over by the run that took it.
+  EXPECT_EQ(editor::WriteRecovery(level, "level.txt", "third\n", level + ".recovered", error),
+            level + ".recovered");
+  EXPECT_EQ(folder_.Read("level.txt.recovered"), "third\n");
+  // The start offers the newest.
+  fs::last_write_time(level + ".recovered-2",
+                      fs::last_write_time(level + ".recovered") - std::chrono::hours(1));
+  EXPECT_EQ(editor::FindRecovery(level), level + ".recovered");
+  EXPECT_EQ(NewFiles(folder_.path()), 0);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 
 #include "tests/editor/editor_harness.h"
 
-#include "tests/program_files.h"
+#include "tests/support/program_files.h"
 
 namespace editor_test {
 namespace {
@@ -37,15 +37,24 @@ class Program : public ::testing::Test {
     fs::remove(folder_.Path("err.log"));
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  int Edit(const std::string& arguments) { return Run(Quote(KARDO_EDIT_BIN) + " " + arguments); }
+  // Runs the editor as a first start would: without the recovery files of earlier runs.
+  int Edit(const std::string& arguments) {
+    ForgetRecoveries();
+    return Run(Quote(KARDO_EDIT_BIN) + " " + arguments);
+  }
+  void ForgetRecoveries() {
+    for (const auto& entry : fs::recursive_directory_iterator(folder_.path()))
+      if (entry.path().filename().string().find(".recovered") != std::string::npos)
+        fs::remove(entry.path());
+  }
   int Kardo(const std::string& arguments) { return Run(Quote(KARDO_BIN) + " " + arguments); }
   Bmp Dump(const std::string& name) { return Bmp{folder_.Read(name)}; }
 
-  // Files beginning with the editor's temporary prefix in `dir`.
+  // The files of saves under way, or left by killed ones, in `dir`.
   static int Leftovers(const fs::path& dir) {
     int count = 0;
     for (const auto& entry : fs::directory_iterator(dir))
-      count += entry.path().filename().string().rfind(".kardo-edit-", 0) == 0;
+      count += entry.path().filename().string().find(".kardo-new-") != std::string::npos;
     return count;
   }
 
@@ -90,14 +99,17 @@ TEST_F(Program, AScriptedSessionSavesTheLevelAndShowsTheFieldAsTheGameDrawsIt) {
   ASSERT_EQ(dump.Width(), 320);
   ASSERT_EQ(dump.Height(), 200);
   const std::vector<uint8_t> game = GameField(folder_.Path("new.txt"));
-  int differ = 0, bricks = 0;
+  int bricks = 0, grid = 0;
+  std::vector<uint8_t> shown;
   for (int y = 0; y < 150; ++y) {
     for (int x = 0; x < 312; ++x) {
-      differ += dump.Index(x, y) != game[y * 312 + x];
+      shown.push_back(dump.Index(x, y));
       bricks += game[y * 312 + x] != 0;
     }
   }
-  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(FieldDifferences(shown, game, grid), 0);
+  // Every empty cell but those beside the bricks shows its whole dotted edge.
+  EXPECT_GT(grid, 150 * 8);
   EXPECT_GE(bricks, 24 * 10 * 6);  // eight cells hold bricks
   // The side bar stands where the game draws it, and the strip where its status bar is.
   int side = 0, strip = 0;
@@ -125,6 +137,41 @@ TEST_F(Program, WithDirTheArtworkAndTheDefaultLevelAreTheGamesAndANamedFileIsThe
   ASSERT_EQ(Edit("--dir game --headless --script s.txt --ticks 20 mine.txt"), 0) << err_;
   EXPECT_EQ(folder_.Read("mine.txt").substr(0, 2), "4,");
   EXPECT_FALSE(fs::exists(game / "mine.txt"));
+}
+
+TEST_F(Program, WithoutALevelHereTheEditorStartsFromTheInstalledOneAndNewFromTheEmptyField) {
+  // An installed game: the program in bin/, its data in share/kardo/; the player's folder
+  // holds nothing of the game.
+  const fs::path installed = folder_.path() / "inst";
+  fs::create_directories(installed / "bin");
+  fs::create_directories(installed / "share" / "kardo");
+  fs::copy_file(KARDO_EDIT_BIN, installed / "bin" / "kardo-edit");
+  for (const char* name :
+       {"scorebar.bmp", "titbalk.bmp", "underbar.bmp", "bALL.bmp", "block.bmp", "lv1.txt"})
+    fs::rename(folder_.path() / name, installed / "share" / "kardo" / name);
+  fs::create_directory(folder_.path() / "play");
+  const std::string game_level = folder_.Read("inst/share/kardo/lv1.txt");
+  const std::string editor = Quote((installed / "bin" / "kardo-edit").string());
+  folder_.Write("play/s.txt", Key(3, "s") + Key(5, "q"));
+  ASSERT_EQ(Run("cd play && " + editor + " --headless --script s.txt"), 0) << err_;
+  const std::string from = (installed / "share/kardo/lv1.txt").lexically_normal().string();
+  EXPECT_NE(err_.find("starting from the installed level " + from + "; s saves it as ./lv1.txt"),
+            std::string::npos)
+      << err_;
+  // The same numbers as the game's level, in the editor's layout, here.
+  EXPECT_EQ(AllNumbers(folder_.Path("play/lv1.txt")), AllNumbers(from));
+  EXPECT_EQ(folder_.Read("inst/share/kardo/lv1.txt"), game_level);
+  // --new: the empty field, saved only by s.
+  fs::remove(folder_.path() / "play" / "lv1.txt");
+  folder_.Write("play/s.txt", Key(3, "q") + Key(5, "q"));
+  ASSERT_EQ(Run("cd play && " + editor + " --headless --new --script s.txt"), 0) << err_;
+  EXPECT_FALSE(fs::exists(folder_.path() / "play" / "lv1.txt"));
+  folder_.Write("play/mine.txt", game_level);
+  ASSERT_EQ(Run("cd play && " + editor + " --headless --new --script s.txt mine.txt"), 0) << err_;
+  EXPECT_EQ(folder_.Read("play/mine.txt"), game_level);
+  folder_.Write("play/s.txt", Key(3, "s") + Key(5, "q"));
+  ASSERT_EQ(Run("cd play && " + editor + " --headless --new --script s.txt mine.txt"), 0) << err_;
+  EXPECT_EQ(folder_.Read("play/mine.txt"), LevelLines(std::vector<int16_t>(195, 0)));
 }
 
 TEST_F(Program, F12SavesTheScreenAndSaysSoUnderTheEditorsName) {
@@ -157,15 +204,14 @@ TEST_F(Program, ATestPlayComesBackToTheSameScreenAndField) {
   for (int x = 0; x < 312; ++x) ASSERT_EQ(stop.Index(x, 190), scorebar.Index(x, 0)) << x;
 }
 
-TEST_F(Program, AClosedWindowDuringATestPlayEndsTheEditorToo) {
-  const std::string before = folder_.Read("lv1.txt");
+TEST_F(Program, AClosedWindowDuringATestPlayEndsItAndTheEditorAsksAboutTheChanges) {
   folder_.Write("s.txt", Key(1, "3") + OnCell(2, 5, 5, 1) + OnCell(3, 5, 5, 0) + Key(10, "t") +
                              Key(16, "space") + "40 close\n" + Key(50, "s"));
   ASSERT_EQ(Edit("--headless --script s.txt --record r.txt lv1.txt"), 0) << err_;
-  EXPECT_EQ(folder_.Read("lv1.txt"), before);
+  EXPECT_EQ(AllNumbers(folder_.Path("lv1.txt"))[5 * 13 + 5], 3);
   const std::string recording = folder_.Read("r.txt");
   EXPECT_NE(recording.find("\n40 close\n"), std::string::npos) << recording;
-  EXPECT_EQ(recording.find("key s\n"), std::string::npos) << recording;
+  EXPECT_NE(recording.find("key s\n"), std::string::npos) << recording;
 }
 
 // A user whom the folder's permissions bind: the user running the tests, or, for root
@@ -199,7 +245,7 @@ BoundUser MakeBoundUser(const Folder& folder) {
 
 TEST_F(Program, ASaveIntoAReadOnlyFolderLeavesTheOldFileAndSaysWhy) {
   const BoundUser user = MakeBoundUser(folder_);
-  if (!user.problem.empty()) GTEST_SKIP() << user.problem;
+  ASSERT_TRUE(user.problem.empty()) << user.problem;
   const fs::path locked = folder_.path() / "locked";
   fs::create_directory(locked);
   const std::string old_text = LevelLines(std::vector<int16_t>(195, 1)) + "kept\n";
@@ -213,17 +259,19 @@ TEST_F(Program, ASaveIntoAReadOnlyFolderLeavesTheOldFileAndSaysWhy) {
   const int code =
       Run(user.prefix + user.editor + " --headless --script s.txt --ticks 20 locked/level.txt");
   fs::permissions(locked, fs::perms(0755));
-  ASSERT_EQ(code, 0) << err_;
+  // Nor can the changes be kept beside it when the run ends: a failure.
+  ASSERT_EQ(code, 1) << err_;
   EXPECT_EQ(folder_.Read("locked/level.txt"), old_text);
   EXPECT_EQ(Leftovers(locked), 0);
   EXPECT_NE(err_.find("kardo-edit: cannot save"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("changes to locked/level.txt are lost"), std::string::npos) << err_;
   EXPECT_NE(err_.find("locked/level.txt"), std::string::npos) << err_;
   EXPECT_NE(err_.find("Permission denied"), std::string::npos) << err_;
 }
 
 TEST_F(Program, AnUnreadableFileOpensEmptyAndIsNotWrittenUnasked) {
   const BoundUser user = MakeBoundUser(folder_);
-  if (!user.problem.empty()) GTEST_SKIP() << user.problem;
+  ASSERT_TRUE(user.problem.empty()) << user.problem;
   const std::string old_text = LevelLines(std::vector<int16_t>(195, 2));
   folder_.Write("secret.txt", old_text);
   fs::permissions(folder_.path() / "secret.txt", fs::perms(0));
@@ -232,7 +280,7 @@ TEST_F(Program, AnUnreadableFileOpensEmptyAndIsNotWrittenUnasked) {
       Run(user.prefix + user.editor + " --headless --script s.txt --ticks 20 secret.txt");
   fs::permissions(folder_.path() / "secret.txt", fs::perms(0644));
   ASSERT_EQ(code, 0) << err_;
-  EXPECT_NE(err_.find("cannot read secret.txt"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("secret.txt: Permission denied"), std::string::npos) << err_;
   EXPECT_EQ(folder_.Read("secret.txt"), old_text);
 }
 
@@ -243,14 +291,51 @@ TEST_F(Program, AFailedWriteLeavesTheOldFileAndNoHalfWrittenOne) {
   ASSERT_GT(old_text.size(), 700u);
   folder_.Write("level.txt", old_text);
   folder_.Write("s.txt", Key(1, "g") + OnCell(2, 7, 7, 1) + OnCell(3, 7, 7, 0) + Key(6, "s"));
+  // The recovery file at the tick limit fails the same way, which makes the run a failure.
   ASSERT_EQ(Run("sh -c " + Quote("trap '' XFSZ; ulimit -f 1; exec " + Quote(KARDO_EDIT_BIN) +
                                  " --headless --script s.txt --ticks 20 level.txt")),
-            0)
+            1)
       << err_;
+  EXPECT_NE(err_.find("changes to level.txt are lost"), std::string::npos) << err_;
   EXPECT_EQ(folder_.Read("level.txt"), old_text);
   EXPECT_EQ(Leftovers(folder_.path()), 0);
   EXPECT_NE(err_.find("kardo-edit: cannot save"), std::string::npos) << err_;
   EXPECT_NE(err_.find("File too large"), std::string::npos) << err_;
+}
+
+TEST_F(Program, AFailedCloseOrRenameLeavesTheOldFileAndNoOtherFile) {
+  // The disk fails the save at its end: the new file's close reports a late write error,
+  // or the rename over the old file fails. The level lies in a folder of its own, so that
+  // whatever the save leaves there is seen, whatever its name.
+  const std::string old_text = LevelLines(std::vector<int16_t>(195, 3));
+  const fs::path levels = folder_.path() / "levels";
+  fs::create_directory(levels);
+  for (const char* call : {"close", "rename"}) {
+    SCOPED_TRACE(call);
+    folder_.Write("levels/level.txt", old_text);
+    const std::string log = folder_.Path("failures.log");
+    fs::remove(log);
+    // Paint a cell, save (which fails), then quit without saving at the prompt.
+    folder_.Write("s.txt", Key(1, "1") + OnCell(2, 4, 4, 1) + OnCell(3, 4, 4, 0) + Key(5, "s") +
+                               Key(7, "q") + Key(9, "q"));
+    const int code = Run("env LD_PRELOAD=" + Quote(KARDO_FAILING_IO) + " KARDO_FAIL_CALL=" +
+                         call + " KARDO_FAIL_FOLDER=" + Quote(levels.string()) +
+                         " KARDO_FAIL_LOG=" + Quote(log) +
+                         " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" " +
+                         Quote(KARDO_EDIT_BIN) +
+                         " --headless --script s.txt --ticks 20 levels/level.txt");
+    ASSERT_EQ(code, 0) << err_;
+    ASSERT_TRUE(fs::exists(log)) << "the save made no " << call
+                                 << " in the level's folder that could fail; the preloaded "
+                                    "library must learn the call it uses now";
+    EXPECT_EQ(folder_.Read("levels/level.txt"), old_text);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(levels))
+      names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"level.txt"});
+    EXPECT_NE(err_.find("kardo-edit: cannot save"), std::string::npos) << err_;
+    EXPECT_NE(err_.find("Input/output error"), std::string::npos) << err_;
+  }
 }
 
 TEST_F(Program, AShortFileSaysWhatWasWrongAndKeepsItsCells) {

@@ -164,13 +164,14 @@ TEST_F(Session, AFailedSaveIsShownAndTheChangesStayUnsaved) {
   // A new file in /proc, where no one can make a file: the save fails at its first step.
   const EditorRun run = RunEditor("/proc/kardo-level.txt", kStroke + Key(10, "s"), 30);
   EXPECT_EQ(run.polls, 30u);
-  EXPECT_EQ(editor::Message().rfind("not saved: cannot create a file in /proc: ", 0), 0u)
+  EXPECT_NE(editor::Message().find("cannot create a new file in /proc: "), std::string::npos)
       << editor::Message();
   EXPECT_TRUE(editor::Modified());
-  // And q then asks first.
+  // And q then asks first; with no input left to answer, the run ends at the next poll.
   const EditorRun quit =
       RunEditor("/proc/kardo-level.txt", kStroke + Key(10, "s") + Key(12, "q"), 30);
-  EXPECT_EQ(quit.polls, 30u);
+  EXPECT_EQ(quit.polls, 14u);
+  EXPECT_FALSE(quit.text_mode);
 }
 
 TEST_F(Session, QuittingAsksFirstOnlyWhenThereAreUnsavedChanges) {
@@ -222,7 +223,8 @@ TEST_F(Session, TheFieldOnTheScreenIsTheGamesOwnDrawing) {
     for (int16_t x = 0; x < 312; ++x) shown.push_back(static_cast<uint8_t>(core::GetPixel(x, y)));
   const std::vector<int16_t> edited = Field();
   const std::string saved = folder_.Write("edited.txt", LevelLines(edited));
-  EXPECT_EQ(shown, GameField(saved));
+  int grid = 0;
+  EXPECT_EQ(FieldDifferences(shown, GameField(saved), grid), 0);
 }
 
 TEST_F(Session, ATestPlayRunsTheGameOnTheFieldAndQBringsTheEditorBackUntouched) {
@@ -256,13 +258,84 @@ TEST_F(Session, ATestPlayThatCannotWriteItsLevelSaysSoAndTheEditorGoesOn) {
   EXPECT_EQ(Field(), StrokeField());
 }
 
-TEST_F(Session, AClosedWindowDuringATestPlayEndsEverything) {
-  const std::string before = folder_.Read("level.txt");
-  const EditorRun run = RunEditor(
-      path_, kStroke + Key(10, "t") + Key(14, "space") + "30 close\n" + Key(40, "s"), 120);
-  EXPECT_TRUE(run.ended);
-  EXPECT_EQ(run.polls, 30u);  // the close came before poll 31
-  EXPECT_EQ(folder_.Read("level.txt"), before);
+TEST_F(Session, ThePointerShowsWhatAClickWouldPlaceWithoutPlacingIt) {
+  // Pixels of row 5, column 5 that are not black, and the cell's code.
+  const auto lit = [] {
+    int count = 0;
+    for (int16_t y = 51; y < 59; ++y)
+      for (int16_t x = 121; x < 143; ++x) count += core::GetPixel(x, y) != 0;
+    return count;
+  };
+  struct Case {
+    const char* name;
+    std::string script;
+    bool shown;  // more than the grid is lit in the cell
+  };
+  const Case cases[] = {
+      {"a brick under the pointer", Key(1, "r") + OnCell(2, 5, 5, 0), true},
+      {"nothing once the pointer is gone", Key(1, "r") + OnCell(2, 5, 5, 0) + Park(3), false},
+      {"the eraser's cross", Key(1, "0") + OnCell(2, 5, 5, 0), true},
+      {"nothing while a question waits", Key(1, "c") + OnCell(2, 5, 5, 0), false},
+  };
+  for (const Case& c : cases) {
+    RunEditor(path_, c.script, 10);
+    EXPECT_EQ(lit() > 20, c.shown) << c.name << ": " << lit();
+    EXPECT_EQ(editor::Cell(5, 5), 0) << c.name;
+  }
+}
+
+TEST_F(Session, AMessageGoesAwayAtTheNextEdit) {
+  RunEditor(path_, kStroke + Key(10, "s"), 20);
+  EXPECT_EQ(editor::Message(), "saved level.txt");
+  RunEditor(path_, kStroke + Key(10, "s") + OnCell(12, 9, 9, 1) + Park(13), 20);
+  EXPECT_EQ(editor::Message(), "");
+}
+
+TEST(ShortName, LongNamesKeepTheirStartAndTheirEnd) {
+  struct Case {
+    const char* name;
+    const char* shown;
+  };
+  const Case cases[] = {{"lv1.txt", "lv1.txt"},
+                        {"level-08", "level-08"},
+                        {"level-009", "lev~-009"},
+                        {"a-very-long-level-name.txt", "a-v~.txt"}};
+  for (const Case& c : cases) EXPECT_EQ(editor::ShortName(c.name, 8), c.shown) << c.name;
+}
+
+TEST_F(Session, ClosingTheWindowAsksAsQDoesWhenThereAreUnsavedChanges) {
+  const std::string empty = LevelLines(std::vector<int16_t>(195, 0));
+  const std::string stroked = LevelLines(StrokeField());
+  struct Case {
+    const char* name;
+    std::string script;
+    uint32_t polls;     // when the run ended; 60 for not at all
+    bool text_mode;     // it ended by quitting
+    std::string saved;  // the level file afterwards
+    bool recovered;     // a recovery file holds the changes
+  };
+  const Case cases[] = {
+      {"no changes: a close quits", Key(1, "1") + "3 close\n", 4, true, empty, false},
+      {"s saves and quits", kStroke + "10 close\n" + Key(12, "s"), 13, true, stroked, false},
+      {"q quits anyway", kStroke + "10 close\n" + Key(12, "q"), 13, true, empty, false},
+      {"another key goes back", kStroke + "10 close\n" + Key(12, "x"), 60, false, empty, true},
+      {"a second close quits", kStroke + "10 close\n12 close\n" + Key(14, "s"), 13, true, empty,
+       false},
+      {"a close after q quits", kStroke + Key(10, "q") + "12 close\n", 13, true, empty, false},
+      {"a close in a test-play comes back to the question",
+       kStroke + Key(10, "t") + Key(14, "space") + "30 close\n" + Key(40, "s"), 41, true,
+       stroked, false},
+      {"no input left at the question ends the run", kStroke + "10 close\n", 11, false, empty,
+       true},
+  };
+  for (const Case& c : cases) {
+    folder_.Write("level.txt", empty);
+    const EditorRun run = RunEditor(path_, c.script, 60);
+    EXPECT_EQ(run.polls, c.polls) << c.name;
+    EXPECT_EQ(run.text_mode, c.text_mode) << c.name;
+    EXPECT_EQ(folder_.Read("level.txt"), c.saved) << c.name;
+    EXPECT_EQ(folder_.Read("level.txt.recovered"), c.recovered ? stroked : "") << c.name;
+  }
 }
 
 }  // namespace

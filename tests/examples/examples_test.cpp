@@ -23,7 +23,8 @@
 #include "svga/svga.h"
 
 #include "examples/shapes/shapes_page.h"
-#include "tests/program_files.h"
+#include "tests/support/program_files.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -126,14 +127,6 @@ using program_files::Quote;
 
 class ExampleTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("kardo-examples-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Runs a program in the test folder and gives its exit code; its standard error is kept
   // in err_.
@@ -158,7 +151,8 @@ class ExampleTest : public ::testing::Test {
     return code;
   }
 
-  fs::path dir_;
+  test_support::TempFolder folder_{"kardo-examples"};
+  const fs::path dir_ = folder_.path();
   std::string err_;
 };
 
@@ -503,6 +497,24 @@ TEST_F(SlideshowTest, ShowsEachPictureInItsOwnModeOnBlack) {
   EXPECT_EQ(dump.bits, 24);
 }
 
+// A picture that its reader refuses is left out with a line that says why, and the show
+// goes on with the others; with none left it ends at once, with exit code 1.
+TEST_F(SlideshowTest, SkipsAPictureItsReaderRefusesWithALineNamingIt) {
+  const std::string gif89 = "GIF89a";
+  WriteBytes(dir_ / "new.gif", Bytes(gif89.begin(), gif89.end()));
+  WriteBytes(dir_ / "new.pcx", Bytes(128, 0));
+  Picture dump;
+  ASSERT_EQ(RunScripted(SLIDESHOW_BIN, Keys({"space"}), "one.bmp new.gif new.pcx two.gif", dump), 0)
+      << err_;
+  ExpectShown(dump, gif_, GifDac);
+  EXPECT_NE(err_.find("slideshow: new.gif: Not a GIF87a file.(GIF89a); skipped\n"),
+            std::string::npos)
+      << err_;
+  EXPECT_NE(err_.find("slideshow: new.pcx: Unknown type.; skipped\n"), std::string::npos) << err_;
+  EXPECT_EQ(Run(SLIDESHOW_BIN, "--headless new.gif"), 1);
+  EXPECT_NE(err_.find("new.gif: Not a GIF87a file.(GIF89a)"), std::string::npos) << err_;
+}
+
 TEST_F(SlideshowTest, RefusesABadCommandLineBeforeCreatingAnything) {
   EXPECT_EQ(Run(SLIDESHOW_BIN, "--headless"), 2);
   EXPECT_NE(err_.find("no picture"), std::string::npos) << err_;
@@ -510,6 +522,36 @@ TEST_F(SlideshowTest, RefusesABadCommandLineBeforeCreatingAnything) {
   EXPECT_EQ(Run(SLIDESHOW_BIN, "--headless one.bmp missing.gif"), 1);
   EXPECT_NE(err_.find("missing.gif"), std::string::npos) << err_;
   EXPECT_FALSE(fs::exists(dir_ / "missing.gif"));
+}
+
+// ---------------------------------------------------------------------------------------
+// picture-info
+
+// One line per file in the order given, on past the bad ones; exit code 1 when any was bad.
+TEST_F(SlideshowTest, PictureInfoDescribesEachFileAndGoesOnPastBadOnes) {
+  const std::string gif89 = "GIF89a";
+  WriteBytes(dir_ / "new.gif", Bytes(gif89.begin(), gif89.end()));
+  WriteBytes(dir_ / "true.bmp", Bmp24File(52, 21));
+  const auto run = [this](const std::string& arguments, std::string& out) {
+    const std::string command = "cd " + Quote(dir_.string()) + " && " + Quote(PICTURE_INFO_BIN) +
+                                " " + arguments + " >out.txt 2>/dev/null";
+    const int status = std::system(command.c_str());
+    const Bytes bytes = ReadBytes(dir_ / "out.txt");
+    out.assign(bytes.begin(), bytes.end());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  std::string out;
+  EXPECT_EQ(run("two.gif new.gif one.bmp missing.pcx true.bmp three.pcx", out), 1);
+  EXPECT_EQ(out,
+            "two.gif: GIF87a 33 x 17, 8 bits, 256 colours\n"
+            "new.gif: Not a GIF87a file.(GIF89a)\n"
+            "one.bmp: BMP 40 x 30, 8 bits, 256 colours\n"
+            "missing.pcx: File not found\n"
+            "true.bmp: BMP 52 x 21, 24 bits, 16777216 colours\n"
+            "three.pcx: PCX 22 x 9, 8 bits, 256 colours\n");
+  EXPECT_FALSE(fs::exists(dir_ / "missing.pcx"));
+  EXPECT_EQ(run("one.bmp three.pcx", out), 0);
+  EXPECT_EQ(run("", out), 2);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -139,6 +139,79 @@ TEST_F(BallStep, ScreenEdgesTurnTheBall) {
   }
 }
 
+// How far the ball looks: the side and vertical probes lie two pixels from the ball's
+// position, so an obstacle two pixels away turns it and one three pixels away does not. A
+// ball moving down-left probes again after its free move, so there the distances count
+// from the moved position. The paddle is medium at pointer 120 (x 100..139, y 180..184)
+// unless a case says otherwise; every sprite of the game is solid to its edges.
+struct ReachCase {
+  const char* name;
+  int16_t paddle_size, pointer;  // the paddle drawn with the status bar and the side bar
+  int16_t pixel_x, pixel_y;      // a one-pixel obstacle in colour 15, or -1
+  int16_t dir, x, y;             // the ball before the step
+  int16_t want_x, want_y, want_dir;
+  int16_t row19_column;          // a code-1 cell in row 19 that a bounce must hit, or -1
+  bool row19_hit;
+};
+
+TEST_F(BallStep, ObstaclesTwoPixelsAwayTurnTheBallAndThreePixelsAwayDoNot) {
+  const ReachCase cases[] = {
+      // Down-left over the paddle's top row: free move to (129, 178), V (129, 180) hits.
+      {"paddle top 2 px below", 2, 120, -1, -1, 2, 130, 177, 128, 177, 4, -1, false},
+      {"paddle top 3 px below", 2, 120, -1, -1, 2, 130, 176, 129, 177, 2, -1, false},
+      // Down-left beside the paddle's right end (x 139): H (139, 182) hits after the move.
+      {"paddle right end 2 px beside", 2, 120, -1, -1, 2, 142, 181, 142, 183, 1, -1, false},
+      {"paddle right end 3 px beside", 2, 120, -1, -1, 2, 143, 181, 142, 182, 2, -1, false},
+      // Down-left above the top-right corner: only D (139, 180) hits; no move after it.
+      {"paddle top-right corner 2 px", 2, 120, -1, -1, 2, 142, 177, 141, 178, 3, -1, false},
+      {"paddle top-right corner 3 px", 2, 120, -1, -1, 2, 143, 177, 142, 178, 2, -1, false},
+      // Down-right beside the left end (x 100): D and H hit, the ball turns on H.
+      {"paddle left end 2 px beside", 2, 120, -1, -1, 1, 98, 181, 97, 182, 2, -1, false},
+      {"paddle left end 3 px beside", 2, 120, -1, -1, 1, 97, 181, 98, 182, 1, -1, false},
+      // Down-right above the top-left corner: only D hits and turns both ways.
+      {"paddle top-left corner 2 px", 2, 120, -1, -1, 1, 98, 178, 98, 178, 4, -1, false},
+      {"paddle top-left corner 3 px", 2, 120, -1, -1, 1, 97, 177, 98, 178, 1, -1, false},
+      // Up-right under the paddle: V (120, 184) meets its bottom row.
+      {"paddle bottom 2 px above", 2, 120, -1, -1, 3, 120, 186, 121, 187, 1, -1, false},
+      {"paddle bottom 3 px above", 2, 120, -1, -1, 3, 120, 187, 121, 186, 3, -1, false},
+      // The wide paddle at its right limit reaches x 312 under the side bar: the paddle
+      // below turns the ball on V; the side bar, three pixels beside it, does not count.
+      {"side bar 3 px beside over the wide paddle", 1, 282, -1, -1, 1, 309, 178, 310, 177, 3,
+       -1, false},
+      {"side bar 2 px beside over the wide paddle", 1, 282, -1, -1, 1, 310, 178, 309, 179, 2,
+       -1, false},
+      // Down-left over the status bar (y 190..199): the bounce looks up row 19, then the
+      // ball is lost all the same and waits at the pointer.
+      {"status bar 2 px below", 2, 120, -1, -1, 2, 50, 187, 120, 179, 3, 2, true},
+      {"status bar 3 px below", 2, 120, -1, -1, 2, 50, 186, 120, 179, 3, 2, false},
+      // A single pixel: beside or below a ball moving down-left after its move to (99, 101).
+      {"pixel 2 px beside", 2, 120, 97, 101, 2, 100, 100, 100, 102, 1, -1, false},
+      {"pixel 3 px beside", 2, 120, 96, 101, 2, 100, 100, 99, 101, 2, -1, false},
+      {"pixel 2 px below", 2, 120, 99, 103, 2, 100, 100, 98, 100, 4, -1, false},
+      {"pixel 3 px below", 2, 120, 99, 104, 2, 100, 100, 99, 101, 2, -1, false},
+      // And diagonally ahead of a ball moving down-right.
+      {"pixel 2 px diagonally", 2, 120, 102, 102, 1, 100, 100, 100, 100, 4, -1, false},
+      {"pixel 3 px diagonally", 2, 120, 103, 103, 1, 100, 100, 101, 101, 1, -1, false},
+  };
+  host_.SpaceWhenIdle();  // a lost ball's pause screen ends at once
+  for (const ReachCase& c : cases) {
+    PrepareGamePage(host_, c.pointer);
+    game::GameState& s = game::State();
+    s.PaddleSize = c.paddle_size;
+    game::DrawPaddleAndStatus();
+    if (c.pixel_x >= 0) core::PutPixel(c.pixel_x, c.pixel_y, 15);
+    if (c.row19_column >= 0) s.Grid[19][c.row19_column] = 1;
+    Place(c.x, c.y, c.dir);
+    Step();
+    EXPECT_EQ(s.BallX, c.want_x) << c.name;
+    EXPECT_EQ(s.BallY, c.want_y) << c.name;
+    EXPECT_EQ(s.BallDir, c.want_dir) << c.name;
+    if (c.row19_column >= 0) {
+      EXPECT_EQ(s.Grid[19][c.row19_column], c.row19_hit ? 2 : 1) << c.name;
+    }
+  }
+}
+
 struct LostCase {
   int16_t dir, x;
   int16_t want_dir;

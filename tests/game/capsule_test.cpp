@@ -75,9 +75,11 @@ TEST_F(Capsules, StoppedWithoutEffectByABrickBelow) {
   EXPECT_EQ(game::State().PaddleSize, 2);
 }
 
-TEST_F(Capsules, CaughtFromRow14AfterAbout77Frames) {
+TEST_F(Capsules, CaughtFromRow14AtThe77thFrame) {
   mouse::MouseSetPosition(108, 100);  // medium paddle over x 88..127
   Drop(96, 140.0f, 2);
+  // The probes read row nearest(Y + 9). After 76 frames Y is 170.4 and the row is 179,
+  // still black; the 77th frame moves Y to 170.8 and the row to 180, the paddle's top.
   EXPECT_EQ(FramesUntilGone(200), 77);
   EXPECT_EQ(game::State().PaddleSize, 1);
 }

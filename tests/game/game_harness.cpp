@@ -31,7 +31,7 @@ void ScriptHost::Deliver(Step& step) {
   step.keys.clear();
   if (step.mouse_x >= 0) platform::MouseMoveTo(step.mouse_x, 100, 0);
   step.mouse_x = -1;
-  now_ += step.stall;
+  now += step.stall;
   step.stall = 0;
 }
 
@@ -56,7 +56,7 @@ bool ScriptHost::AwaitInput(uint32_t) {
     const bool has_key = !step.keys.empty();
     Deliver(step);
     if (has_key) {
-      now_ += awaited_micros;
+      now += awaited_micros;
       return true;
     }
   }
@@ -66,38 +66,6 @@ bool ScriptHost::AwaitInput(uint32_t) {
   }
   return false;
 }
-
-void ScriptHost::SleepUntilMicros(uint64_t deadline) {
-  if (deadline > now_) now_ = deadline;
-}
-
-GameFolder::GameFolder(bool with_assets) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kardo-game-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-  if (with_assets) {
-    const std::filesystem::path assets = std::filesystem::path(KARDO_SOURCE_DIR) / "assets";
-    for (const char* name :
-         {"scorebar.bmp", "titbalk.bmp", "underbar.bmp", "bALL.bmp", "block.bmp", "lv1.txt"}) {
-      std::filesystem::copy_file(assets / name, path_ / name);
-    }
-  }
-  previous_ = std::filesystem::current_path();
-  std::filesystem::current_path(path_);
-}
-
-GameFolder::~GameFolder() {
-  std::error_code ignored;
-  std::filesystem::current_path(previous_, ignored);
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void GameFolder::Write(const std::string& name, const std::string& text) const {
-  std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-void GameFolder::Remove(const std::string& name) const { std::filesystem::remove(path_ / name); }
 
 namespace {
 
@@ -170,13 +138,13 @@ void PrepareGamePage(ScriptHost& host, int mouse_x) {
   s.BallX = mouse::MouseX();
 }
 
-std::vector<std::vector<uint8_t>> BlockSheet() {
-  std::ifstream in(std::filesystem::path(KARDO_SOURCE_DIR) / "assets" / "block.bmp",
-                   std::ios::binary);
+std::vector<std::vector<uint8_t>> AssetRows(const std::string& name) {
+  std::ifstream in(std::filesystem::path(KARDO_SOURCE_DIR) / "assets" / name, std::ios::binary);
   const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto u32 = [&](size_t at) {
     return static_cast<uint32_t>(b.at(at) | b.at(at + 1) << 8 | b.at(at + 2) << 16 | b.at(at + 3) << 24);
   };
+  if (b.size() < 54 || b[28] != 8) throw std::runtime_error(name + " is not an 8-bit BMP");
   const uint32_t offset = u32(10), width = u32(18), height = u32(22);
   const uint32_t stride = (width + 3) & ~3u;
   std::vector<std::vector<uint8_t>> rows(height, std::vector<uint8_t>(width));
@@ -185,6 +153,8 @@ std::vector<std::vector<uint8_t>> BlockSheet() {
   }
   return rows;
 }
+
+std::vector<std::vector<uint8_t>> BlockSheet() { return AssetRows("block.bmp"); }
 
 int32_t Pixel(int x, int y) { return core::GetPixel(static_cast<int16_t>(x), static_cast<int16_t>(y)); }
 

@@ -11,12 +11,14 @@
 
 #include "game/game.h"
 #include "platform/host.h"
+#include "tests/support/fake_host.h"
+#include "tests/support/temp_folder.h"
 
 namespace kardo_test {
 
 // Input stamped with keyboard poll numbers (the first poll is number 1), on a virtual
 // clock that moves only when the program sleeps (or when a stall is scripted).
-class ScriptHost : public platform::Host {
+class ScriptHost : public test_support::FakeHost {
  public:
   // A key press delivered just before poll `poll`.
   void Key(uint32_t poll, const std::string& key);
@@ -32,11 +34,7 @@ class ScriptHost : public platform::Host {
 
   void BeforePoll(uint32_t tick) override;
   bool AwaitInput(uint32_t tick) override;
-  uint64_t NowMicros() override { return now_; }
-  void SleepUntilMicros(uint64_t deadline) override;
-  void ConsoleLine(const std::string& line) override { lines.push_back(line); }
 
-  std::vector<std::string> lines;  // console lines the program printed
   bool ended_by_host = false;      // the program was ended by EndAt
   uint64_t awaited_micros = 0;     // a key wait advances the clock by this much
 
@@ -51,23 +49,14 @@ class ScriptHost : public platform::Host {
   std::map<uint32_t, Step> script_;  // by poll number
   bool space_when_idle_ = false;
   uint32_t end_at_ = 200000;
-  uint64_t now_ = 0;
 };
 
-// A fresh temporary folder, made the current directory, with a copy of assets/.
-class GameFolder {
+// A fresh temporary folder, made the current directory, with a copy of the game's files.
+class GameFolder : public test_support::TempFolder {
  public:
-  explicit GameFolder(bool with_assets = true);
-  ~GameFolder();
-  GameFolder(const GameFolder&) = delete;
-  GameFolder& operator=(const GameFolder&) = delete;
-  void Write(const std::string& name, const std::string& text) const;
-  void Remove(const std::string& name) const;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-  std::filesystem::path previous_;
+  explicit GameFolder(bool with_assets = true) : TempFolder("kardo-game", kEnter) {
+    if (with_assets) test_support::CopyGameFiles(path());
+  }
 };
 
 // The game state after one frame of play, as the frame observer saw it.
@@ -97,7 +86,10 @@ GameRun PlayGame(ScriptHost& host, int mouse_x,
 // fresh game state (empty field, ball where GameStart puts it).
 void PrepareGamePage(ScriptHost& host, int mouse_x);
 
-// The 72 x 20 palette indexes of block.bmp from the assets folder (row 0 at the top).
+// The palette indexes of an 8-bit picture of the assets folder, read here byte by byte
+// rather than by the game's reader (row 0 at the top).
+std::vector<std::vector<uint8_t>> AssetRows(const std::string& name);
+// The 72 x 20 palette indexes of block.bmp.
 std::vector<std::vector<uint8_t>> BlockSheet();
 
 // The pixel at (x, y) of the active page.

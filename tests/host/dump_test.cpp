@@ -16,6 +16,7 @@
 #include "platform/rom_fonts.h"
 #include "platform/video.h"
 #include "tests/host/vbe_modes.h"
+#include "tests/support/temp_folder.h"
 
 namespace host {
 namespace {
@@ -55,14 +56,7 @@ void SetDac(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
 
 class DumpTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::ResetMachine(platform::SvgaProfile());
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kardo-dump-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void SetUp() override { platform::ResetMachine(platform::SvgaProfile()); }
 
   Bmp Dump() {
     const std::string path = (dir_ / "dump.bmp").string();
@@ -70,7 +64,8 @@ class DumpTest : public ::testing::Test {
     return ReadBmp(path);
   }
 
-  std::filesystem::path dir_;
+  test_support::TempFolder folder_{"kardo-dump"};
+  const std::filesystem::path dir_ = folder_.path();
 };
 
 TEST(DacTo8Bit, MultipliesBySinglePrecision405AndRoundsToEven) {

@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -25,18 +26,6 @@ namespace fs = std::filesystem;
 // Runs each test in a fresh folder of its own.
 class ProgramEntry : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previous_ = fs::current_path();
-    std::string pattern = (fs::temp_directory_path() / "kardo_entry_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
-  }
-
   // Runs the program headless; returns the exit code, standard error in err_.
   int Run(const host::Program& program, std::vector<std::string> args = {"--headless"}) {
     testing::internal::CaptureStderr();
@@ -52,7 +41,8 @@ class ProgramEntry : public ::testing::Test {
     return program;
   }
 
-  fs::path previous_, dir_;
+  test_support::TempFolder folder_{"kardo-entry", test_support::TempFolder::kEnter};
+  const fs::path dir_ = folder_.path();
   std::string err_;
 };
 

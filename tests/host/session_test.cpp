@@ -11,6 +11,7 @@
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
+#include "tests/support/temp_folder.h"
 
 namespace host {
 namespace {
@@ -31,17 +32,8 @@ std::string ReadFile(const std::string& path) {
 
 class SessionTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::ResetMachine(platform::SvgaProfile());
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kardo-session-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override {
-    platform::SetHost(nullptr);
-    std::filesystem::remove_all(dir_);
-  }
+  void SetUp() override { platform::ResetMachine(platform::SvgaProfile()); }
+  void TearDown() override { platform::SetHost(nullptr); }
 
   // Installs a headless host that plays `script`.
   HeadlessHost& Start(const std::string& script, std::optional<uint32_t> limit = std::nullopt,
@@ -70,7 +62,8 @@ class SessionTest : public ::testing::Test {
 
   std::string RecordPath() const { return (dir_ / "record.txt").string(); }
 
-  std::filesystem::path dir_;
+  test_support::TempFolder folder_{"kardo-session"};
+  const std::filesystem::path dir_ = folder_.path();
   std::unique_ptr<HeadlessHost> host_;
 };
 

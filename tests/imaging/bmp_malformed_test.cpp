@@ -321,7 +321,7 @@ TEST_F(MalformedFiles, BadSuiteFilesTakeTheirPath) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    KeyWatchHost host;
+    WatchHost host;
     platform::SetHost(&host);
     SetModeAndFill(0);
     std::filesystem::copy_file(CorpusPath(std::string("bmpsuite/") + c.file), "suite.bmp",

@@ -12,23 +12,6 @@ namespace {
 
 using ReaderRules = ReaderTest;
 
-// A 3 x 2 eight-bit picture: rows of 3 index bytes padded to 4.
-BmpFile SmallEightBit() {
-  BmpFile file;
-  file.width = 3;
-  file.height = 2;
-  file.pixel_offset = 54 + 1024;
-  AddEntry(file.table, Rgb{255, 7, 128});   // 0: 255 -> 62, 7 -> 0, 128 -> 32
-  AddEntry(file.table, Rgb{8, 252, 15});    // 1
-  AddEntry(file.table, Rgb{0, 0, 0});       // 2
-  AddEntry(file.table, Rgb{100, 50, 200});  // 3
-  file.table.resize(1024, 0);
-  file.pixels = {
-      2, 3, 1, 0,  // bottom row, one padding byte
-      1, 0, 3, 0,  // top row
-  };
-  return file;
-}
 
 TEST_F(ReaderRules, EightBitLoadsTheDacAndCopiesTheIndexes) {
   const uint32_t background = SetModeAndFill(0);
@@ -136,6 +119,39 @@ TEST_F(ReaderRules, TwentyFourBitPacksEachKind) {
   }
   // The black pixel in the 32-bit mode: 20h on top, zero below.
   EXPECT_EQ(ReadScreen().at(30, 41), 0x20000000u);
+}
+
+TEST_F(ReaderRules, TwentyFourBitRowsSkipOneTwoOrThreeBytesOfPadding) {
+  // Widths of 1, 2 and 3 pixels leave 3 + 1, 6 + 2 and 9 + 3 bytes per row; three rows, so
+  // a stride off by any amount moves the upper rows. The padding bytes are EEh.
+  for (uint32_t width : {1u, 2u, 3u}) {
+    SCOPED_TRACE(width);
+    BmpFile file;
+    file.bits = 24;
+    file.width = width;
+    file.height = 3;
+    Picture expected{static_cast<int>(width), 3, {}};
+    expected.pixels.resize(3 * width);
+    for (int j = 0; j < 3; ++j) {
+      for (uint32_t x = 0; x < width; ++x) {
+        const Rgb c{static_cast<uint8_t>(200 - 40 * x - j), static_cast<uint8_t>(20 + 70 * j),
+                    static_cast<uint8_t>(10 + 30 * x)};
+        expected.pixels[j * width + x] = c;
+      }
+    }
+    for (int row = 2; row >= 0; --row) {  // the bottom row first
+      for (uint32_t x = 0; x < width; ++x) {
+        const Rgb c = expected.at(static_cast<int>(x), row);
+        file.pixels.insert(file.pixels.end(), {c.b, c.g, c.r});
+      }
+      while (file.pixels.size() % 4 != 0) file.pixels.push_back(0xEE);
+    }
+    const uint32_t background = SetModeAndFill(3);
+    file.Write("rgb.bmp");
+    std::string name = "rgb.bmp";
+    imaging::LoadBmp(name, 7, 9);
+    EXPECT_TRUE(PageShows(expected, 7, 9, 3, Source::kTrueColour, background));
+  }
 }
 
 TEST_F(ReaderRules, TwentyFourBitInThePaletteModeDrawsNothing) {
@@ -354,66 +370,6 @@ TEST_F(ReaderRules, EmptyNameDoesNothing) {
   EXPECT_EQ(name, "");
   EXPECT_EQ(ReadScreen().at(0, 0), background);
   EXPECT_EQ(platform::DacRegisters()[0], 0);  // the default black, not the file's table
-}
-
-// Each bad header takes the whole fatal sequence: the message on the graphics page, the
-// file closed, a key waited for and taken, the text screen, the end of the program.
-TEST_F(ReaderRules, BadHeadersEndWithTheirMessage) {
-  struct Case {
-    const char* what;
-    BmpFile file;
-    const char* message;
-  };
-  BmpFile rle = SmallEightBit();
-  rle.compression = 1;
-  BmpFile sixteen = SmallEightBit();
-  sixteen.bits = 16;
-  BmpFile rle_sixteen = sixteen;  // compression is checked first
-  rle_sixteen.compression = 3;
-  BmpFile two = SmallEightBit();
-  two.bits = 2;
-  BmpFile thirty_two = SmallEightBit();
-  thirty_two.bits = 32;
-  BmpFile signature = SmallEightBit();
-  signature.signature = "BA";
-  BmpFile lower = SmallEightBit();
-  lower.signature = "bm";
-  const Case cases[] = {
-      {"compression 1", rle, "Unknown type."},
-      {"16 bits", sixteen, "Bit type not supported"},
-      {"16 bits, bitfields", rle_sixteen, "Unknown type."},
-      {"2 bits", two, "Bit type not supported"},
-      {"32 bits", thirty_two, "Bit type not supported"},
-      {"signature BA", signature, "Unknown type."},
-      {"signature bm", lower, "Unknown type."},
-  };
-  for (const Case& c : cases) {
-    for (int16_t kind : {int16_t{0}, int16_t{3}}) {
-      SCOPED_TRACE(testing::Message() << c.what << ", kind " << kind);
-      KeyWatchHost host;
-      platform::SetHost(&host);
-      SetModeAndFill(kind);
-      c.file.Write("bad.bmp");
-      EXPECT_TRUE(LoadEnds("bad.bmp"));
-      EXPECT_EQ(host.waits, 1);
-      EXPECT_EQ(host.free_file_at_wait, 1);  // the file was closed before the wait
-      EXPECT_FALSE(platform::KeyPending());  // the key was taken
-      EXPECT_TRUE(platform::Display().text_mode);
-      EXPECT_TRUE(ShowsMessage(host.screen_at_wait, c.message, kind));
-      platform::SetHost(nullptr);
-    }
-  }
-}
-
-TEST_F(ReaderRules, MissingFileEndsThroughUnknownTypeAndCreatesNothing) {
-  KeyWatchHost host;
-  platform::SetHost(&host);
-  SetModeAndFill(0);
-  EXPECT_TRUE(LoadEnds("nothere"));
-  EXPECT_EQ(host.waits, 1);
-  EXPECT_TRUE(ShowsMessage(host.screen_at_wait, "Unknown type.", 0));
-  EXPECT_FALSE(std::filesystem::exists("nothere.bmp"));
-  EXPECT_FALSE(std::filesystem::exists("nothere"));
 }
 
 TEST_F(ReaderRules, FatalPathEndsOnAHeadlessHostWithNoInputLeft) {

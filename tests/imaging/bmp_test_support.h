@@ -1,6 +1,6 @@
-// What the BMP reader's tests share: a fresh machine in a scratch directory, the screen
-// read back in pixel form, reference pictures as PPM, and a host that watches the fatal
-// message sequence.
+// What the BMP reader's tests add to the readers' harness: BMP files put together field by
+// field, references from Pillow and ImageMagick, and the page compared with a picture in
+// each pixel kind.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,8 +19,6 @@
 #include <vector>
 
 #include "core/core.h"
-#include "tests/imaging/picture_files.h"
-#include "tests/imaging/scratch_machine.h"
 #include "imaging/imaging.h"
 #include "platform/files.h"
 #include "platform/host.h"
@@ -29,8 +27,17 @@
 #include "platform/ports.h"
 #include "platform/video.h"
 #include "svga/svga.h"
+#include "tests/support/picture_files.h"
+#include "tests/support/reader_harness.h"
 
 namespace bmp_test {
+
+using reader_test::CorpusPath;
+using reader_test::DepthOfKind;
+using reader_test::ReadScreen;
+using reader_test::Screen;
+using reader_test::ShowsMessage;
+using reader_test::WatchHost;
 
 using picture_files::Bytes;
 using picture_files::Picture;
@@ -101,6 +108,24 @@ inline void AddEntry(Bytes& table, Rgb c, uint8_t reserved = 0) {
   table.insert(table.end(), {c.b, c.g, c.r, reserved});
 }
 
+// A 3 x 2 eight-bit picture: rows of 3 index bytes padded to 4.
+inline BmpFile SmallEightBit() {
+  BmpFile file;
+  file.width = 3;
+  file.height = 2;
+  file.pixel_offset = 54 + 1024;
+  AddEntry(file.table, Rgb{255, 7, 128});   // 0: 255 -> 62, 7 -> 0, 128 -> 32
+  AddEntry(file.table, Rgb{8, 252, 15});    // 1
+  AddEntry(file.table, Rgb{0, 0, 0});       // 2
+  AddEntry(file.table, Rgb{100, 50, 200});  // 3
+  file.table.resize(1024, 0);
+  file.pixels = {
+      2, 3, 1, 0,  // bottom row, one padding byte
+      1, 0, 3, 0,  // top row
+  };
+  return file;
+}
+
 inline int Run(const std::string& command) { return std::system(command.c_str()); }
 
 inline std::string PictureTool() {
@@ -119,16 +144,6 @@ inline Picture MagickPicture(const std::string& path) {
   const std::string ppm = path + ".ref.ppm";
   if (Run("/usr/bin/convert '" + path + "' -depth 8 'ppm:" + ppm + "'") != 0) return Picture{};
   return ReadPpm(ppm);
-}
-
-inline std::string CorpusPath(const std::string& relative) {
-  return std::string(KARDO_CORPUS_DIR) + "/" + relative;
-}
-
-// The pixel kinds and the depth that selects each.
-inline int16_t DepthOfKind(int16_t kind) {
-  static const int16_t depths[] = {8, 15, 16, 32};
-  return depths[kind];
 }
 
 // How a file's pixels reach the screen.
@@ -204,31 +219,6 @@ inline Picture AsDrawnInMono(const Picture& reference, const Bytes& file) {
   return mono;
 }
 
-// The active page in pixel form, row by row.
-struct Screen {
-  int width = 0;
-  int height = 0;
-  std::vector<uint32_t> pixels;
-  uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
-
-inline Screen ReadScreen() {
-  Screen screen;
-  screen.width = svga::ScreenWidth();
-  screen.height = core::GetScreenHeight();
-  const int bytes = core::GetVideoState().BytesPerPixel;
-  std::vector<uint8_t> row(static_cast<size_t>(screen.width) * bytes);
-  for (int y = 0; y < screen.height; ++y) {
-    core::GetRow(static_cast<int16_t>(y), 0, static_cast<int16_t>(screen.width - 1), row.data());
-    for (int x = 0; x < screen.width; ++x) {
-      uint32_t value = 0;
-      for (int i = 0; i < bytes; ++i) value |= uint32_t{row[x * bytes + i]} << (8 * i);
-      screen.pixels.push_back(value);
-    }
-  }
-  return screen;
-}
-
 // Compares the whole page with `picture` drawn at (x, y) over a page that held
 // `background` everywhere. One-bit pictures cover `drawn_width` columns (whole runs of
 // 16), the columns beyond the picture showing the zero padding bits in black.
@@ -267,55 +257,6 @@ inline ::testing::AssertionResult PageShows(const Picture& picture, int x, int y
   if (wrong == 0) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << wrong << " pixels differ:" << report.str();
 }
-
-// Compares the cells that `text` covers at (0, 0) on `page` with the same text printed in
-// colour 15 on colour 0 on a fresh page of the same mode and kind.
-inline ::testing::AssertionResult ShowsMessage(const Screen& page, const std::string& text,
-                                               int16_t kind) {
-  const int16_t width = static_cast<int16_t>(page.width);
-  const int16_t height = static_cast<int16_t>(page.height);
-  int16_t depth = DepthOfKind(kind);
-  svga::SetVesaMode(width, height, depth);
-  const int16_t origin = 0;
-  const int32_t white = 15, black = 0;
-  svga::PrintAt(origin, origin, text, white, black);
-  const Screen expected = ReadScreen();
-  const core::VideoState& video = core::GetVideoState();
-  const int cells_right =
-      std::min<int>(page.width, static_cast<int>(text.size()) * video.GlyphWidth);
-  if (page.pixels.empty() || cells_right == 0) return ::testing::AssertionFailure() << "no page";
-  for (int y = 0; y < video.GlyphHeight && y < page.height; ++y) {
-    for (int x = 0; x < cells_right; ++x) {
-      if (page.at(x, y) != expected.at(x, y)) {
-        return ::testing::AssertionFailure()
-               << "\"" << text << "\" differs at (" << x << "," << y << ")";
-      }
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
-
-// Watches a fatal path: when the program waits for a key, it records the page and which
-// files are open, then presses a key so that the sequence can go on.
-class KeyWatchHost : public platform::Host {
- public:
-  void BeforePoll(uint32_t) override {}
-  bool AwaitInput(uint32_t) override {
-    ++waits;
-    screen_at_wait = ReadScreen();
-    free_file_at_wait = platform::FreeFile();
-    platform::PushKey("x");
-    return true;
-  }
-  uint64_t NowMicros() override { return 0; }
-  void SleepUntilMicros(uint64_t) override {}
-  void ConsoleLine(const std::string& line) override { lines.push_back(line); }
-
-  int waits = 0;                   // how often the program waited for a key
-  Screen screen_at_wait;           // the page while it waited
-  int16_t free_file_at_wait = -1;  // the lowest free file number then
-  std::vector<std::string> lines;  // console lines printed
-};
 
 // Each test gets a fresh machine and a scratch directory of its own as the current one.
 class ReaderTest : public ScratchMachineTest {

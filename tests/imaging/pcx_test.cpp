@@ -14,63 +14,12 @@
 #include "platform/files.h"
 #include "platform/machine.h"
 #include "svga/svga.h"
-#include "tests/imaging/gif/reader_harness.h"
+#include "tests/imaging/pcx_file.h"
+#include "tests/support/reader_harness.h"
 
 namespace {
 
 using namespace reader_test;
-
-// A PCX file put together field by field.
-struct PcxFile {
-  uint8_t manufacturer = 10;  // offset 0
-  uint8_t bits = 8;           // offset 3: bits per pixel and plane
-  int16_t y_min = 0;          // offset 6
-  int16_t y_max = 0;          // offset 10
-  uint8_t planes = 1;         // offset 65
-  int16_t row_bytes = 0;      // offset 66: bytes per line and plane
-  Bytes data;                 // run-length coded rows, from offset 128
-  std::vector<Rgb> palette;   // after the marker byte; missing entries are black
-  size_t cut_to = SIZE_MAX;   // the file ends here when smaller than its contents
-
-  Bytes Build() const {
-    Bytes out(128, 0);
-    out[0] = manufacturer;
-    out[1] = 5;  // version
-    out[2] = 1;  // run-length coding
-    out[3] = bits;
-    out[6] = static_cast<uint8_t>(y_min);
-    out[7] = static_cast<uint8_t>(y_min >> 8);
-    out[10] = static_cast<uint8_t>(y_max);
-    out[11] = static_cast<uint8_t>(y_max >> 8);
-    out[65] = planes;
-    out[66] = static_cast<uint8_t>(row_bytes);
-    out[67] = static_cast<uint8_t>(row_bytes >> 8);
-    for (uint8_t byte : data) out.push_back(byte);
-    out.push_back(0x0C);
-    for (size_t i = 0; i < 256; ++i) {
-      const Rgb c = i < palette.size() ? palette[i] : Rgb{};
-      out.insert(out.end(), {c.r, c.g, c.b});
-    }
-    if (out.size() > cut_to) out.resize(cut_to);
-    return out;
-  }
-  void Write(const std::string& path) const { WriteFileBytes(path, Build()); }
-};
-
-// Run-length codes for a row of bytes, as a plain encoder writes them.
-Bytes EncodeRow(const Bytes& row) {
-  Bytes out;
-  for (size_t i = 0; i < row.size();) {
-    size_t n = 1;
-    while (i + n < row.size() && n < 63 && row[i + n] == row[i]) ++n;
-    if (n > 1 || row[i] >= 0xC0) {
-      out.push_back(static_cast<uint8_t>(0xC0 + n));
-    }
-    out.push_back(row[i]);
-    i += n;
-  }
-  return out;
-}
 
 // What the DAC holds for an 8-bit component.
 uint8_t Scaled(uint8_t component) {
@@ -121,66 +70,6 @@ TEST_F(PcxTest, PaletteGoesToRegistersOneTo255DividedBy405) {
   EXPECT_EQ(Dac(2), (Rgb{0, 19, 39}));
   EXPECT_EQ(Dac(3), (Rgb{59, 0, 0}));
   EXPECT_EQ(Dac(255), (Rgb{0, 0, 0}));
-}
-
-TEST_F(PcxTest, BadFilesEndTheProgramWithAMessage) {
-  struct Case {
-    const char* what;
-    PcxFile pcx;
-    bool empty;  // the file is there with no bytes
-    std::string message;
-  };
-  PcxFile wrong_maker;
-  wrong_maker.manufacturer = 5;
-  PcxFile four_bits;
-  four_bits.bits = 4;
-  PcxFile three_planes;
-  three_planes.planes = 3;
-  PcxFile short_file;
-  short_file.cut_to = 700;  // the header is fine; the palette would start before the file
-  PcxFile just_short;
-  just_short.cut_to = 895;
-  const Case cases[] = {
-      {"first byte not 10", wrong_maker, false, "Unknown type."},
-      {"4 bits per pixel", four_bits, false, "Not an 8 bit image."},
-      {"three planes of 8 bits", three_planes, false, "Not an 8 bit image."},
-      {"shorter than a palette", short_file, false, "File too short to hold a palette."},
-      {"shorter than header and palette", just_short, false, "File too short to hold a palette."},
-      {"empty file", PcxFile{}, true, "Unknown type."},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    platform::ResetMachine(platform::SvgaProfile());
-    svga::ResetGraphics();
-    imaging::ResetReaders();
-    WatchHost host;
-    platform::SetHost(&host);
-    SetMode(0);
-    if (c.empty) {
-      WriteFileBytes("bad.pcx", {});
-    } else {
-      Case copy = c;
-      copy.pcx.row_bytes = 4;
-      copy.pcx.data = {1, 2, 3, 4};
-      copy.pcx.Write("bad.pcx");
-    }
-    ASSERT_TRUE(LoadEnds("bad.pcx"));
-    platform::SetHost(nullptr);
-    EXPECT_EQ(host.waits, 1);
-    EXPECT_EQ(host.free_file_at_wait, 1) << "the file is closed before the key wait";
-    EXPECT_TRUE(host.text_mode_at_end);
-    EXPECT_TRUE(ShowsMessage(host.screen_at_wait, c.message, 0));
-  }
-}
-
-TEST_F(PcxTest, MissingFileIsRefusedAndNotCreated) {
-  WatchHost host;
-  platform::SetHost(&host);
-  SetMode(0);
-  ASSERT_TRUE(LoadEnds("absent"));
-  platform::SetHost(nullptr);
-  EXPECT_FALSE(std::filesystem::exists("absent.PCX"));
-  EXPECT_TRUE(ShowsMessage(host.screen_at_wait, "Unknown type.", 0));
 }
 
 TEST_F(PcxTest, LiteralsAndRunsFollowTheColumnAndRowRules) {

@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/program_files.h"
+#include "tests/support/program_files.h"
+#include "tests/support/temp_folder.h"
 
 namespace install_test {
 
@@ -39,26 +40,9 @@ using program_files::Bmp;
 class ScratchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-    for (char& c : name)
-      if (c == '/') c = '-';  // parameterised tests carry their prefix and index
-    scratch_ = fs::temp_directory_path() / ("kardo-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(scratch_);
-    fs::create_directories(scratch_);
     // Others must be able to enter it: a program may run as another user.
     fs::permissions(scratch_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
-  }
-  void TearDown() override {
-    std::error_code error;
-    fs::permissions(scratch_, fs::perms::owner_all, fs::perm_options::add, error);
-    for (auto it = fs::recursive_directory_iterator(scratch_, error);
-         it != fs::recursive_directory_iterator(); it.increment(error)) {
-      if (it->is_directory(error))
-        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
-    }
-    fs::remove_all(scratch_, error);
   }
 
   // Runs a shell command; returns its exit code. Standard output and error are kept in
@@ -88,7 +72,8 @@ class ScratchTest : public ::testing::Test {
     return folder;
   }
 
-  fs::path scratch_;
+  test_support::TempFolder folder_{"kardo-install"};
+  const fs::path scratch_ = folder_.path();
   std::string out_, err_;
 };
 

@@ -87,6 +87,7 @@ TEST_F(InstallTest, TheInstallHoldsTheProgramsTheirDataAndTheLibrary) {
       "share/doc/kardo/README.md",
       "share/doc/kardo/NOT-BUGS.md",
       "share/doc/kardo/copyright",
+      "share/doc/kardo/html/index.html",
       "include/kardo/svga/svga.h",
       "include/kardo/core/core.h",
       "include/kardo/host/program.h",
@@ -252,20 +253,33 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ScreenshotCase>& info) { return info.param.name; });
 
 TEST_F(InstallTest, F12InAFolderWithoutWritePermissionGoesToThePicturesFolder) {
-  // Permissions do not bind root; the decision is made by trying, so test it as a user.
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder; see the /proc cases";
+  // Permissions do not bind root, and the decision is made by trying, so the game runs as
+  // an unprivileged user: as itself when the test is not root, through setpriv when it is.
   const fs::path home = Folder("home");
+  const fs::path config = Folder("config");
   const fs::path folder = Folder("locked");
-  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  std::string user;
+  if (::geteuid() == 0) {
+    ASSERT_EQ(Shell("command -v setpriv"), 0)
+        << "setpriv (util-linux) is needed to run the game as an unprivileged user";
+    user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    for (const fs::path& own : {home, config}) ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+  }
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
+  ASSERT_NE(Shell("cd " + Quote(folder.string()) + " && " + user + "touch probe"), 0)
+      << "the folder is open to the user the game runs as";
   const fs::path script = scratch_ / "f12.txt";
   WriteFile(script, "3 key space\n10 key f12\n");
-  ASSERT_EQ(RunIn(folder, Bin("kardo").string(),
-                  "--headless --script " + Quote(script.string()) + " --ticks 20",
-                  "HOME=" + Quote(home.string()) +
-                      " XDG_CONFIG_HOME=" + Quote(Folder("config").string())),
+  ASSERT_EQ(Shell("cd " + Quote(folder.string()) + " && env HOME=" + Quote(home.string()) +
+                  " XDG_CONFIG_HOME=" + Quote(config.string()) + " " + user +
+                  Quote(Bin("kardo").string()) + " --headless --script " +
+                  Quote(script.string()) + " --ticks 20"),
             0)
       << err_;
   EXPECT_TRUE(Bmp{ReadFile(home / "kardo0000.bmp")}.Valid()) << err_;
+  EXPECT_FALSE(fs::exists(folder / "kardo0000.bmp"));
 }
 
 TEST_F(InstallTest, EveryInstalledHeaderCompilesOnItsOwnWithoutSdl) {
@@ -502,6 +516,18 @@ class OutOfTreeTest : public InstallTest {
     EXPECT_EQ(code, 0) << program << "\n" << err_;
     return Bmp{ReadFile(dump)};
   }
+  // What a terminal program (one without --dump) prints about the game's block.bmp; empty
+  // for any other program.
+  std::string TerminalOutput(const fs::path& program) {
+    const fs::path folder = Folder("run");
+    CopyAssets(folder);
+    const std::string run =
+        "cd " + Quote(folder.string()) + " && timeout 120 " + Quote(program.string());
+    EXPECT_EQ(Shell(run + " --help"), 0) << program;
+    if (out_.find("--dump") != std::string::npos) return "";
+    EXPECT_EQ(Shell(run + " block.bmp"), 0) << program << "\n" << err_;
+    return out_;
+  }
 };
 
 TEST_F(OutOfTreeTest, ASmallProgramBuildsWithCMakeAndWithPkgConfigAndDraws) {
@@ -535,14 +561,20 @@ TEST_F(OutOfTreeTest, ASmallProgramBuildsWithCMakeAndWithPkgConfigAndDraws) {
 
 TEST_F(OutOfTreeTest, EveryExampleBuildsBothWaysToTheSamePicture) {
   const fs::path examples = fs::path(KARDO_SOURCE_DIR) / "examples";
-  if (!fs::is_directory(examples)) GTEST_SKIP() << "no examples in this tree";
+  ASSERT_TRUE(fs::is_directory(examples)) << "the examples are missing: no " << examples.string();
   int built = 0;
   for (const auto& entry : fs::directory_iterator(examples)) {
     if (!fs::exists(entry.path() / "CMakeLists.txt")) continue;
     ++built;
     const std::string name = entry.path().filename().string();
-    const Bmp with_cmake = Dump(BuildWithCMake(entry.path(), name));
-    const Bmp with_pkg_config = Dump(BuildWithPkgConfig(entry.path(), name));
+    const fs::path cmake_built = BuildWithCMake(entry.path(), name);
+    const fs::path pkg_config_built = BuildWithPkgConfig(entry.path(), name);
+    if (const std::string output = TerminalOutput(cmake_built); !output.empty()) {
+      EXPECT_EQ(TerminalOutput(pkg_config_built), output) << name;
+      continue;
+    }
+    const Bmp with_cmake = Dump(cmake_built);
+    const Bmp with_pkg_config = Dump(pkg_config_built);
     ASSERT_TRUE(with_cmake.Valid()) << name;
     EXPECT_GT(with_cmake.Width(), 0) << name;
     EXPECT_TRUE(with_cmake.bytes == with_pkg_config.bytes) << name;

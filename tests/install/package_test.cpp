@@ -107,7 +107,8 @@ TEST_F(PackageTest, TheLibraryPackageHoldsHeadersLibrariesAndTheirDescriptions) 
   const std::vector<std::string> paths = Contents(Package("kardo-dev"));
   for (const char* path :
        {"usr/include/kardo/svga/svga.h", "usr/include/kardo/host/program.h",
-        "usr/share/doc/kardo-dev/copyright", "usr/share/doc/kardo-dev/changelog.Debian.gz"})
+        "usr/share/doc/kardo-dev/copyright", "usr/share/doc/kardo-dev/changelog.Debian.gz",
+        "usr/share/doc/kardo-dev/html/index.html"})
     EXPECT_TRUE(Holds(paths, path)) << path;
   for (const char* ending : {"/libkardo_svga.a", "/libkardo_program.a", "/pkgconfig/kardo.pc",
                              "/cmake/Kardo/KardoConfig.cmake"}) {

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/interrupts.h"
 #include "platform_test_support.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -27,20 +28,8 @@ using platform_test::U16;
 // Each test runs in a fresh directory of its own, which becomes the current directory.
 class FilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    old_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           ("kardo-files-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    CloseAllFiles();
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
+  void SetUp() override {}
+  void TearDown() override { CloseAllFiles(); }
   static void Write(const std::string& name, const std::string& content) {
     std::ofstream(name, std::ios::binary) << content;
   }
@@ -59,7 +48,8 @@ class FilesTest : public ::testing::Test {
   }
 
   ScopedHost machine;
-  fs::path old_, dir_;
+  test_support::TempFolder folder_{"kardo-files", test_support::TempFolder::kEnter};
+  const fs::path dir_ = folder_.path();
 };
 
 TEST_F(FilesTest, FreeFileIsTheLowestNumberNotInUse) {
@@ -341,6 +331,36 @@ TEST_F(FilesTest, EndProgramClosesEverything) {
 
 // The installed data folder: read from only when the current directory lacks the name,
 // for reading only, found without regard to case there too, and kept over a reset.
+// A look at a file's bytes finds the file as the opening calls do, gives its length, reads
+// zeros past its end and outside it, and takes no file number.
+TEST_F(FilesTest, PeekFileReadsAPieceOfANamedFileWithoutOpeningANumber) {
+  Write("Pic.BMP", "BMheader");
+  fs::create_directories("folder.bmp");
+  struct Case {
+    const char* name;
+    int64_t offset;
+    uint32_t count;
+    int64_t length;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"pic.bmp", 0, 4, 8, "BMhe"},
+      {"PIC.bmp", 6, 4, 8, std::string("er") + std::string(2, '\0')},  // past the end
+      {"pic.bmp", 20, 3, 8, std::string(3, '\0')},
+      {"pic.bmp", -2, 3, 8, std::string(3, '\0')},
+      {"gone.bmp", 0, 2, -1, std::string(2, '\0')},
+      {"folder.bmp", 0, 2, -1, std::string(2, '\0')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.offset));
+    std::string bytes(c.count, 'x');
+    EXPECT_EQ(PeekFile(c.name, c.offset, bytes.data(), c.count), c.length);
+    EXPECT_EQ(bytes, c.bytes);
+  }
+  EXPECT_EQ(PeekFile("pic.bmp", 0, nullptr, 0), 8);
+  EXPECT_EQ(FreeFile(), 1);
+}
+
 class FallbackTest : public FilesTest {
  protected:
   void SetUp() override {
@@ -371,6 +391,9 @@ TEST_F(FallbackTest, WhatTheCurrentFolderLacksIsReadFromTheDataFolder) {
   GetBytes(3, 1, bytes, 6);
   EXPECT_EQ(std::string(bytes, 6), "BMdata");
   EXPECT_TRUE(FileExists("BLOCK.bmp"));
+  char peeked[2] = {};
+  EXPECT_EQ(PeekFile("BLOCK.bmp", 0, peeked, 2), 6);
+  EXPECT_EQ(std::string(peeked, 2), "BM");
   EXPECT_EQ(ReadFallbackFolder(), data_.string());
 }
 

@@ -12,6 +12,7 @@
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform_test_support.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -43,18 +44,9 @@ void StartsAnother() {
 
 class NestedProgram : public ::testing::Test {
  protected:
-  void SetUp() override {
-    steps = 0;
-    old_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("kardo-nested-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
-  fs::path old_, dir_;
+  void SetUp() override { steps = 0; }
+  test_support::TempFolder folder_{"kardo-nested", test_support::TempFolder::kEnter};
+  const fs::path dir_ = folder_.path();
   ScopedHost scoped_;
 };
 

@@ -41,7 +41,7 @@ RunResult RunModes(const std::string& arguments, const std::string& input) {
 
 // Runs in a directory of its own for the files that carry the program's streams.
 class ModesProgram : public ::testing::Test {
-  svga_test::ScratchDirectory scratch;
+  test_support::TempFolder scratch{"kardo-modes", test_support::TempFolder::kEnter};
 };
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -159,7 +159,7 @@ TEST_P(NoSuchMode, EndsTheProgramOnTheTextScreenWithoutWaiting) {
   EXPECT_TRUE(platform::Display().text_mode);
   // Printed on the text screen, so the return to text mode came first.
   EXPECT_TRUE(svga_test::TextScreenShows("VESA Mode not supported"));
-  EXPECT_EQ(host.awaits, 0);
+  EXPECT_EQ(host.await_calls, 0);
   EXPECT_FALSE(platform::KeyPending());
   EXPECT_EQ(svga::GetPixelKind(), c.pixel_kind_after);
 }
@@ -185,7 +185,7 @@ TEST_P(NoVbe, WaitsForAKeyAndLeavesItPending) {
   EXPECT_EQ(host.lines, std::vector<std::string>{"VESA not supported"});
   EXPECT_TRUE(platform::Display().text_mode);
   EXPECT_TRUE(svga_test::TextScreenShows("VESA not supported"));
-  EXPECT_EQ(host.awaits, 1);
+  EXPECT_EQ(host.await_calls, 1);
   EXPECT_TRUE(platform::KeyPending());
   EXPECT_EQ(platform::PollKey(), "k");
 }
@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Calls, NoVbe,
 
 TEST_F(SvgaTest, NoVbeEndsTheProgramWhenNoKeyCanCome) {
   Boot(platform::NoVbeProfile());
-  host.keys_available = false;
+  host.wait_key.clear();
   int16_t depth = 8;
   EXPECT_THROW(svga::SetMode320x200(depth), platform::ProgramEnd);
   EXPECT_EQ(host.lines, std::vector<std::string>{"VESA not supported"});

@@ -16,26 +16,15 @@
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "svga/svga.h"
+#include "tests/support/fake_host.h"
+#include "tests/support/temp_folder.h"
 
 namespace svga_test {
 
-class RecordingHost : public platform::Host {
+// Records console lines; a key wait gets the key "k" unless the test takes that away.
+class RecordingHost : public test_support::FakeHost {
  public:
-  void BeforePoll(uint32_t /*tick*/) override {}
-  bool AwaitInput(uint32_t /*tick*/) override {
-    ++awaits;
-    if (!keys_available) return false;
-    platform::PushKey("k");
-    return true;
-  }
-  uint64_t NowMicros() override { return now; }
-  void SleepUntilMicros(uint64_t deadline) override { now = std::max(now, deadline); }
-  void ConsoleLine(const std::string& line) override { lines.push_back(line); }
-
-  std::vector<std::string> lines;  // console lines, in order
-  int awaits = 0;                  // how often the program waited for a key
-  bool keys_available = true;      // whether a wait gets a key
-  uint64_t now = 0;
+  RecordingHost() { wait_key = "k"; }
 };
 
 inline platform::ModeEntry Mode(uint16_t number, uint16_t width, uint16_t height, uint8_t bits,
@@ -89,31 +78,6 @@ inline bool TextScreenShows(const std::string& text) {
   return false;
 }
 
-// Each test works in a directory of its own, so tests that run in parallel never share a
-// file, and nothing a test writes outlives it.
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("scratch-") + info->test_suite_name() + "-" + info->name();
-    std::replace(name.begin(), name.end(), '/', '-');
-    home_ = std::filesystem::current_path();
-    path_ = home_ / name;
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directory(path_);
-    std::filesystem::current_path(path_);
-  }
-  ~ScratchDirectory() {
-    std::filesystem::current_path(home_);
-    std::filesystem::remove_all(path_);
-  }
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
- private:
-  std::filesystem::path home_, path_;
-};
-
 class SvgaTest : public ::testing::Test {
  protected:
   void SetUp() override { platform::SetHost(&host); }
@@ -124,7 +88,9 @@ class SvgaTest : public ::testing::Test {
     imaging::ResetReaders();
   }
 
-  ScratchDirectory scratch;
+  // Each test works in a folder of its own, so tests that run in parallel never share a
+  // file, and nothing a test writes outlives it.
+  test_support::TempFolder scratch{"kardo-svga", test_support::TempFolder::kEnter};
   RecordingHost host;
 };
 

@@ -68,7 +68,7 @@ make -s -n -C "$source" run | grep -q -- '-DKARDO_TESTS=OFF' ||
 # make test: everything the tests use, the page's included; make web: the page's tools.
 install "$(deps_of test)"
 for p in build-essential libsdl2-dev googletest clang xvfb imagemagick lintian mandoc \
-         emscripten chromium nodejs scdoc; do
+         emscripten chromium nodejs scdoc doxygen; do
   has "$p" || fail "make test does not install $p: $installed"
 done
 install "$(deps_of web)"
@@ -80,6 +80,7 @@ for p in googletest clang xvfb; do
 done
 install "$(deps_of install)"
 has scdoc || fail "make install does not install scdoc: $installed"
+has doxygen || fail "make install does not install doxygen for the reference: $installed"
 has emscripten && fail "make install installs emscripten: $installed"
 
 # Nothing missing: nothing installed, nothing said.

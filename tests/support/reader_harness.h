@@ -1,11 +1,12 @@
-// What the GIF and PCX reader tests share: a fresh machine in a scratch directory, the
-// page read back in pixel form, pictures written and decoded by Pillow, and a host that
-// watches the fatal message sequence.
+// What the three readers' tests share: a fresh machine in a scratch folder, the page read
+// back in pixel form, pictures written and decoded by Pillow, the shared picture corpus, and
+// a host that watches the fatal message sequence.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -18,8 +19,7 @@
 #include <vector>
 
 #include "core/core.h"
-#include "tests/imaging/picture_files.h"
-#include "tests/imaging/scratch_machine.h"
+#include "imaging/imaging.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
@@ -27,6 +27,28 @@
 #include "platform/ports.h"
 #include "platform/video.h"
 #include "svga/svga.h"
+#include "tests/support/fake_host.h"
+#include "tests/support/picture_files.h"
+#include "tests/support/temp_folder.h"
+
+// A fresh machine, no host, and a scratch folder of its own as the current one (the readers
+// open their files from there).
+class ScratchMachineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetHost(nullptr);
+    platform::ResetMachine(platform::SvgaProfile());
+    svga::ResetGraphics();
+    imaging::ResetReaders();
+  }
+  void TearDown() override {
+    platform::SetHost(nullptr);
+    platform::CloseAllFiles();
+  }
+
+ private:
+  test_support::TempFolder folder_{"kardo-reader", test_support::TempFolder::kEnter};
+};
 
 namespace reader_test {
 
@@ -106,23 +128,23 @@ inline void SetDac(int i, Rgb c) {
 }
 
 // Watches a fatal path: when the program waits for a key it records the page, the display
-// and the lowest free file number, then presses a key so that the sequence can go on.
-class WatchHost : public platform::Host {
+// and the lowest free file number, then presses a key so that the sequence can go on; as
+// the program ends it records whether the text screen shows, and the page if not.
+class WatchHost : public test_support::FakeHost {
  public:
-  void BeforePoll(uint32_t) override {}
-  bool AwaitInput(uint32_t) override {
-    ++waits;
-    screen_at_wait = ReadScreen();
-    free_file_at_wait = platform::FreeFile();
-    platform::PushKey("x");
-    return true;
-  }
-  uint64_t NowMicros() override { return 0; }
-  void SleepUntilMicros(uint64_t) override {}
-  void ConsoleLine(const std::string&) override {}
-  void ProgramEnding() override {
-    text_mode_at_end = platform::Display().text_mode;
-    if (!text_mode_at_end) screen_at_end = ReadScreen();
+  WatchHost(const WatchHost&) = delete;
+  WatchHost& operator=(const WatchHost&) = delete;
+  WatchHost() {
+    wait_key = "x";
+    when_waiting = [this] {
+      ++waits;
+      screen_at_wait = ReadScreen();
+      free_file_at_wait = platform::FreeFile();
+    };
+    when_ending = [this] {
+      text_mode_at_end = platform::Display().text_mode;
+      if (!text_mode_at_end) screen_at_end = ReadScreen();
+    };
   }
 
   int waits = 0;                  // how often the program waited for a key
@@ -145,9 +167,10 @@ inline ::testing::AssertionResult ShowsMessage(const Screen& page, const std::st
   const Screen expected = ReadScreen();
   const core::VideoState& video = core::GetVideoState();
   // One cell further than the text must differ, or a longer message would pass too.
-  const int cells = static_cast<int>(text.size()) * video.GlyphWidth;
-  for (int y = 0; y < video.GlyphHeight; ++y) {
-    for (int x = 0; x < cells && x < page.width; ++x) {
+  const int cells = std::min<int>(page.width, static_cast<int>(text.size()) * video.GlyphWidth);
+  if (cells == 0) return ::testing::AssertionFailure() << "no cell to compare";
+  for (int y = 0; y < video.GlyphHeight && y < page.height; ++y) {
+    for (int x = 0; x < cells; ++x) {
       if (page.at(x, y) != expected.at(x, y)) {
         return ::testing::AssertionFailure() << "\"" << text << "\" differs at (" << x << ","
                                              << y << ")";

@@ -1,0 +1,145 @@
+// What PictureInfo costs beside decoding: a 1024 x 768 picture as BMP (8 and 24 bits),
+// GIF87a and PCX, PictureInfo against the reader that draws it in the 1024 x 768 mode of
+// its kind, and stb_image's stbi_info against its stbi_load on the same file as the peer's
+// figure. Pillow writes the files at start-up. At the end the ratios are printed.
+#include <benchmark/benchmark.h>
+#include <stb_image.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bench/bench_support.h"
+#include "imaging/imaging.h"
+#include "platform/machine.h"
+#include "svga/svga.h"
+
+namespace {
+
+const char kWriter[] = R"(
+from PIL import Image
+w, h = 1024, 768
+image = Image.new("RGB", (w, h))
+image.putdata([((x * 255 // w + (x * y) % 7 * 3) % 256,
+                (y * 255 // h + (x ^ y) % 5 * 4) % 256,
+                ((x + y) * 128 // (w + h) + ((x // 16 + y // 16) % 2) * 90) % 256)
+               for y in range(h) for x in range(w)])
+image.save("true.bmp")
+picture = image.quantize(colors=256)
+picture.save("eight.bmp")
+picture.save("picture.gif")
+picture.save("picture.pcx")
+)";
+
+struct File {
+  const char* name;
+  int16_t depth;  // of the mode the reader draws it in
+};
+const File kFiles[] = {{"eight.bmp", 8}, {"true.bmp", 32}, {"picture.gif", 8}, {"picture.pcx", 8}};
+
+void SetMode(int16_t depth) {
+  platform::ResetMachine(platform::SvgaProfile());
+  svga::SetVesaMode(1024, 768, depth);
+}
+
+void PictureInfo(benchmark::State& state, const File* file) {
+  SetMode(file->depth);
+  for (auto _ : state) {
+    const imaging::PictureDetails details = imaging::PictureInfo(file->name);
+    if (!details.ok()) {
+      state.SkipWithError(details.error.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(details.width);
+  }
+}
+
+void Decode(benchmark::State& state, const File* file) {
+  SetMode(file->depth);
+  const std::string extension = std::string(file->name).substr(std::string(file->name).size() - 4);
+  const int16_t origin = 0, right = 1024, bottom = 768;
+  for (auto _ : state) {
+    std::string name = file->name;
+    if (extension == ".gif") {
+      imaging::LoadGif(name, right, bottom);
+    } else if (extension == ".pcx") {
+      imaging::LoadPcx(name, origin, origin);
+    } else {
+      imaging::LoadBmp(name, origin, origin);
+    }
+    benchmark::ClobberMemory();
+  }
+}
+
+void StbInfo(benchmark::State& state, const File* file) {
+  for (auto _ : state) {
+    int width = 0, height = 0, channels = 0;
+    if (!stbi_info(file->name, &width, &height, &channels)) {
+      state.SkipWithError(stbi_failure_reason());
+      break;
+    }
+    benchmark::DoNotOptimize(width);
+  }
+}
+
+void StbLoad(benchmark::State& state, const File* file) {
+  for (auto _ : state) {
+    int width = 0, height = 0, channels = 0;
+    unsigned char* pixels = stbi_load(file->name, &width, &height, &channels, 0);
+    if (!pixels) {
+      state.SkipWithError(stbi_failure_reason());
+      break;
+    }
+    benchmark::DoNotOptimize(pixels);
+    stbi_image_free(pixels);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The emulated PC reads its files from the current directory.
+  const bench::ScratchDirectory scratch;
+  if (!scratch.ok()) return 1;
+  const std::string script = scratch.path() + "/write_pictures.py";
+  if (std::FILE* out = std::fopen(script.c_str(), "w")) {
+    std::fputs(kWriter, out);
+    std::fclose(out);
+  }
+  if (std::system(("/usr/bin/python3 " + script).c_str()) != 0) {
+    std::fprintf(stderr, "Pillow could not write the benchmark pictures\n");
+    return 1;
+  }
+
+  for (const File& file : kFiles) {
+    const std::string name = file.name;
+    benchmark::RegisterBenchmark(("PictureInfo/" + name).c_str(), PictureInfo, &file);
+    benchmark::RegisterBenchmark(("Load/" + name).c_str(), Decode, &file);
+    // stb_image has no PCX reader.
+    if (name != "picture.pcx") {
+      benchmark::RegisterBenchmark(("stbi_info/" + name).c_str(), StbInfo, &file);
+      benchmark::RegisterBenchmark(("stbi_load/" + name).c_str(), StbLoad, &file);
+    }
+  }
+
+  benchmark::Initialize(&argc, argv);
+  bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+
+  for (const File& file : kFiles) {
+    const std::string name = file.name;
+    const double info = reporter.times["PictureInfo/" + name];
+    const double load = reporter.times["Load/" + name];
+    const double stb_info = reporter.times["stbi_info/" + name];
+    const double stb_load = reporter.times["stbi_load/" + name];
+    if (info > 0 && load > 0)
+      std::printf("%-12s PictureInfo / decoding = %.5f (%.0f times faster)", file.name,
+                  info / load, load / info);
+    if (stb_info > 0 && stb_load > 0)
+      std::printf("   stbi_info / stbi_load = %.5f", stb_info / stb_load);
+    if (info > 0 && load > 0) std::printf("\n");
+  }
+  benchmark::Shutdown();
+  return 0;
+}

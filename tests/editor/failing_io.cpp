@@ -1,0 +1,128 @@
+// Loaded into a program with LD_PRELOAD, this makes one kind of call fail for files in one
+// folder, as a disk or a network file system can make it fail, so that a test can see what
+// the program leaves behind. Set in the environment:
+//   KARDO_FAIL_CALL    "close": closing a file opened for writing there fails with EIO
+//                      (the file is closed all the same, as after a late write error);
+//                      "rename": a rename whose new name lies there fails with EIO and
+//                      changes nothing.
+//   KARDO_FAIL_FOLDER  the folder, as an absolute path without a trailing slash.
+//   KARDO_FAIL_LOG     a file outside the folder that gets one line per failure made.
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+bool Wanted(const char* call) {
+  const char* wanted = getenv("KARDO_FAIL_CALL");
+  return wanted != nullptr && strcmp(wanted, call) == 0;
+}
+
+// Whether `path` (absolute, resolved) names an entry directly inside the folder.
+bool InFolder(const std::string& path) {
+  const char* folder = getenv("KARDO_FAIL_FOLDER");
+  if (folder == nullptr) return false;
+  const std::string prefix = std::string(folder) + "/";
+  return path.compare(0, prefix.size(), prefix) == 0 &&
+         path.find('/', prefix.size()) == std::string::npos;
+}
+
+void Log(const char* call, const std::string& path) {
+  const char* log = getenv("KARDO_FAIL_LOG");
+  if (log == nullptr) return;
+  FILE* out = fopen(log, "a");
+  if (out == nullptr) return;
+  fprintf(out, "%s %s\n", call, path.c_str());
+  fclose(out);
+}
+
+std::string FdPath(int fd) {
+  char link[64], target[PATH_MAX];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = readlink(link, target, sizeof target - 1);
+  return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
+}
+
+// The new name of a rename as an absolute path, its folder resolved.
+std::string Resolved(int dirfd, const char* name) {
+  std::string path = name;
+  if (path.empty() || path[0] != '/') {
+    std::string base;
+    if (dirfd == AT_FDCWD) {
+      char cwd[PATH_MAX];
+      if (getcwd(cwd, sizeof cwd) != nullptr) base = cwd;
+    } else {
+      base = FdPath(dirfd);
+    }
+    path = base + "/" + path;
+  }
+  const size_t slash = path.rfind('/');
+  char folder[PATH_MAX];
+  const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+  if (realpath(parent.c_str(), folder) == nullptr) return path;
+  return std::string(folder) + path.substr(slash);
+}
+
+template <typename F>
+F Next(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+bool FailRename(int dirfd, const char* newpath) {
+  if (!Wanted("rename")) return false;
+  const std::string path = Resolved(dirfd, newpath);
+  if (!InFolder(path)) return false;
+  Log("rename", path);
+  errno = EIO;
+  return true;
+}
+
+}  // namespace
+
+extern "C" int close(int fd) {
+  static const auto real = Next<int (*)(int)>("close");
+  if (Wanted("close")) {
+    const int flags = fcntl(fd, F_GETFL);
+    struct stat st;
+    if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY && fstat(fd, &st) == 0 &&
+        S_ISREG(st.st_mode)) {
+      const std::string path = FdPath(fd);
+      if (InFolder(path)) {
+        real(fd);
+        Log("close", path);
+        errno = EIO;
+        return -1;
+      }
+    }
+  }
+  return real(fd);
+}
+
+extern "C" int rename(const char* oldpath, const char* newpath) noexcept {
+  static const auto real = Next<int (*)(const char*, const char*)>("rename");
+  if (FailRename(AT_FDCWD, newpath)) return -1;
+  return real(oldpath, newpath);
+}
+
+extern "C" int renameat(int olddirfd, const char* oldpath, int newdirfd,
+                        const char* newpath) noexcept {
+  static const auto real = Next<int (*)(int, const char*, int, const char*)>("renameat");
+  if (FailRename(newdirfd, newpath)) return -1;
+  return real(olddirfd, oldpath, newdirfd, newpath);
+}
+
+extern "C" int renameat2(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
+                         unsigned int flags) noexcept {
+  static const auto real =
+      Next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+  if (FailRename(newdirfd, newpath)) return -1;
+  return real(olddirfd, oldpath, newdirfd, newpath, flags);
+}
