@@ -31,21 +31,24 @@ constexpr T LittleEndianWord(T value) {
   }
 }
 
-// Loads and stores of little-endian values. `p` must reach 2 or 4 bytes.
+// The 16-bit value whose bytes lie at `p`, lowest first; `p` must reach 2 bytes.
 inline uint16_t Load16(const uint8_t* p) {
   uint16_t v;
   std::memcpy(&v, p, 2);
   return LittleEndianWord(v);
 }
+// The 32-bit value whose bytes lie at `p`, lowest first; `p` must reach 4 bytes.
 inline uint32_t Load32(const uint8_t* p) {
   uint32_t v;
   std::memcpy(&v, p, 4);
   return LittleEndianWord(v);
 }
+// Stores `value` at `p`, lowest byte first; `p` must reach 2 bytes.
 inline void Store16(uint8_t* p, uint16_t value) {
   const uint16_t v = LittleEndianWord(value);
   std::memcpy(p, &v, 2);
 }
+// Stores `value` at `p`, lowest byte first; `p` must reach 4 bytes.
 inline void Store32(uint8_t* p, uint32_t value) {
   const uint32_t v = LittleEndianWord(value);
   std::memcpy(p, &v, 4);
