@@ -327,7 +327,14 @@ void DrawBrick(int16_t x, int16_t y, int16_t code) {
 
 void DrawSideBar() { Draw(312, 0, kardo.sprites.Titlebar.bytes); }
 
-void DrawField() {
+namespace {
+
+// The field, column by column. On a page that ClearScreen(0) has just made black the
+// boxes of the empty cells change no pixel: a box covers its cell, which nothing has drawn
+// on yet, and the first column and row of the cells to its right and below, which are
+// drawn later (or are still black, or belong to the side bar, drawn later too). There
+// they are left out, and with them the bank changes they would cost.
+void DrawFieldCells(bool page_just_cleared) {
   const GameState& s = kardo.state;
   for (int16_t c = 0; c < kFieldColumns; ++c) {
     for (int16_t r = 0; r < kFieldRows; ++r) {
@@ -336,7 +343,7 @@ void DrawField() {
       const void* sprite = BrickSprite(s.Grid[r][c]);
       if (sprite != nullptr) {
         Draw(x, y, sprite);
-      } else {
+      } else if (!page_just_cleared) {
         // One pixel wider and higher than the cell, as the original drew it; later
         // cells paint over the extra row and column.
         core::FillBox(x, y, static_cast<int16_t>(x + 24), static_cast<int16_t>(y + 10), 0);
@@ -344,6 +351,16 @@ void DrawField() {
     }
   }
 }
+
+// ClearScreen(0) and the field after it, as a frame and the pause screen draw them.
+void ClearAndDrawField() {
+  core::ClearScreen(0);
+  DrawFieldCells(true);
+}
+
+}  // namespace
+
+void DrawField() { DrawFieldCells(false); }
 
 void HitBrick() {
   GameState& s = kardo.state;
@@ -504,8 +521,7 @@ void PauseScreen() {
   GameState& s = kardo.state;
   for (int16_t p = 1; p <= 4; ++p) {
     core::SetActivePage(p);
-    core::ClearScreen(0);
-    DrawField();
+    ClearAndDrawField();
     svga::PrintAt(0, 0, "speed 4/6" + NumberText(s.Speed), 30, 0);
     s.BallX = mouse::MouseX();
     s.BallY = kBallStartY;
@@ -532,8 +548,7 @@ void PlayFrame() {
   GameState& s = kardo.state;
   const Sprites& sp = kardo.sprites;
   core::SetActivePage(s.Page);
-  core::ClearScreen(0);
-  DrawField();
+  ClearAndDrawField();
   mouse::MouseUpdate();
   core::PutPixel(s.BallX, s.BallY, 0);
   DrawPaddleAndStatus();

@@ -14,7 +14,10 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/console.h"
@@ -36,11 +39,49 @@ constexpr int64_t kMaxFileBytes = std::numeric_limits<int32_t>::max();
 
 enum class Access { kInput, kBinary, kBinaryRead };
 
+// Makes a vector's new bytes without a value (a resize to the size of a file about to be
+// read into them) uninitialised instead of zeroed: for a large picture that zeroing cost
+// as much as the read. A resize with a value still fills with it. Large contents take
+// their memory from AllocateZeroedBlock, in huge pages where the system has them.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <typename U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) {}
+  static constexpr size_t kLarge = size_t{1} << 20;  // bytes from which a block is large
+  T* allocate(size_t n) {
+    if (n < kLarge / sizeof(T)) return std::allocator<T>::allocate(n);
+    if (n > std::numeric_limits<size_t>::max() / sizeof(T)) throw std::bad_alloc();
+    return reinterpret_cast<T*>(detail::AllocateZeroedBlock(n * sizeof(T)));
+  }
+  void deallocate(T* p, size_t n) {
+    if (n < kLarge / sizeof(T)) {
+      std::allocator<T>::deallocate(p, n);
+      return;
+    }
+    detail::FreeZeroedBlock(reinterpret_cast<uint8_t*>(p), n * sizeof(T));
+  }
+  template <typename U, typename... Args>
+  void construct(U* place, Args&&... args) {
+    if constexpr (sizeof...(Args) == 0) {
+      ::new (static_cast<void*>(place)) U;
+    } else {
+      ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+    }
+  }
+};
+// The contents of a file.
+using Bytes = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
+
 struct OpenFile {
   bool open = false;            // the number is in use
   Access access = Access::kInput;
   int fd = -1;                  // the file for writing through, -1 when read-only
-  std::vector<uint8_t> data;    // the whole contents
+  Bytes data;                   // the whole contents
   int64_t position = 0;         // 0-based position of the number and of its handle
   int16_t handle = 0;           // the DOS handle
   std::string name;             // the name the program opened it by
@@ -152,7 +193,7 @@ bool FindFileForReading(const std::string& name, fs::path& found) {
 }
 
 // Reads the whole of an open file descriptor.
-bool ReadAll(int fd, std::vector<uint8_t>& data) {
+bool ReadAll(int fd, Bytes& data) {
   data.clear();
   // Read straight into a buffer of the file's size; growing it piece by piece costs more
   // than the read itself for large pictures.
@@ -182,7 +223,7 @@ bool ReadAll(int fd, std::vector<uint8_t>& data) {
   }
 }
 
-bool ReadFile(const fs::path& path, std::vector<uint8_t>& data) {
+bool ReadFile(const fs::path& path, Bytes& data) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   const bool ok = ReadAll(fd, data);
@@ -231,7 +272,7 @@ void CheckUnused(const std::string& name, int16_t number) {
 }
 
 void Install(const std::string& name, int16_t number, Access access, int fd,
-             std::vector<uint8_t>&& data) {
+             Bytes&& data) {
   OpenFile& f = State().files[number];
   f = OpenFile{};
   f.open = true;
@@ -464,7 +505,7 @@ void OpenForInput(const std::string& given, int16_t number) {
   CheckUnused(name, number);
   fs::path path;
   if (!FindFileForReading(name, path)) Raise(RunError::kFileNotFound, name);
-  std::vector<uint8_t> data;
+  Bytes data;
   if (!ReadFile(path, data)) Raise(RunError::kPathFileAccess, name);
   Install(name, number, Access::kInput, -1, std::move(data));
 }
@@ -512,7 +553,7 @@ void OpenBinary(const std::string& given, int16_t number) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) Raise(RunError::kPathFileAccess, name);
   struct stat st {};
-  std::vector<uint8_t> data;
+  Bytes data;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !ReadAll(fd, data)) {
     ::close(fd);
     Raise(RunError::kPathFileAccess, name);
@@ -524,7 +565,7 @@ void OpenBinaryForReading(const std::string& given, int16_t number) {
   const std::string& name = Mapped(given);
   CheckUnused(name, number);
   fs::path path;
-  std::vector<uint8_t> data;
+  Bytes data;
   if (FindFileForReading(name, path) && !ReadFile(path, data)) {
     Raise(RunError::kPathFileAccess, name);
   }
