@@ -259,11 +259,29 @@ TEST_F(InstallTest, F12InAFolderWithoutWritePermissionGoesToThePicturesFolder) {
   const fs::path config = Folder("config");
   const fs::path folder = Folder("locked");
   std::string user;
+  fs::path kardo = Bin("kardo");
   if (::geteuid() == 0) {
     ASSERT_EQ(Shell("command -v setpriv"), 0)
         << "setpriv (util-linux) is needed to run the game as an unprivileged user";
     user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     for (const fs::path& own : {home, config}) ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+    // The stage may lie in a folder closed to that user (a clone in a private temporary
+    // folder): the game and its data folder are copied to where it can read them, keeping
+    // their places relative to each other.
+    const fs::path game = scratch_ / "game";
+    const fs::path bin = game / KARDO_INSTALL_BINDIR;
+    fs::create_directories(bin);
+    fs::copy_file(Bin("kardo"), bin / "kardo");
+    const fs::path data = fs::relative(installed_ / "share/kardo", installed_);
+    fs::create_directories(game / data.parent_path());
+    fs::copy(installed_ / data, game / data, fs::copy_options::recursive);
+    kardo = bin / "kardo";
+    const auto readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                          fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(scratch_, readable);
+    for (const auto& entry : fs::recursive_directory_iterator(game))
+      fs::permissions(entry.path(), readable);
+    fs::permissions(game, readable);
   }
   fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                               fs::perms::group_exec | fs::perms::others_read |
@@ -274,7 +292,7 @@ TEST_F(InstallTest, F12InAFolderWithoutWritePermissionGoesToThePicturesFolder) {
   WriteFile(script, "3 key space\n10 key f12\n");
   ASSERT_EQ(Shell("cd " + Quote(folder.string()) + " && env HOME=" + Quote(home.string()) +
                   " XDG_CONFIG_HOME=" + Quote(config.string()) + " " + user +
-                  Quote(Bin("kardo").string()) + " --headless --script " +
+                  Quote(kardo.string()) + " --headless --script " +
                   Quote(script.string()) + " --ticks 20"),
             0)
       << err_;
