@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "core/core.h"
@@ -68,8 +69,6 @@ constexpr PaddleLimits kPaddleLimits[4] = {{0, 0, 0}, {30, 282, 30}, {20, 292, 2
 
 constexpr int16_t kPaddleTop = 180;
 constexpr int16_t kBallStartY = 179;
-constexpr int16_t kFieldColumns = 13;
-constexpr int16_t kFieldRows = 15;
 constexpr int16_t kSlots = 10;
 constexpr int32_t kSpeedStep = 10000;
 constexpr int32_t kSpeedMax = 200000;
@@ -327,30 +326,41 @@ void DrawBrick(int16_t x, int16_t y, int16_t code) {
 
 void DrawSideBar() { Draw(312, 0, kardo.sprites.Titlebar.bytes); }
 
-void DrawField() {
-  const GameState& s = kardo.state;
+namespace {
+// The 195 cells of a field whose row r starts at codes[r * stride], column after column as
+// the original drew them.
+void DrawCells(const int16_t* codes, int16_t stride) {
   for (int16_t c = 0; c < kFieldColumns; ++c) {
     for (int16_t r = 0; r < kFieldRows; ++r) {
-      const int16_t x = static_cast<int16_t>(24 * c);
-      const int16_t y = static_cast<int16_t>(10 * r);
-      const void* sprite = BrickSprite(s.Grid[r][c]);
+      const int16_t x = static_cast<int16_t>(kCellWidth * c);
+      const int16_t y = static_cast<int16_t>(kCellHeight * r);
+      const void* sprite = BrickSprite(codes[r * stride + c]);
       if (sprite != nullptr) {
         Draw(x, y, sprite);
       } else {
         // One pixel wider and higher than the cell, as the original drew it; later
         // cells paint over the extra row and column.
-        core::FillBox(x, y, static_cast<int16_t>(x + 24), static_cast<int16_t>(y + 10), 0);
+        core::FillBox(x, y, static_cast<int16_t>(x + kCellWidth),
+                      static_cast<int16_t>(y + kCellHeight), 0);
       }
     }
   }
 }
+}  // namespace
+
+void DrawField() {
+  const GameState& s = kardo.state;
+  DrawCells(&s.Grid[0][0], static_cast<int16_t>(std::size(s.Grid[0])));
+}
+
+void DrawField(const FieldCodes& codes) { DrawCells(&codes[0][0], kFieldColumns); }
 
 void HitBrick() {
   GameState& s = kardo.state;
   if (s.BallX < 1) s.BallX = 1;
   if (s.BallY < 1) s.BallY = 1;
-  const int16_t c = static_cast<int16_t>(s.BallX / 24);
-  const int16_t r = static_cast<int16_t>(s.BallY / 10);
+  const int16_t c = static_cast<int16_t>(s.BallX / kCellWidth);
+  const int16_t r = static_cast<int16_t>(s.BallY / kCellHeight);
   // A ball inside the screen reaches at most column 13 and row 19, which hold 0; a
   // position beyond the table (only a state set from outside) finds no brick.
   if (c > 20 || r > 20) return;
@@ -370,8 +380,8 @@ void HitBrick() {
   if (slot == 0) return;  // every slot falling: the capsule brick stays for a later hit
   if (cell == 101 || cell == 102) {
     Capsule& cap = s.Capsules[slot];
-    cap.X = static_cast<int16_t>(24 * c);
-    cap.Y = static_cast<float>(10 * r);
+    cap.X = static_cast<int16_t>(kCellWidth * c);
+    cap.Y = static_cast<float>(kCellHeight * r);
     cap.Kind = cell == 101 ? 1 : 2;
     cap.Active = 1;
     cell = 0;
