@@ -108,6 +108,7 @@ set(KARDO_PUBLIC_HEADERS
   imaging/imaging.h
   host/options.h
   host/program.h
+  host/output_failure.h
   host/script.h
   host/session_host.h
   host/window_host.h)

@@ -100,16 +100,36 @@ inline void Store(uint8_t* p, uint32_t pixel, int bytes) {
   }
 }
 
+// Runs from this length on are filled with string stores where the processor has them:
+// below it, starting one costs more than the loop.
+constexpr uint32_t kStringStoreBytes = 2048;
+
 // Fills n bytes with the repeating 4-byte pattern, its lowest byte first. Long runs of a
 // one-byte pattern go to memset; shorter ones (a brick's width, a box's row) are stored
 // sixteen bytes at a time, the last store placed flush with the end of the run so that it
 // overlaps the one before instead of leaving a tail of single bytes. `p` must reach n
 // bytes; n = 0 stores nothing.
+//
+// Long runs of a wider pattern (a 32-bit colour whose four bytes differ, a 16-bit one
+// whose two bytes differ) go to the processor's string store where it has one, which
+// fills as fast as memset does; elsewhere to the sixteen-byte loop.
 inline void FillBytes(uint8_t* p, uint32_t n, uint32_t pattern) {
   if (n >= 64 && (pattern & 0xFF) * 0x01010101u == pattern) {
     std::memset(p, static_cast<int>(pattern & 0xFF), n);
     return;
   }
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (n >= kStringStoreBytes) {
+    uint64_t words = n / 8;
+    const uint64_t wide = pattern | (uint64_t{pattern} << 32);
+    uint8_t* at = p;
+    asm volatile("rep stosq" : "+D"(at), "+c"(words) : "a"(wide) : "memory");
+    // The last bytes continue the pattern where the words stopped.
+    const uint32_t done = n & ~7u;
+    for (uint32_t i = done; i < n; ++i) p[i] = static_cast<uint8_t>(pattern >> (8 * (i & 3)));
+    return;
+  }
+#endif
   // The pattern as it continues at byte offset `at` of the run.
   const auto at = [pattern](uint32_t offset) {
     return std::rotr(pattern, static_cast<int>(8 * (offset & 3)));

@@ -327,9 +327,14 @@ void DrawBrick(int16_t x, int16_t y, int16_t code) {
 void DrawSideBar() { Draw(312, 0, kardo.sprites.Titlebar.bytes); }
 
 namespace {
-// The 195 cells of a field whose row r starts at codes[r * stride], column after column as
-// the original drew them.
-void DrawCells(const int16_t* codes, int16_t stride) {
+
+// The 195 cells of a field whose row r starts at codes[r * stride], column by column as the
+// original drew them. On a page that ClearScreen(0) has just made black the boxes of the
+// empty cells change no pixel: a box covers its cell, which nothing has drawn on yet, and
+// the first column and row of the cells to its right and below, which are drawn later (or
+// are still black, or belong to the side bar, drawn later too). There they are left out,
+// and with them the bank changes they would cost.
+void DrawCells(const int16_t* codes, int16_t stride, bool page_just_cleared) {
   for (int16_t c = 0; c < kFieldColumns; ++c) {
     for (int16_t r = 0; r < kFieldRows; ++r) {
       const int16_t x = static_cast<int16_t>(kCellWidth * c);
@@ -337,7 +342,7 @@ void DrawCells(const int16_t* codes, int16_t stride) {
       const void* sprite = BrickSprite(codes[r * stride + c]);
       if (sprite != nullptr) {
         Draw(x, y, sprite);
-      } else {
+      } else if (!page_just_cleared) {
         // One pixel wider and higher than the cell, as the original drew it; later
         // cells paint over the extra row and column.
         core::FillBox(x, y, static_cast<int16_t>(x + kCellWidth),
@@ -346,14 +351,24 @@ void DrawCells(const int16_t* codes, int16_t stride) {
     }
   }
 }
-}  // namespace
 
-void DrawField() {
+// The game's own field.
+void DrawGrid(bool page_just_cleared) {
   const GameState& s = kardo.state;
-  DrawCells(&s.Grid[0][0], static_cast<int16_t>(std::size(s.Grid[0])));
+  DrawCells(&s.Grid[0][0], static_cast<int16_t>(std::size(s.Grid[0])), page_just_cleared);
 }
 
-void DrawField(const FieldCodes& codes) { DrawCells(&codes[0][0], kFieldColumns); }
+// ClearScreen(0) and the field after it, as a frame and the pause screen draw them.
+void ClearAndDrawField() {
+  core::ClearScreen(0);
+  DrawGrid(true);
+}
+
+}  // namespace
+
+void DrawField() { DrawGrid(false); }
+
+void DrawField(const FieldCodes& codes) { DrawCells(&codes[0][0], kFieldColumns, false); }
 
 void HitBrick() {
   GameState& s = kardo.state;
@@ -514,8 +529,7 @@ void PauseScreen() {
   GameState& s = kardo.state;
   for (int16_t p = 1; p <= 4; ++p) {
     core::SetActivePage(p);
-    core::ClearScreen(0);
-    DrawField();
+    ClearAndDrawField();
     svga::PrintAt(0, 0, "speed 4/6" + NumberText(s.Speed), 30, 0);
     s.BallX = mouse::MouseX();
     s.BallY = kBallStartY;
@@ -542,8 +556,7 @@ void PlayFrame() {
   GameState& s = kardo.state;
   const Sprites& sp = kardo.sprites;
   core::SetActivePage(s.Page);
-  core::ClearScreen(0);
-  DrawField();
+  ClearAndDrawField();
   mouse::MouseUpdate();
   core::PutPixel(s.BallX, s.BallY, 0);
   DrawPaddleAndStatus();

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "core/core.h"
 #include "imaging/detail/header.h"
 #include "imaging/detail/reader.h"
@@ -213,27 +217,99 @@ void DrawFourBit(const RowPlan& plan, const ColourTable& table) {
   }
 }
 
-// Packs the blue, green, red bytes of each pixel into the mode's pixel form. Each pixel
-// but the last is taken as one 32-bit load whose low three bytes are B, G, R; the last
-// one is put together byte by byte, so that nothing past the buffer is read.
+// Packs the blue, green, red bytes of `count` pixels into the mode's pixel form. Each
+// pixel but the last is taken as one 32-bit load whose low three bytes are B, G, R; the
+// last one is put together byte by byte, so that nothing past the source is read.
 template <typename Pixel, typename Pack>
-void DrawTrueColourRows(const RowPlan& plan, Pack pack) {
-  RowBuffer buffer(static_cast<uint32_t>(3 * (plan.last_pixel + 1)));
-  const uint8_t* bytes = buffer.data();
+void PackPixels(const uint8_t* source, Pixel* out, int32_t count, Pack pack) {
+  for (int32_t i = 0; i + 1 < count; ++i, source += 3) {
+    uint32_t bgr;
+    std::memcpy(&bgr, source, sizeof bgr);
+    out[i] = pack(bgr & 0xFFFFFF);
+  }
+  out[count - 1] =
+      pack(uint32_t{source[0]} | uint32_t{source[1]} << 8 | uint32_t{source[2]} << 16);
+}
+
+// The fourth byte of a 32-bit pixel is 20h, a blank, not 0: the original filled it that way.
+constexpr uint32_t kTopByte32 = 0x20000000u;
+uint32_t Pack32(uint32_t rgb) { return kTopByte32 | rgb; }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Four pixels per step with one byte shuffle, where the processor has one. A step reads
+// sixteen bytes of the source for the twelve it converts, so the steps stop while six
+// pixels are left, and those go the plain way.
+[[gnu::target("ssse3")]] void PackPixels32Shuffled(const uint8_t* source, uint32_t* out,
+                                                   int32_t count) {
+  const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m128i top = _mm_set1_epi32(static_cast<int>(kTopByte32));
+  int32_t i = 0;
+  for (; i + 6 <= count; i += 4) {
+    const __m128i bgr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 3 * i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     _mm_or_si128(_mm_shuffle_epi8(bgr, spread), top));
+  }
+  PackPixels(source + 3 * i, out + i, count - i, Pack32);
+}
+#endif
+
+void PackPixels32(const uint8_t* source, uint32_t* out, int32_t count) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool shuffle = __builtin_cpu_supports("ssse3");
+  if (shuffle) {
+    PackPixels32Shuffled(source, out, count);
+    return;
+  }
+#endif
+  PackPixels(source, out, count, Pack32);
+}
+
+// About this many bytes of rows are read at a time where they all lie in the file.
+constexpr int64_t kBlockBytes = 65536;
+
+// Reads, converts and draws the rows that reach the screen, top to bottom. The file holds
+// them bottom-up, a stride apart, so the rows of a block are one run of the file: where
+// the whole run lies in the file it is read at once, which gives each row the same bytes
+// as a read of its own. Rows reaching beyond the end are read one by one, so that a short
+// read keeps, as there, what the buffer held before (the row just above on the screen).
+template <typename Pixel, typename Convert>
+void DrawTrueColourRows(const RowPlan& plan, Convert convert) {
+  const int64_t row_bytes = 3 * (int64_t{plan.last_pixel} + 1);
+  const int32_t per_block =
+      static_cast<int32_t>(std::max<int64_t>(1, kBlockBytes / std::max<int64_t>(plan.stride, 1)));
+  RowBuffer block(static_cast<uint32_t>((per_block - 1) * plan.stride + row_bytes));
+  RowBuffer row(static_cast<uint32_t>(row_bytes));
   const int32_t count = plan.last_pixel - plan.first_pixel + 1;
   std::vector<Pixel> pixels(static_cast<size_t>(count));
-  for (int32_t j = plan.first_row; j <= plan.last_row; ++j) {
-    ReadRow(plan, j, buffer);
-    const uint8_t* source = bytes + 3 * plan.first_pixel;
-    Pixel* out = pixels.data();
-    for (int32_t i = 0; i + 1 < count; ++i, source += 3) {
-      uint32_t bgr;
-      std::memcpy(&bgr, source, sizeof bgr);
-      out[i] = pack(bgr & 0xFFFFFF);
+  // 1-based file position of image row j.
+  const auto position = [&plan](int32_t j) {
+    return plan.pixel_offset + (plan.rows - 1 - j) * plan.stride + 1;
+  };
+  const uint8_t* previous = nullptr;  // the bytes of the row drawn last
+  for (int32_t j = plan.first_row; j <= plan.last_row;) {
+    const int32_t n = std::min(per_block, plan.last_row - j + 1);
+    const int64_t first = position(j + n - 1);
+    const int64_t last = position(j) + row_bytes - 1;
+    if (n > 1 && first >= 1 && last <= plan.file_length) {
+      platform::Seek(plan.file, static_cast<int32_t>(first));
+      block.ReadFrom(plan.handle, static_cast<uint32_t>(last - first + 1));
+      for (int32_t k = 0; k < n; ++k) {
+        previous = block.data() + (n - 1 - k) * plan.stride;
+        convert(previous + 3 * plan.first_pixel, pixels.data(), count);
+        PutPixels(plan, j + k, pixels.data());
+      }
+    } else {
+      for (int32_t k = 0; k < n; ++k) {
+        if (previous != nullptr && previous != row.data()) {
+          std::memcpy(row.data(), previous, static_cast<size_t>(row_bytes));
+        }
+        ReadRow(plan, j + k, row);
+        previous = row.data();
+        convert(row.data() + 3 * plan.first_pixel, pixels.data(), count);
+        PutPixels(plan, j + k, pixels.data());
+      }
     }
-    out[count - 1] =
-        pack(uint32_t{source[0]} | uint32_t{source[1]} << 8 | uint32_t{source[2]} << 16);
-    PutPixels(plan, j, pixels.data());
+    j += n;
   }
 }
 
@@ -242,21 +318,24 @@ void DrawTwentyFourBit(const RowPlan& plan) {
   switch (plan.kind) {
     case 1:
       // (R / 8) x 1024 + (G / 8) x 32 + B / 8.
-      DrawTrueColourRows<uint16_t>(plan, [](uint32_t rgb) {
-        return static_cast<uint16_t>((rgb >> 9 & 0x7C00) | (rgb >> 6 & 0x03E0) |
-                                     (rgb >> 3 & 0x001F));
+      DrawTrueColourRows<uint16_t>(plan, [](const uint8_t* source, uint16_t* out, int32_t n) {
+        PackPixels(source, out, n, [](uint32_t rgb) {
+          return static_cast<uint16_t>((rgb >> 9 & 0x7C00) | (rgb >> 6 & 0x03E0) |
+                                       (rgb >> 3 & 0x001F));
+        });
       });
       break;
     case 2:
       // (R / 8) x 2048 + (G / 4) x 32 + B / 8.
-      DrawTrueColourRows<uint16_t>(plan, [](uint32_t rgb) {
-        return static_cast<uint16_t>((rgb >> 8 & 0xF800) | (rgb >> 5 & 0x07E0) |
-                                     (rgb >> 3 & 0x001F));
+      DrawTrueColourRows<uint16_t>(plan, [](const uint8_t* source, uint16_t* out, int32_t n) {
+        PackPixels(source, out, n, [](uint32_t rgb) {
+          return static_cast<uint16_t>((rgb >> 8 & 0xF800) | (rgb >> 5 & 0x07E0) |
+                                       (rgb >> 3 & 0x001F));
+        });
       });
       break;
     case 3:
-      // The fourth byte is 20h, a blank, not 0: the original filled it that way.
-      DrawTrueColourRows<uint32_t>(plan, [](uint32_t rgb) { return 0x20000000u | rgb; });
+      DrawTrueColourRows<uint32_t>(plan, PackPixels32);
       break;
     default:
       // A palette mode has no room for true colour: nothing is read or drawn.

@@ -253,7 +253,10 @@
     if (!kardo) return;
     const name = kardo.UTF8ToString(kardo._kardo_web_screenshot());
     if (!name) {
-      Say("Could not take a screenshot.", true);
+      // The picture is made in the page's memory first; a download itself cannot fail
+      // where the page would see it, the browser shows that in its own list.
+      const why = kardo.UTF8ToString(kardo._kardo_web_screenshot_failure());
+      Say("Could not take a screenshot" + (why ? ": " + why : "") + ".", true);
       return;
     }
     Download(name, kardo.FS.readFile("/screenshots/" + name), "image/bmp");

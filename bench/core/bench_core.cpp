@@ -77,6 +77,34 @@ void WindowMove(benchmark::State& state) {
 }
 BENCHMARK(WindowMove);
 
+// The whole 640 x 480 page of the 32-bit mode (19 banks), in colours whose four bytes
+// differ, beside memset of as many bytes.
+constexpr size_t kPage32Bytes = 640 * 480 * 4;
+void ClearScreen32(benchmark::State& state) {
+  platform::ResetMachine(platform::SvgaProfile());
+  core::DetectVbe();
+  core::SetPixelFormat(3);
+  core::SetVideoMode(0x13D);
+  int32_t colour = 0x00123456;
+  for (auto _ : state) {
+    core::ClearScreen(colour);
+    colour ^= 0x00FFFFFF;
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(ClearScreen32);
+
+void MemsetPage32(benchmark::State& state) {
+  std::vector<uint8_t> page(kPage32Bytes);
+  int colour = 0;
+  for (auto _ : state) {
+    std::memset(page.data(), colour++ & 0xFF, page.size());
+    benchmark::DoNotOptimize(page.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(MemsetPage32);
+
 void Memset64000(benchmark::State& state) {
   std::vector<uint8_t> page(64000);
   int colour = 0;
@@ -266,6 +294,8 @@ int main(int argc, char** argv) {
                       "goal: at most 2; two window moves included");
   PrintRatio(reporter, "ClearScreen page 0 / memset 64,000 bytes", "ClearScreen/0", "Memset64000",
                       "goal: at most 2; no window move");
+  PrintRatio(reporter, "ClearScreen 640x480x32 / memset 1,228,800 bytes", "ClearScreen32",
+                      "MemsetPage32", "goal: 1.1; 19 banks, four different bytes");
   PrintRatio(reporter, "one window move / memset 64,000 bytes", "WindowMove", "Memset64000",
                       "the emulated BIOS");
   PrintRatio(reporter, "195 keyed PutSprite page 1 / SDL RLE blit", "PutSpriteKeyed/1",

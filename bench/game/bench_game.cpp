@@ -1,6 +1,8 @@
 // One frame of play (the twelve steps of the frame loop, without the pacing wait) on the
-// real level and artwork, headless, beside the same frame drawn with SDL2: a FillRect to
-// clear, keyed SDL_BlitSurface for every sprite, direct pixel reads for the probes.
+// real level and artwork, headless, beside the same frame drawn with SDL2 (a FillRect to
+// clear, keyed SDL_BlitSurface for every sprite, direct pixel reads for the probes) and
+// beside the floor: what any frame must do at least, clear a page and copy the sprites'
+// bytes onto it.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "core/core.h"
 #include "game/game.h"
 #include "imaging/imaging.h"
@@ -265,6 +268,38 @@ void BM_ClearWithMemset(benchmark::State& bench) {
 }
 BENCHMARK(BM_ClearWithMemset);
 
+// The floor frame: a 320 x 200 page cleared with memset, then 20 KB of sprite pixels (the
+// level's bricks, the bars, the paddle and the ball come to about that) copied onto it in
+// one block.
+void BM_FloorFrame(benchmark::State& bench) {
+  static uint8_t page[320 * 200];
+  static uint8_t sprites[20 * 1024];
+  for (size_t i = 0; i < sizeof sprites; ++i) sprites[i] = static_cast<uint8_t>(i * 7 + 1);
+  for (auto _ : bench) {
+    std::memset(page, 0, sizeof page);
+    benchmark::DoNotOptimize(page);
+    std::memcpy(page + 320 * 20, sprites, sizeof sprites);
+    benchmark::DoNotOptimize(page);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_FloorFrame);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  bench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\nRatios (time of the frame / time of the peer, same run):\n");
+  const auto print = [&](const char* what, const char* ours, const char* peer, const char* goal) {
+    const double ratio = reporter.Ratio(ours, peer);
+    if (ratio > 0) std::printf("  %-44s %6.2f x   (%s)\n", what, ratio, goal);
+  };
+  print("frame of play / floor frame", "BM_GameFrame", "BM_FloorFrame", "goal: 3");
+  print("frame of play / SDL2 frame", "BM_GameFrame", "BM_SdlFrame", "");
+  print("frame of play / SDL2 frame cleared by memset", "BM_GameFrame",
+        "BM_SdlFrameClearedByMemset", "");
+  benchmark::Shutdown();
+  return 0;
+}

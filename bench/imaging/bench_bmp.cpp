@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -25,49 +26,6 @@ namespace {
 
 const char kEightBit[] = "bench8.bmp";
 const char kTrueColour[] = "bench24.bmp";
-
-void Put(std::vector<uint8_t>& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-// Writes a bottom-up, uncompressed BMP with a deterministic picture.
-void WriteBmp(const char* name, int width, int height, int bits) {
-  const uint32_t stride = (static_cast<uint32_t>(width) * bits / 8 + 3) / 4 * 4;
-  const uint32_t table = bits == 8 ? 1024 : 0;
-  const uint32_t offset = 54 + table;
-  std::vector<uint8_t> out;
-  out.push_back('B');
-  out.push_back('M');
-  Put(out, offset + stride * height, 4);  // file size
-  Put(out, 0, 4);                         // reserved
-  Put(out, offset, 4);                    // pixel data offset
-  Put(out, 40, 4);                        // information header size
-  Put(out, static_cast<uint32_t>(width), 4);
-  Put(out, static_cast<uint32_t>(height), 4);
-  Put(out, 1, 2);  // planes
-  Put(out, static_cast<uint32_t>(bits), 2);
-  Put(out, 0, 4);  // uncompressed
-  Put(out, stride * height, 4);
-  Put(out, 0, 16);  // resolutions, colours used, important colours
-  for (uint32_t i = 0; i < table / 4; ++i) {
-    out.insert(out.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
-                           static_cast<uint8_t>(i * 7), 0});
-  }
-  for (int row = 0; row < height; ++row) {
-    const size_t start = out.size();
-    for (int x = 0; x < width; ++x) {
-      if (bits == 8) {
-        out.push_back(static_cast<uint8_t>(x * 3 + row * 5));
-      } else {
-        out.insert(out.end(), {static_cast<uint8_t>(x + row), static_cast<uint8_t>(x * 2),
-                               static_cast<uint8_t>(row * 3)});
-      }
-    }
-    out.resize(start + stride, 0);
-  }
-  std::ofstream(name, std::ios::binary)
-      .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
-}
 
 void SetMode(int16_t width, int16_t height, int16_t depth) {
   platform::ResetMachine(platform::SvgaProfile());
@@ -98,6 +56,27 @@ void FileOpenClose(benchmark::State& state, const char* file) {
     platform::OpenBinaryForReading(file, number);
     benchmark::DoNotOptimize(platform::FileLength(number));
     platform::CloseFile(number);
+  }
+}
+
+// The floor of a picture shown in place: the file read into memory, and its pixels
+// written once into video memory (as many bytes as the mode's page holds).
+void FloorReadWrite(benchmark::State& state, const char* file, size_t screen_bytes) {
+  std::vector<uint8_t> bytes(std::filesystem::file_size(file));
+  std::vector<uint8_t> screen(screen_bytes);
+  for (auto _ : state) {
+    std::FILE* in = std::fopen(file, "rb");
+    if (in == nullptr || std::fread(bytes.data(), 1, bytes.size(), in) != bytes.size()) {
+      if (in != nullptr) std::fclose(in);
+      state.SkipWithError("cannot read the picture");
+      break;
+    }
+    std::fclose(in);
+    std::memcpy(screen.data(), bytes.data() + (bytes.size() - screen_bytes * 3 / 4),
+                screen_bytes * 3 / 4);
+    std::memcpy(screen.data() + screen_bytes * 3 / 4, bytes.data(), screen_bytes / 4);
+    benchmark::DoNotOptimize(screen.data());
+    benchmark::ClobberMemory();
   }
 }
 
@@ -132,14 +111,16 @@ int main(int argc, char** argv) {
   // The emulated PC reads its files from the current directory.
   const bench::ScratchDirectory scratch;
   if (!scratch.ok()) return 1;
-  WriteBmp(kEightBit, 320, 200, 8);
-  WriteBmp(kTrueColour, 1024, 768, 24);
+  bench::WriteBmp(kEightBit, 320, 200, 8);
+  bench::WriteBmp(kTrueColour, 1024, 768, 24);
 
   benchmark::RegisterBenchmark("LoadBmp/320x200x8", KardoLoadBmp, kEightBit, 320, 200, 8);
   benchmark::RegisterBenchmark("SDL_LoadBMP/320x200x8", SdlLoadBmp, kEightBit);
   benchmark::RegisterBenchmark("stbi_load/320x200x8", StbLoad, kEightBit);
   benchmark::RegisterBenchmark("LoadBmp/1024x768x24", KardoLoadBmp, kTrueColour, 1024, 768, 32);
   benchmark::RegisterBenchmark("file open and close/1024x768x24", FileOpenClose, kTrueColour);
+  benchmark::RegisterBenchmark("floor: read + one 3 MB write/1024x768x24", FloorReadWrite,
+                               kTrueColour, size_t{1024 * 768 * 4});
   benchmark::RegisterBenchmark("SDL_LoadBMP/1024x768x24", SdlLoadBmp, kTrueColour);
   benchmark::RegisterBenchmark("stbi_load/1024x768x24", StbLoad, kTrueColour);
 
@@ -157,6 +138,10 @@ int main(int argc, char** argv) {
                   ours / sdl, ours / stb);
     }
   }
+  const double floor = reporter.times["floor: read + one 3 MB write/1024x768x24"];
+  const double ours = reporter.times["LoadBmp/1024x768x24"];
+  if (ours > 0 && floor > 0)
+    std::printf("1024x768x24  LoadBmp / floor (read + one 3 MB write) = %.2f\n", ours / floor);
   benchmark::Shutdown();
   return 0;
 }

@@ -6,11 +6,20 @@
 // call into the machine in any order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/interrupts.h"
 
 namespace platform::detail {
+
+// Large blocks of host memory (large_blocks.cpp).
+// `bytes` zero bytes from the system; blocks of a megabyte or more come in huge pages
+// where the system has them, so that touching megabytes costs a few page faults instead
+// of one per 4 KB. Throws std::bad_alloc when there is no memory.
+uint8_t* AllocateZeroedBlock(size_t bytes);
+// Gives back a block of `bytes` bytes from AllocateZeroedBlock.
+void FreeZeroedBlock(uint8_t* block, size_t bytes);
 
 // Video memory (video_memory.cpp).
 // Power-on: `size` bytes of video memory, all 0, the window at offset 0.

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/pixel_form.h"
 #include "core_test_support.h"
 
 namespace {
@@ -21,6 +22,27 @@ Points Drawn(int ox = 0, int oy = 0) {
     }
   }
   return points;
+}
+
+// Fills of every length class (the sixteen-byte loop, the string stores and their tail)
+// at every start alignment keep the pattern going from the run's first byte, and stop at
+// its last.
+TEST(FillBytes, KeepsThePatternToTheLastByteAtAnyLengthAndAlignment) {
+  for (const uint32_t pattern : {0x44332211u, 0x2211AA11u, 0x07070707u}) {
+    for (const uint32_t n : {0u, 3u, 15u, 63u, 64u, 2047u, 2048u, 2049u, 2055u, 65535u}) {
+      for (const uint32_t start : {0u, 1u, 2u, 3u, 8u}) {
+        std::vector<uint8_t> bytes(n + 24, kUntouchedByte);
+        core::pixel::FillBytes(bytes.data() + start, n, pattern);
+        for (uint32_t i = 0; i < bytes.size(); ++i) {
+          const bool inside = i >= start && i < start + n;
+          const uint8_t expected =
+              inside ? uint8_t(pattern >> (8 * ((i - start) & 3))) : kUntouchedByte;
+          ASSERT_EQ(bytes[i], expected) << std::hex << pattern << std::dec << " n " << n
+                                        << " start " << start << " byte " << i;
+        }
+      }
+    }
+  }
 }
 
 TEST(ColourValues, PackAndUnpackRoundTripInRange) {

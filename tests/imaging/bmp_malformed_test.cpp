@@ -222,6 +222,42 @@ TEST_F(MalformedFiles, AFileShortAtTheEndDrawsItsMissingRowsBlack) {
   EXPECT_EQ(screen.at(1, 0) & 0xFFFFFFu, 0u);  // the top row lies past the end
 }
 
+// Tall 24-bit pictures cut anywhere in their rows draw as a reader of one row at a time
+// would: rows past the end keep the buffer's bytes (0 at first), a row cut inside takes
+// what the file still holds over the bytes of the row drawn just before it, and every
+// row wholly in the file is drawn from the file, however many rows are read at once.
+TEST_F(MalformedFiles, TallPicturesCutAnywhereDrawAsRowByRow) {
+  constexpr int kWidth = 5, kHeight = 60, kStride = 16;  // 15 bytes of pixels, 1 of padding
+  for (const size_t kept_bytes : {size_t{1}, size_t{7}, size_t{16 * 25 + 4}, size_t{16 * 59 + 15},
+                                  size_t{16 * 60}}) {
+    SCOPED_TRACE(kept_bytes);
+    BmpFile file;
+    file.bits = 24;
+    file.width = kWidth;
+    file.height = kHeight;
+    for (int i = 0; i < kStride * kHeight; ++i) file.pixels.push_back(static_cast<uint8_t>(i * 13 + 1));
+    file.cut_to = file.pixel_offset + kept_bytes;
+    SetModeAndFill(3);
+    file.Write("tall.bmp");
+    std::string name = "tall.bmp";
+    imaging::LoadBmp(name, 0, 0);
+    const Screen screen = ReadScreen();
+    // The model: one buffer of a row's 15 bytes, filled by each row's read from the file.
+    uint8_t buffer[3 * kWidth] = {};
+    for (int y = 0; y < kHeight; ++y) {
+      const size_t start = size_t(kHeight - 1 - y) * kStride;  // the row's place in the pixels
+      for (size_t b = 0; b < sizeof buffer; ++b) {
+        if (start + b < kept_bytes) buffer[b] = file.pixels[start + b];
+      }
+      for (int x = 0; x < kWidth; ++x) {
+        const uint32_t want = 0x20000000u | uint32_t{buffer[3 * x + 2]} << 16 |
+                              uint32_t{buffer[3 * x + 1]} << 8 | buffer[3 * x];
+        ASSERT_EQ(screen.at(x, y), want) << x << "," << y;
+      }
+    }
+  }
+}
+
 // A row longer than one DOS read can move (CX is 16 bits) arrives whole: a 24-bit row of
 // 30000 pixels is 90000 bytes, and the part at its right end is the one on the screen.
 TEST_F(MalformedFiles, RowsLongerThanOneDosReadArriveWhole) {

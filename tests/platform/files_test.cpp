@@ -119,7 +119,7 @@ TEST_F(FilesTest, OpenErrors) {
 // The numbers of a text file, as a BASIC INPUT # reads them.
 TEST_F(FilesTest, InputIntegerReadsItemsAsBasicDoes) {
   struct Case {
-    const char* text;
+    std::string text;
     std::vector<int16_t> values;
     RunError end;  // what the read after the last value raises
   } cases[] = {
@@ -143,9 +143,17 @@ TEST_F(FilesTest, InputIntegerReadsItemsAsBasicDoes) {
        RunError::kInputPastEnd},
       {"", {}, RunError::kInputPastEnd},
       {" \r\n ", {}, RunError::kInputPastEnd},
+      // The file is read through a window of 64 KB: numbers across its edge, and items
+      // longer than it, read as in a short file.
+      {std::string(65535, ' ') + "12,3", {12, 3}, RunError::kInputPastEnd},
+      {std::string(200000, '0') + "7 " + std::string(70000, '0') + ".5", {7, 0},
+       RunError::kInputPastEnd},
+      {"4" + std::string(150000, 'x') + ",5\x1A" + std::string(70000, '6'), {4, 5},
+       RunError::kInputPastEnd},
+      {"1" + std::string(100000, '0'), {}, RunError::kOverflow},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(std::string(c.text)));
+    SCOPED_TRACE(::testing::PrintToString(c.text.substr(0, 40)));
     Write("n.txt", c.text);
     OpenForInput("n.txt", 1);
     for (int16_t v : c.values) EXPECT_EQ(InputInteger(1), v);
@@ -188,6 +196,42 @@ TEST_F(FilesTest, BinaryWritesStoreAndExtend) {
   EXPECT_EQ(std::string(buf, 10), expected);
   CloseFile(1);
   EXPECT_EQ(Read("w.bin"), expected);
+}
+
+// Contents of megabytes are held in blocks of their own: a large file reads back whole,
+// grows by writes across the block sizes with zeros in the gap, and writes back whole.
+TEST_F(FilesTest, LargeContentsReadGrowAndWriteBackWhole) {
+  std::string content(3 << 20, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 + i / 4096);
+  Write("big.bin", content);
+  for (const bool read_only : {true, false}) {
+    SCOPED_TRACE(read_only);
+    if (read_only) {
+      OpenBinaryForReading("big.bin", 1);
+    } else {
+      OpenBinary("big.bin", 1);
+    }
+    EXPECT_EQ(FileLength(1), static_cast<int32_t>(content.size()));
+    std::string back(content.size(), '?');
+    GetBytes(1, 1, back.data(), static_cast<uint32_t>(back.size()));
+    EXPECT_TRUE(back == content);
+    CloseFile(1);
+  }
+  // From small to large by one write beyond the end, then the new end read back.
+  Write("grow.bin", "small");
+  OpenBinary("grow.bin", 1);
+  const int32_t far = (5 << 20) + 3;
+  PutBytes(1, far, "END", 3);
+  EXPECT_EQ(FileLength(1), far + 2);
+  char gap[4] = {'?', '?', '?', '?'};
+  GetBytes(1, far - 4, gap, 4);
+  EXPECT_EQ(std::string(gap, 4), std::string("\0\0\0\0", 4));
+  CloseFile(1);
+  const std::string grown = Read("grow.bin");
+  ASSERT_EQ(grown.size(), size_t(far) + 2);
+  EXPECT_EQ(grown.substr(0, 5), "small");
+  EXPECT_EQ(grown.substr(far - 1), "END");
+  EXPECT_EQ(grown.find_first_not_of('\0', 5), size_t(far) - 1);
 }
 
 TEST_F(FilesTest, OpenBinaryCreatesAMissingFileButReadingOnlyDoesNot) {

@@ -293,6 +293,36 @@ TEST(SetMode, NoClearBitsKeepVideoMemory) {
   }
 }
 
+// A clearing mode set leaves every byte 0, wherever it was written since the last one:
+// through windows moved there and back, through the window left where it was at the last
+// mode set, and twice in a row.
+TEST(SetMode, ClearsEveryByteWrittenSinceTheLastModeSet) {
+  ScopedHost machine;  // svga: 4 MB, 64 KB granularity
+  struct Write {
+    uint16_t position;  // window position; 0xFFFF: leave the window where it is
+    uint16_t offset;    // byte in the window
+  };
+  const std::vector<std::vector<Write>> cases = {
+      {{0xFFFF, 1}},
+      {{63, 65535}, {0, 0}},
+      {{7, 300}, {40, 2}, {3, 9}},
+      {{70, 5}, {63, 0}},  // past the end (scratch), then the last bank
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    for (int round = 0; round < 2; ++round) {
+      for (const Write& w : cases[i]) {
+        if (w.position != 0xFFFF) Call(0x10, Regs(0x4F05, 0, 0, w.position));
+        Window()[w.offset] = 0xC3;
+      }
+      ASSERT_EQ(SetVbeMode(0x101), 0x004F);
+      const uint8_t* memory = VideoMemory();
+      EXPECT_TRUE(std::all_of(memory, memory + VideoMemorySize(), [](uint8_t b) { return b == 0; }))
+          << "round " << round;
+    }
+  }
+}
+
 TEST(SetMode, BiosModesAndTheirGeometry) {
   ScopedHost machine;
   struct Case {
