@@ -206,7 +206,8 @@ bool Save() {
   std::string error;
   if (state.tail_too_large) {
     error = "more than 1 MB follows the field in " + state.shown + ", more than the editor keeps";
-  } else if (SaveLevelFile(state.path, LevelText(state.field.Codes(), state.tail), state.shown, error)) {
+  } else if (SaveLevelFile(state.path, LevelText(state.field.Codes(), state.tail), state.shown,
+                           error)) {
     std::memcpy(state.saved, state.field.Codes(), sizeof state.saved);
     state.saved_tail = state.tail;
     // The changes kept from an earlier run are in the level now.
@@ -264,7 +265,9 @@ int32_t NearestColour(int red, int green, int blue) {
   long best_distance = -1;
   for (int i = 1; i < 256; ++i) {
     platform::OutPort(platform::kDacReadIndex, static_cast<uint8_t>(i));
-    const int r = platform::InPort(platform::kDacData), g = platform::InPort(platform::kDacData), b = platform::InPort(platform::kDacData);
+    const int r = platform::InPort(platform::kDacData);
+    const int g = platform::InPort(platform::kDacData);
+    const int b = platform::InPort(platform::kDacData);
     const long distance =
         (r - red) * (r - red) + (g - green) * (g - green) + (b - blue) * (b - blue);
     if (best_distance < 0 || distance < best_distance) {

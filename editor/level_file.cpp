@@ -61,7 +61,9 @@ LevelFile ReadLevelFile(const std::string& path, const std::string& shown) {
   int32_t position = 0;
   try {
     for (; level.count < kCells; ++level.count) {
-      level.cells[level.count / game::kFieldColumns][level.count % game::kFieldColumns] = platform::InputInteger(file);
+      const int16_t row = static_cast<int16_t>(level.count / game::kFieldColumns);
+      const int16_t column = static_cast<int16_t>(level.count % game::kFieldColumns);
+      level.cells[row][column] = platform::InputInteger(file);
     }
     position = platform::FilePosition(file);
   } catch (const platform::RunErrorRaised& raised) {
