@@ -105,8 +105,9 @@ package: deps-install $(if $(ARCH),deps-cross)
 clean:
 	rm -rf build
 
-# The browser build: build/web is a static folder (page, program, game files) for any web
-# server; serve-web shows it on this machine (WEB_PORT, default 8000).
+# The browser build: build/web is a static folder for any web server (the game's page at
+# its top, the editor's at edit/, each example's at examples/NAME/, their index at
+# programs/); serve-web shows it on this machine (WEB_PORT, default 8000).
 WEB := build/web
 WEB_PORT ?= 8000
 .PHONY: web serve-web
