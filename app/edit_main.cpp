@@ -70,6 +70,7 @@ std::string GameLevel(const std::string& folder) {
 int main(int argc, char** argv) {
   host::Program program;
   program.info.name = "kardo-edit";
+  edit.setup.program = program.info.name;
   program.info.title = "Kardo level editor";
   program.info.summary = "Edits a Kardo level file with the game's own bricks, and test-plays it.";
   program.info.synopsis = "[options] [FILE]";

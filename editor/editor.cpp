@@ -5,21 +5,16 @@
 
 #include "editor/editor.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <vector>
 
 #include "core/core.h"
+#include "editor/field_edit.h"
 #include "editor/level_file.h"
+#include "editor/test_play.h"
 #include "game/game.h"
 #include "mouse/mouse.h"
 #include "platform/files.h"
@@ -31,16 +26,6 @@
 
 namespace editor {
 namespace {
-
-// One cell changed by an edit.
-struct Change {
-  int16_t cell;    // row * 13 + column
-  int16_t before;  // its code before the edit
-  int16_t after;   // and after
-};
-
-// One step of undo: a paint stroke, an erase stroke or a clear.
-using Step = std::vector<Change>;
 
 enum class Prompt : uint8_t { kNone, kClear, kQuit, kRecover };
 
@@ -55,8 +40,6 @@ constexpr int16_t kChoiceCount = sizeof kChoices / sizeof kChoices[0];
 
 // The screen: the field and side bar where the game has them, two message lines and the
 // pointer's cell below the field, and the strip where the game has its status bar.
-constexpr int16_t kFieldRight = 311;
-constexpr int16_t kFieldBottom = 149;
 constexpr int16_t kMessageY = 153;
 constexpr int16_t kInfoY = 177;
 constexpr int16_t kStripY = 190;
@@ -64,6 +47,12 @@ constexpr int16_t kSlotWidth = 34;
 constexpr int16_t kSlotLeft = 1;
 constexpr int16_t kNameX = kSlotLeft + kChoiceCount * kSlotWidth + 1;
 constexpr size_t kLineChars = 39;  // 8 x 8 characters across the field
+
+// The screen's corners of the cells of a column and a row, and a cell's far edges.
+int16_t CellX(int16_t column) { return static_cast<int16_t>(game::kCellWidth * column); }
+int16_t CellY(int16_t row) { return static_cast<int16_t>(game::kCellHeight * row); }
+int16_t CellRight(int16_t x) { return static_cast<int16_t>(x + game::kCellWidth - 1); }
+int16_t CellBottom(int16_t y) { return static_cast<int16_t>(y + game::kCellHeight - 1); }
 
 // The time between two looks at the keyboard and the mouse.
 constexpr uint64_t kLoopMicros = 10000;
@@ -80,8 +69,9 @@ struct Colours {
 struct EditorState {
   std::string path;                 // the level file
   std::string shown;                // its name on the screen and the terminal
-  int16_t cells[kRows][kColumns];   // the field being edited
-  int16_t saved[kRows][kColumns];   // the field as the file holds it
+  std::string program;              // the program's name, starting its lines on the terminal
+  FieldEdit field;                  // the field being edited, with its undo history
+  game::FieldCodes saved;           // the field as the file holds it
   std::string tail;                 // what follows the field in the file
   std::string saved_tail;           // and that as the file holds it
   bool tail_too_large;              // more follows the field than is kept: no save over it
@@ -90,11 +80,7 @@ struct EditorState {
                                     // once they are saved
   bool leaving;                     // the user chose to quit: nothing is to be kept
   int16_t pen;                      // the code the left button places
-  std::vector<Step> history;        // steps done, oldest first, then steps undone
-  size_t done;                      // steps of history that are done
-  Step stroke;                      // the changes of the stroke under way
-  bool stroking;                    // a button is held
-  int16_t last_row, last_column;    // the stroke's last cell; -1 off the field
+  bool stroking;                    // a button is held: a stroke is under way
   int16_t hover_row, hover_column;  // the cell under the pointer; -1 for none
   Prompt prompt;                    // the question waiting for its key
   std::string message;              // the line above the strip; the keys when empty
@@ -106,11 +92,12 @@ struct EditorState {
 
 EditorState state;
 
-void Report(const std::string& line) { std::cerr << "kardo-edit: " << line << std::endl; }
+void Report(const std::string& line) {
+  if (!state.program.empty()) std::cerr << state.program << ": ";
+  std::cerr << line << std::endl;
+}
 
-int16_t& CellAt(int16_t index) { return state.cells[index / kColumns][index % kColumns]; }
-
-bool SameField(const int16_t (&a)[kRows][kColumns], const int16_t (&b)[kRows][kColumns]) {
+bool SameField(const game::FieldCodes& a, const game::FieldCodes& b) {
   return std::memcmp(a, b, sizeof a) == 0;
 }
 
@@ -121,85 +108,41 @@ void Say(const std::string& message) {
 
 // ----- Editing ------------------------------------------------------------------------
 
-void Record(Step step) {
-  if (step.empty()) return;
-  state.history.resize(state.done);
-  state.history.push_back(std::move(step));
-  if (state.history.size() > kUndoLimit) state.history.erase(state.history.begin());
-  state.done = state.history.size();
-}
-
-// Sets one cell within the stroke under way.
-void Paint(int16_t row, int16_t column, int16_t code) {
-  const int16_t index = static_cast<int16_t>(row * kColumns + column);
-  int16_t& cell = CellAt(index);
-  if (cell == code) return;
-  state.stroke.push_back({index, cell, code});
-  cell = code;
-  // A message is about what came before: the next edit takes it away.
+// A cell changed: the screen shows it, and a message about what came before goes away.
+void Edited(bool changed) {
+  if (!changed) return;
   state.message.clear();
   state.dirty = true;
 }
 
-// Paints every cell on the way from the stroke's last cell to (row, column), so that a
-// quick stroke leaves no gaps.
-void PaintTo(int16_t row, int16_t column, int16_t code) {
-  if (state.last_row < 0) {
-    Paint(row, column, code);
-  } else {
-    int r = state.last_row, c = state.last_column;
-    const int dr = std::abs(row - r), dc = std::abs(column - c);
-    const int sr = row > r ? 1 : -1, sc = column > c ? 1 : -1;
-    int error = dc - dr;
-    for (;;) {
-      Paint(static_cast<int16_t>(r), static_cast<int16_t>(c), code);
-      if (r == row && c == column) break;
-      const int twice = 2 * error;
-      if (twice > -dr) {
-        error -= dr;
-        c += sc;
-      }
-      if (twice < dc) {
-        error += dc;
-        r += sr;
-      }
-    }
-  }
-  state.last_row = row;
-  state.last_column = column;
-}
-
 void EndStroke() {
   state.stroking = false;
-  state.last_row = state.last_column = -1;
-  Record(std::move(state.stroke));
-  state.stroke.clear();
+  state.field.EndStroke();
 }
 
+// The whole field set to `codes` in one step of undo.
+void PaintAll(const game::FieldCodes& codes) { Edited(state.field.PaintAll(codes)); }
+
 void Undo() {
-  if (state.done == 0) {
+  if (!state.field.Undo()) {
     Say("nothing to undo");
     return;
   }
-  const Step& step = state.history[--state.done];
-  for (auto it = step.rbegin(); it != step.rend(); ++it) CellAt(it->cell) = it->before;
   state.dirty = true;
 }
 
 void Redo() {
-  if (state.done == state.history.size()) {
+  if (!state.field.Redo()) {
     Say("nothing to redo");
     return;
   }
-  const Step& step = state.history[state.done++];
-  for (const Change& change : step) CellAt(change.cell) = change.after;
   state.dirty = true;
 }
 
+constexpr game::FieldCodes kEmptyField = {};
+
 void ClearField() {
-  for (int16_t r = 0; r < kRows; ++r)
-    for (int16_t c = 0; c < kColumns; ++c) Paint(r, c, 0);
-  EndStroke();
+  PaintAll(kEmptyField);
   Say("the field is cleared; u brings it back");
 }
 
@@ -226,15 +169,11 @@ void Open(const EditorSetup& setup) {
     level = ReadLevelFile(setup.start_from, setup.start_from);
     level.exists = false;
   }
-  std::memcpy(state.cells, level.cells, sizeof state.cells);
+  state.field.Start(level.cells);
   std::memcpy(state.saved, level.cells, sizeof state.saved);
   state.tail = state.saved_tail = level.tail;
   state.tail_too_large = level.tail_too_large;
-  if (setup.empty) {
-    for (int16_t r = 0; r < kRows; ++r)
-      for (int16_t c = 0; c < kColumns; ++c) Paint(r, c, 0);
-    EndStroke();
-  }
+  if (setup.empty) PaintAll(kEmptyField);
   if (!level.problem.empty()) {
     Say(level.problem);
     Report(level.problem);
@@ -267,8 +206,9 @@ bool Save() {
   std::string error;
   if (state.tail_too_large) {
     error = "more than 1 MB follows the field in " + state.shown + ", more than the editor keeps";
-  } else if (SaveLevelFile(state.path, LevelText(state.cells, state.tail), state.shown, error)) {
-    std::memcpy(state.saved, state.cells, sizeof state.saved);
+  } else if (SaveLevelFile(state.path, LevelText(state.field.Codes(), state.tail), state.shown,
+                           error)) {
+    std::memcpy(state.saved, state.field.Codes(), sizeof state.saved);
     state.saved_tail = state.tail;
     // The changes kept from an earlier run are in the level now.
     if (!state.recovery.empty()) {
@@ -291,9 +231,7 @@ void TakeUpRecovery() {
     Say(level.problem.empty() ? shown + " is gone" : level.problem);
     return;
   }
-  for (int16_t r = 0; r < kRows; ++r)
-    for (int16_t c = 0; c < kColumns; ++c) Paint(r, c, level.cells[r][c]);
-  EndStroke();
+  PaintAll(level.cells);
   state.tail = level.tail;
   state.recovery = state.offered;
   Say("the changes from " + shown + " are back; s saves them");
@@ -307,14 +245,14 @@ bool KeepUnsavedChanges() {
   if (state.stroking) EndStroke();
   std::string error;
   const std::string written =
-      WriteRecovery(state.path, state.shown, LevelText(state.cells, state.tail), state.recovery,
-                    error);
+      WriteRecovery(state.path, state.shown, LevelText(state.field.Codes(), state.tail),
+                    state.recovery, error);
   if (written.empty()) {
     Report("the unsaved changes to " + state.shown + " are lost: " + error);
     return false;
   }
   Report("the unsaved changes to " + state.shown + " are kept in " + ShownBeside(written) +
-         "; kardo-edit " + state.shown + " offers them");
+         "; " + state.program + " " + state.shown + " offers them");
   return true;
 }
 
@@ -327,7 +265,9 @@ int32_t NearestColour(int red, int green, int blue) {
   long best_distance = -1;
   for (int i = 1; i < 256; ++i) {
     platform::OutPort(platform::kDacReadIndex, static_cast<uint8_t>(i));
-    const int r = platform::InPort(platform::kDacData), g = platform::InPort(platform::kDacData), b = platform::InPort(platform::kDacData);
+    const int r = platform::InPort(platform::kDacData);
+    const int g = platform::InPort(platform::kDacData);
+    const int b = platform::InPort(platform::kDacData);
     const long distance =
         (r - red) * (r - red) + (g - green) * (g - green) + (b - blue) * (b - blue);
     if (best_distance < 0 || distance < best_distance) {
@@ -377,14 +317,13 @@ void PrintMessage(const std::string& text) {
 // make a faint grid, which shows where a click lands.
 void DrawGridCell(int16_t x, int16_t y) {
   constexpr int16_t kDots = static_cast<int16_t>(0xAAAA);
-  core::DrawLine(x, y, static_cast<int16_t>(x + 23), y, state.colours.grid, kDots);
-  core::DrawLine(x, static_cast<int16_t>(y + 2), x, static_cast<int16_t>(y + 9), state.colours.grid,
-                 kDots);
+  core::DrawLine(x, y, CellRight(x), y, state.colours.grid, kDots);
+  core::DrawLine(x, static_cast<int16_t>(y + 2), x, CellBottom(y), state.colours.grid, kDots);
 }
 
 // The eraser's mark: an empty cell, crossed out.
 void DrawEraser(int16_t x, int16_t y, int32_t colour) {
-  const int16_t right = static_cast<int16_t>(x + 23), bottom = static_cast<int16_t>(y + 9);
+  const int16_t right = CellRight(x), bottom = CellBottom(y);
   core::DrawBox(x, y, right, bottom, colour);
   core::DrawLine(x, y, right, bottom, colour, -1);
   core::DrawLine(x, bottom, right, y, colour, -1);
@@ -393,9 +332,8 @@ void DrawEraser(int16_t x, int16_t y, int32_t colour) {
 // What a click on the cell under the pointer would place there, framed by dashes.
 void DrawPreview() {
   if (state.hover_row < 0 || state.stroking || state.prompt != Prompt::kNone) return;
-  const int16_t x = static_cast<int16_t>(24 * state.hover_column);
-  const int16_t y = static_cast<int16_t>(10 * state.hover_row);
-  const int16_t right = static_cast<int16_t>(x + 23), bottom = static_cast<int16_t>(y + 9);
+  const int16_t x = CellX(state.hover_column), y = CellY(state.hover_row);
+  const int16_t right = CellRight(x), bottom = CellBottom(y);
   core::FillBox(x, y, right, bottom, 0);
   if (state.pen == 0) {
     DrawEraser(x, y, state.colours.dim);
@@ -410,23 +348,21 @@ void DrawPreview() {
 }
 
 void DrawCells() {
-  game::GameState& game_state = game::State();
-  for (int16_t r = 0; r < kRows; ++r)
-    for (int16_t c = 0; c < kColumns; ++c) game_state.Grid[r][c] = state.cells[r][c];
-  game::DrawField();
-  for (int16_t r = 0; r < kRows; ++r)
-    for (int16_t c = 0; c < kColumns; ++c)
-      if (state.cells[r][c] == 0)
-        DrawGridCell(static_cast<int16_t>(24 * c), static_cast<int16_t>(10 * r));
+  const game::FieldCodes& cells = state.field.Codes();
+  game::DrawField(cells);
+  for (int16_t r = 0; r < game::kFieldRows; ++r)
+    for (int16_t c = 0; c < game::kFieldColumns; ++c)
+      if (cells[r][c] == 0) DrawGridCell(CellX(c), CellY(r));
   // A code that the game reads but draws as an empty cell gets a frame, so that it is
   // neither lost from sight nor taken for a brick.
-  for (int16_t r = 0; r < kRows; ++r) {
-    for (int16_t c = 0; c < kColumns; ++c) {
-      const int16_t code = state.cells[r][c];
+  for (int16_t r = 0; r < game::kFieldRows; ++r) {
+    for (int16_t c = 0; c < game::kFieldColumns; ++c) {
+      const int16_t code = cells[r][c];
       if (code == 0 || game::HasBrickSprite(code)) continue;
-      const int16_t x = static_cast<int16_t>(24 * c), y = static_cast<int16_t>(10 * r);
+      const int16_t x = CellX(c), y = CellY(r);
       core::DrawBox(static_cast<int16_t>(x + 2), static_cast<int16_t>(y + 2),
-                    static_cast<int16_t>(x + 21), static_cast<int16_t>(y + 7), state.colours.mark);
+                    static_cast<int16_t>(CellRight(x) - 2), static_cast<int16_t>(CellBottom(y) - 2),
+                    state.colours.mark);
     }
   }
 }
@@ -488,7 +424,7 @@ void Redraw() {
       break;
   }
   if (state.hover_row >= 0) {
-    const int16_t code = state.cells[state.hover_row][state.hover_column];
+    const int16_t code = state.field.Code(state.hover_row, state.hover_column);
     Print(0, kInfoY,
           "row " + std::to_string(state.hover_row + 1) + " column " +
               std::to_string(state.hover_column + 1) + " code " + std::to_string(code) +
@@ -502,118 +438,13 @@ void Redraw() {
 
 // ----- Test-play ----------------------------------------------------------------------
 
-constexpr char kPlayPrefix[] = "kardo-edit-play-";
-
-std::filesystem::path PlayFolder() {
-  std::error_code failure;
-  std::filesystem::path folder = std::filesystem::temp_directory_path(failure);
-  if (failure) folder = "/tmp";
-  return folder;
-}
-
-// Removes the test-play levels that killed runs left in the temporary folder: those of this
-// user that no running editor holds. Only where the system cannot reach an open file
-// without its name are there any.
-void SweepPlayFiles() {
-  std::error_code failure;
-  for (const auto& entry : std::filesystem::directory_iterator(PlayFolder(), failure)) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind(kPlayPrefix, 0) != 0 || name.size() != sizeof kPlayPrefix - 1 + 6) continue;
-    const int fd = ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-      ::unlink(entry.path().c_str());
-    ::close(fd);
-  }
-}
-
-// The level as it stands, in a file of its own that the game reads as lv1.txt; gone again
-// however the play ends. The file loses its name as soon as it is written and the game
-// reaches it through the open descriptor, so that not even a kill leaves it behind; where
-// the system offers no such path, it keeps its name under a lock until the play ends, and
-// the next start of the editor sweeps it if a kill came first.
-class PlayFile {
- public:
-  PlayFile() = default;
-  PlayFile(const PlayFile&) = delete;
-  PlayFile& operator=(const PlayFile&) = delete;
-
-  bool Create(std::string& error) {
-    const std::filesystem::path folder = PlayFolder();
-    // A file without a name from the start where the system makes one; else a named one
-    // that loses its name at once.
-#ifdef O_TMPFILE
-    fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-#endif
-    if (fd_ < 0) {
-      std::string pattern = (folder / (std::string(kPlayPrefix) + "XXXXXX")).string();
-      std::vector<char> name(pattern.begin(), pattern.end());
-      name.push_back('\0');
-      fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-      if (fd_ < 0) {
-        error = std::strerror(errno);
-        return false;
-      }
-      path_ = name.data();
-      ::flock(fd_, LOCK_EX);
-    }
-    const std::string reach = "/proc/self/fd/" + std::to_string(fd_);
-    struct stat by_name {}, by_fd {};
-    const bool reachable = ::stat(reach.c_str(), &by_fd) == 0 && ::fstat(fd_, &by_name) == 0 &&
-                           by_fd.st_ino == by_name.st_ino && by_fd.st_dev == by_name.st_dev;
-    if (reachable && !path_.empty()) {
-      ::unlink(path_.c_str());
-      path_.clear();
-    }
-    if (!reachable && path_.empty()) {
-      error = "the level for the game has no name to be opened by";
-      return false;
-    }
-    const std::string text = LevelText(state.cells, "");
-    size_t done = 0;
-    while (done < text.size()) {
-      const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        error = n == 0 ? std::strerror(EIO) : std::strerror(errno);
-        return false;
-      }
-      done += static_cast<size_t>(n);
-    }
-    platform::MapFileName("lv1.txt", reachable ? reach : path_);
-    return true;
-  }
-  ~PlayFile() {
-    if (fd_ < 0) return;
-    platform::MapFileName("lv1.txt", "");
-    if (!path_.empty()) ::unlink(path_.c_str());
-    ::close(fd_);
-  }
-
- private:
-  int fd_ = -1;        // the open file
-  std::string path_;   // its name while it has one
-};
-
-void PlayGame() {
-  game::ResetGame();
-  game::GameStart();
-}
-
 void TestPlay() {
   EndStroke();
-  {
-    PlayFile file;
-    std::string error;
-    if (!file.Create(error)) {
-      Say("cannot test-play: " + error);
-      Report("cannot write the level for the test-play: " + error);
-      return;
-    }
-    mouse::MouseHide();
-    platform::RunNested(&PlayGame);
+  std::string error;
+  if (!PlayLevel(state.field.Codes(), error)) {
+    Say("cannot test-play: " + error);
+    Report("cannot write the level for the test-play: " + error);
+    return;
   }
   StartScreen();
 }
@@ -698,9 +529,9 @@ void HandleClose() {
 void HandleMouse() {
   const int16_t x = mouse::MouseX(), y = mouse::MouseY();
   const int16_t buttons = mouse::MouseButtons();
-  const bool on_field = x >= 0 && x <= kFieldRight && y >= 0 && y <= kFieldBottom;
-  const int16_t row = on_field ? static_cast<int16_t>(y / 10) : -1;
-  const int16_t column = on_field ? static_cast<int16_t>(x / 24) : -1;
+  const bool on_field = x >= 0 && x <= game::kFieldRight && y >= 0 && y <= game::kFieldBottom;
+  const int16_t row = on_field ? static_cast<int16_t>(y / game::kCellHeight) : -1;
+  const int16_t column = on_field ? static_cast<int16_t>(x / game::kCellWidth) : -1;
   if (row != state.hover_row || column != state.hover_column) {
     state.hover_row = row;
     state.hover_column = column;
@@ -719,9 +550,9 @@ void HandleMouse() {
       Select(kChoices[(x - kSlotLeft) / kSlotWidth].code);
   }
   if (on_field) {
-    PaintTo(row, column, right ? 0 : state.pen);
+    Edited(state.field.PaintTo(row, column, right ? 0 : state.pen));
   } else {
-    state.last_row = state.last_column = -1;
+    state.field.Lift();
   }
 }
 
@@ -742,7 +573,6 @@ void Pace() {
 void ResetEditor() {
   state = EditorState{};
   state.pen = 1;
-  state.last_row = state.last_column = -1;
   state.hover_row = state.hover_column = -1;
   state.colours = {15, 14, 13, 7, 8};
 }
@@ -750,6 +580,7 @@ void ResetEditor() {
 void EditorStart(const std::string& path, const std::string& shown, const EditorSetup& setup) {
   state.path = path;
   state.shown = shown;
+  state.program = setup.program;
   // What killed runs left: their half-written saves, their test-play levels.
   platform::SweepKilledWrites(path);
   SweepPlayFiles();
@@ -779,11 +610,13 @@ void EditorStart(const std::string& path, const std::string& shown, const Editor
   }
 }
 
-int16_t Cell(int16_t row, int16_t column) { return state.cells[row][column]; }
+int16_t Cell(int16_t row, int16_t column) { return state.field.Code(row, column); }
 int16_t Pen() { return state.pen; }
-bool Modified() { return !SameField(state.cells, state.saved) || state.tail != state.saved_tail; }
+bool Modified() {
+  return !SameField(state.field.Codes(), state.saved) || state.tail != state.saved_tail;
+}
 const std::string& Message() { return state.message; }
-size_t UndoSteps() { return state.done; }
-size_t RedoSteps() { return state.history.size() - state.done; }
+size_t UndoSteps() { return state.field.UndoSteps(); }
+size_t RedoSteps() { return state.field.RedoSteps(); }
 
 }  // namespace editor

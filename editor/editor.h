@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "editor/field_edit.h"
+
 namespace editor {
 
 // How an edit begins, beside the file itself.
@@ -14,6 +16,9 @@ struct EditorSetup {
   std::string start_from;  // the level to start from when the file does not exist (the
                            // installed game's level); empty for the empty field
   bool empty = false;      // the empty field, whatever the file holds (a change to save)
+  std::string program;     // the program's name, as its entry knows it: it starts the
+                           // editor's lines on the terminal and names the command that
+                           // offers kept changes
 };
 
 // Edits the level file at `path` (an absolute path; a missing file starts from
@@ -36,8 +41,5 @@ size_t RedoSteps();                         // steps that "y" can redo
 // A file name in at most `width` characters: as it is when it fits, else its start and its
 // end (where the extension is) with a "~" between them.
 std::string ShortName(const std::string& name, size_t width);
-
-// The most steps kept for undo; the oldest go first.
-constexpr size_t kUndoLimit = 1000;
 
 }  // namespace editor

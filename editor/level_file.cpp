@@ -61,7 +61,9 @@ LevelFile ReadLevelFile(const std::string& path, const std::string& shown) {
   int32_t position = 0;
   try {
     for (; level.count < kCells; ++level.count) {
-      level.cells[level.count / kColumns][level.count % kColumns] = platform::InputInteger(file);
+      const int16_t row = static_cast<int16_t>(level.count / game::kFieldColumns);
+      const int16_t column = static_cast<int16_t>(level.count % game::kFieldColumns);
+      level.cells[row][column] = platform::InputInteger(file);
     }
     position = platform::FilePosition(file);
   } catch (const platform::RunErrorRaised& raised) {
@@ -86,14 +88,14 @@ LevelFile ReadLevelFile(const std::string& path, const std::string& shown) {
   return level;
 }
 
-std::string LevelText(const int16_t (&cells)[kRows][kColumns], const std::string& tail) {
+std::string LevelText(const game::FieldCodes& cells, const std::string& tail) {
   std::string text;
-  for (int16_t r = 0; r < kRows; ++r) {
-    for (int16_t c = 0; c < kColumns; ++c) {
+  for (int16_t r = 0; r < game::kFieldRows; ++r) {
+    for (int16_t c = 0; c < game::kFieldColumns; ++c) {
       text += std::to_string(cells[r][c]);
-      if (c + 1 < kColumns) text += ',';
+      if (c + 1 < game::kFieldColumns) text += ',';
     }
-    if (r + 1 < kRows) text += '\n';
+    if (r + 1 < game::kFieldRows) text += '\n';
   }
   // The last number must end before the tail starts, and a line break is the separator
   // that keeps the tail on lines of its own.

@@ -6,18 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "game/game.h"
+
 namespace editor {
 
-constexpr int16_t kRows = 15;
-constexpr int16_t kColumns = 13;
-constexpr int16_t kCells = kRows * kColumns;
+// The numbers of a level that make its field.
+constexpr int16_t kCells = game::kFieldRows * game::kFieldColumns;
 
 // The most bytes after the field that the editor keeps and writes back.
 constexpr size_t kTailLimit = size_t{1} << 20;
 
 // A level as read from its file.
 struct LevelFile {
-  int16_t cells[kRows][kColumns] = {};  // the codes, [row][column]; 0 where nothing was read
+  game::FieldCodes cells = {};          // the codes, [row][column]; 0 where nothing was read
   int16_t count = 0;                    // numbers read into the field, 0..195
   std::string tail;                     // the bytes after the 195th number, as they were
   bool tail_too_large = false;          // more than kTailLimit bytes follow the field: they
@@ -37,7 +38,7 @@ LevelFile ReadLevelFile(const std::string& path, const std::string& shown);
 // The text of a level: 15 lines of 13 numbers separated by commas, then the tail as it was.
 // The tail goes on a line of its own (a line break is added in front unless it starts with
 // one), and a level without a tail ends with a line break.
-std::string LevelText(const int16_t (&cells)[kRows][kColumns], const std::string& tail);
+std::string LevelText(const game::FieldCodes& cells, const std::string& tail);
 
 // Writes `text` to a new file beside `path` and renames it over `path`, so that a failed
 // write never leaves a half-written level: on failure the old file is as it was and

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "core/core.h"
@@ -68,8 +69,6 @@ constexpr PaddleLimits kPaddleLimits[4] = {{0, 0, 0}, {30, 282, 30}, {20, 292, 2
 
 constexpr int16_t kPaddleTop = 180;
 constexpr int16_t kBallStartY = 179;
-constexpr int16_t kFieldColumns = 13;
-constexpr int16_t kFieldRows = 15;
 constexpr int16_t kSlots = 10;
 constexpr int32_t kSpeedStep = 10000;
 constexpr int32_t kSpeedMax = 200000;
@@ -329,45 +328,54 @@ void DrawSideBar() { Draw(312, 0, kardo.sprites.Titlebar.bytes); }
 
 namespace {
 
-// The field, column by column. On a page that ClearScreen(0) has just made black the
-// boxes of the empty cells change no pixel: a box covers its cell, which nothing has drawn
-// on yet, and the first column and row of the cells to its right and below, which are
-// drawn later (or are still black, or belong to the side bar, drawn later too). There
-// they are left out, and with them the bank changes they would cost.
-void DrawFieldCells(bool page_just_cleared) {
-  const GameState& s = kardo.state;
+// The 195 cells of a field whose row r starts at codes[r * stride], column by column as the
+// original drew them. On a page that ClearScreen(0) has just made black the boxes of the
+// empty cells change no pixel: a box covers its cell, which nothing has drawn on yet, and
+// the first column and row of the cells to its right and below, which are drawn later (or
+// are still black, or belong to the side bar, drawn later too). There they are left out,
+// and with them the bank changes they would cost.
+void DrawCells(const int16_t* codes, int16_t stride, bool page_just_cleared) {
   for (int16_t c = 0; c < kFieldColumns; ++c) {
     for (int16_t r = 0; r < kFieldRows; ++r) {
-      const int16_t x = static_cast<int16_t>(24 * c);
-      const int16_t y = static_cast<int16_t>(10 * r);
-      const void* sprite = BrickSprite(s.Grid[r][c]);
+      const int16_t x = static_cast<int16_t>(kCellWidth * c);
+      const int16_t y = static_cast<int16_t>(kCellHeight * r);
+      const void* sprite = BrickSprite(codes[r * stride + c]);
       if (sprite != nullptr) {
         Draw(x, y, sprite);
       } else if (!page_just_cleared) {
         // One pixel wider and higher than the cell, as the original drew it; later
         // cells paint over the extra row and column.
-        core::FillBox(x, y, static_cast<int16_t>(x + 24), static_cast<int16_t>(y + 10), 0);
+        core::FillBox(x, y, static_cast<int16_t>(x + kCellWidth),
+                      static_cast<int16_t>(y + kCellHeight), 0);
       }
     }
   }
 }
 
+// The game's own field.
+void DrawGrid(bool page_just_cleared) {
+  const GameState& s = kardo.state;
+  DrawCells(&s.Grid[0][0], static_cast<int16_t>(std::size(s.Grid[0])), page_just_cleared);
+}
+
 // ClearScreen(0) and the field after it, as a frame and the pause screen draw them.
 void ClearAndDrawField() {
   core::ClearScreen(0);
-  DrawFieldCells(true);
+  DrawGrid(true);
 }
 
 }  // namespace
 
-void DrawField() { DrawFieldCells(false); }
+void DrawField() { DrawGrid(false); }
+
+void DrawField(const FieldCodes& codes) { DrawCells(&codes[0][0], kFieldColumns, false); }
 
 void HitBrick() {
   GameState& s = kardo.state;
   if (s.BallX < 1) s.BallX = 1;
   if (s.BallY < 1) s.BallY = 1;
-  const int16_t c = static_cast<int16_t>(s.BallX / 24);
-  const int16_t r = static_cast<int16_t>(s.BallY / 10);
+  const int16_t c = static_cast<int16_t>(s.BallX / kCellWidth);
+  const int16_t r = static_cast<int16_t>(s.BallY / kCellHeight);
   // A ball inside the screen reaches at most column 13 and row 19, which hold 0; a
   // position beyond the table (only a state set from outside) finds no brick.
   if (c > 20 || r > 20) return;
@@ -387,8 +395,8 @@ void HitBrick() {
   if (slot == 0) return;  // every slot falling: the capsule brick stays for a later hit
   if (cell == 101 || cell == 102) {
     Capsule& cap = s.Capsules[slot];
-    cap.X = static_cast<int16_t>(24 * c);
-    cap.Y = static_cast<float>(10 * r);
+    cap.X = static_cast<int16_t>(kCellWidth * c);
+    cap.Y = static_cast<float>(kCellHeight * r);
     cap.Kind = cell == 101 ? 1 : 2;
     cap.Active = 1;
     cell = 0;

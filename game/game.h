@@ -5,6 +5,19 @@
 
 namespace game {
 
+// The brick field: 13 columns of cells 24 pixels wide and 15 rows of cells 10 pixels high,
+// from the top left of the screen, so it spans x 0..311 and y 0..149. Cell (c, r) covers
+// (24c, 10r) to (24c + 23, 10r + 9).
+constexpr int16_t kFieldColumns = 13;
+constexpr int16_t kFieldRows = 15;
+constexpr int16_t kCellWidth = 24;
+constexpr int16_t kCellHeight = 10;
+constexpr int16_t kFieldRight = kFieldColumns * kCellWidth - 1;
+constexpr int16_t kFieldBottom = kFieldRows * kCellHeight - 1;
+
+// The codes of a field as a level lays them out, indexed [row][column].
+using FieldCodes = int16_t[kFieldRows][kFieldColumns];
+
 // One falling capsule.
 struct Capsule {
   int16_t X;       // left edge, a multiple of 24
@@ -44,7 +57,10 @@ void PlayFrame();
 void PlayKeys();
 void LoadArtwork();
 void LoadLevel();
+// Draws the game's own field, Grid.
 void DrawField();
+// Draws a field of codes on the active page exactly as the game draws its own.
+void DrawField(const FieldCodes& codes);
 // Whether the game draws a brick for the code (1 to 4, 101, 102); every other code is
 // drawn as an empty cell.
 bool HasBrickSprite(int16_t code);

@@ -5,12 +5,12 @@
 // SDL host.
 #include <emscripten.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "host/detail/display_image.h"
+#include "host/detail/page_clock.h"
 #include "host/detail/window_core.h"
 #include "host/window_host.h"
 #include "platform/keyboard.h"
@@ -57,20 +57,6 @@ EM_ASYNC_JS(void, kardo_page_yield, (), {
 namespace host {
 namespace {
 
-// While the program runs frames that are already due, the page still gets its turn this
-// often, so that it stays responsive on a machine too slow for the chosen speed.
-constexpr uint64_t kTurnMicros = 16000;
-// The program is woken no more often than the picture can be shown (a display's refresh):
-// the frames that fall due in between run together at the wake-up, the last of them is
-// shown. Every wake-up costs the browser far more than a frame of the game does.
-constexpr uint64_t kWakeMicros = 16667;
-// While the picture stays the same (the pause screen), the program is woken less often
-// still; input wakes it at once.
-constexpr uint64_t kIdleWakeMicros = 50000;
-constexpr uint64_t kIdleAfterMicros = 250000;
-// A program that is this far behind its deadlines drops the frames it missed (the clock
-// catches up with real time) instead of running them all back to back.
-constexpr uint64_t kMaxLagMicros = 150000;
 // How long a wait for a key sleeps between looks at the page.
 constexpr int kInputWaitMillis = 250;
 
@@ -83,7 +69,7 @@ struct WebHostState {
 };
 WebHostState web;
 
-class WebWindowHost : public WindowCore {
+class WebWindowHost : public WindowCore, private PageSide {
  public:
   // The window's size, full screen and capture are the page's, chosen by its visitor.
   explicit WebWindowHost(SessionOptions session)
@@ -96,40 +82,13 @@ class WebWindowHost : public WindowCore {
   }
 
   // The clock of the program: real time, except that it reads the deadline just reached
-  // while the program runs frames that fell due while it slept. Frames are thus run several
-  // per wake-up when their period is shorter, and the ball keeps its native speed whatever
-  // the browser's timer granularity.
-  uint64_t NowMicros() override {
-    const uint64_t real = Real();
-    if (real > clock_ + kMaxLagMicros) clock_ = real;
-    return clock_;
-  }
+  // while the program runs frames that fell due while it slept (host/detail/page_clock.h).
+  uint64_t NowMicros() override { return pace_.Now(Real()); }
 
-  void SleepUntilMicros(uint64_t deadline) override {
-    uint64_t real = Real();
-    if (deadline > real) {
-      const bool idle = real - last_change_ >= kIdleAfterMicros;
-      const uint64_t interval = idle ? kIdleWakeMicros : kWakeMicros;
-      const uint64_t wake = std::max(deadline, last_turn_ + interval);
-      // Sleeps to the deadline at least, and on to the wake-up unless input comes first.
-      while (real < deadline || (real < wake && !LivePending())) {
-        Refresh();
-        const uint64_t until = LivePending() ? deadline : wake;
-        kardo_page_wait(static_cast<int>((until - real + 999) / 1000));
-        last_turn_ = Real();
-        CheckClosed(platform::PollCount());
-        real = Real();
-      }
-    }
-    clock_ = std::max(clock_, deadline);
-    if (real > clock_ + kMaxLagMicros) clock_ = real;
-    // Frames that are already due run at once, but the page still gets its turn.
-    if (real - last_turn_ >= kTurnMicros) Turn();
-  }
+  void SleepUntilMicros(uint64_t deadline) override { pace_.SleepUntil(deadline, *this); }
 
   void BeforePoll(uint32_t tick) override {
-    // A program that polls without ever sleeping still lets the page run and be seen.
-    if (Real() - last_turn_ >= kTurnMicros) Turn();
+    pace_.BeforePoll(*this);
     CheckClosed(tick);
     SessionHost::BeforePoll(tick);
   }
@@ -158,13 +117,13 @@ class WebWindowHost : public WindowCore {
   bool WaitLive(uint32_t tick) override {
     const bool key = WindowCore::WaitLive(tick);
     // Time went on while the program waited.
-    clock_ = std::max(clock_, Real());
+    pace_.KeyWaitEnded(Real());
     return key;
   }
 
   void WaitForEvents() override {
     kardo_page_wait(kInputWaitMillis);
-    last_turn_ = Real();
+    pace_.Turned(Real());
   }
 
   // The picture may have changed: if it has, it is shown at the next animation frame.
@@ -174,23 +133,25 @@ class WebWindowHost : public WindowCore {
 
   void Show(const WindowPicture& picture) override {
     kardo_page_draw(picture.pixels, picture.width, picture.height);
-    last_change_ = Real();
+    pace_.PictureChanged(Real());
   }
 
  private:
-  uint64_t Real() const { return RealMicros() - start_; }
-
-  // Shows the picture if it changed, then lets the page's handlers run.
-  void Turn() {
+  // The page's side of a sleep.
+  uint64_t Real() override { return RealMicros() - start_; }
+  bool InputPending() override { return LivePending(); }
+  void Wait(int millis) override {
+    Refresh();
+    kardo_page_wait(millis);
+  }
+  void Woken() override { CheckClosed(platform::PollCount()); }
+  void Yield() override {
     Refresh();
     kardo_page_yield();
-    last_turn_ = Real();
   }
 
-  uint64_t start_;                      // real microseconds when the host was made
-  uint64_t clock_ = 0;                  // the program's clock (see NowMicros)
-  uint64_t last_turn_ = 0;              // when the browser last had its turn
-  uint64_t last_change_ = 0;            // when the picture last changed
+  uint64_t start_;   // real microseconds when the host was made
+  PageClock pace_;   // the program's clock and its wake-ups
 };
 
 }  // namespace

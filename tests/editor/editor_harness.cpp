@@ -24,7 +24,7 @@ namespace editor_test {
 namespace fs = std::filesystem;
 
 EditorRun RunEditor(const std::string& path, const std::string& script, uint32_t ticks,
-                    bool fresh) {
+                    bool fresh, const std::string& program) {
   if (fresh) {
     std::error_code ignored;
     for (const std::string& name : editor::RecoveryNames(path)) fs::remove(name, ignored);
@@ -42,7 +42,9 @@ EditorRun RunEditor(const std::string& path, const std::string& script, uint32_t
   editor::ResetEditor();
   EditorRun run;
   try {
-    editor::EditorStart(path, fs::path(path).filename().string());
+    editor::EditorSetup setup;
+    setup.program = program;
+    editor::EditorStart(path, fs::path(path).filename().string(), setup);
   } catch (const platform::ProgramEnd&) {
     run.ended = true;
   }

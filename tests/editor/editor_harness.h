@@ -28,9 +28,10 @@ struct EditorRun {
 // Resets the machine, runs the editor on `path` with the input script `script` (the
 // format of --script) on the headless host until the program ends or `ticks` polls have
 // been made. A `fresh` run first removes the recovery files that earlier runs left beside
-// the level, so that none is offered.
+// the level, so that none is offered. The editor's lines on the terminal start with
+// `program`.
 EditorRun RunEditor(const std::string& path, const std::string& script, uint32_t ticks = 2000,
-                    bool fresh = true);
+                    bool fresh = true, const std::string& program = "kardo-edit");
 
 // Every number of a text file read by the game's rules, up to its end.
 std::vector<int16_t> AllNumbers(const std::string& path);

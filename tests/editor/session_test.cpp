@@ -174,6 +174,16 @@ TEST_F(Session, AFailedSaveIsShownAndTheChangesStayUnsaved) {
   EXPECT_FALSE(quit.text_mode);
 }
 
+TEST_F(Session, TheTerminalLinesNameTheProgramItsEntryNames) {
+  // A failed save, and the changes kept at the end of the ticks, with the command that
+  // offers them.
+  ::testing::internal::CaptureStderr();
+  RunEditor("/proc/kardo-level.txt", kStroke + Key(10, "s"), 30, true, "my-editor");
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("my-editor: cannot save: "), std::string::npos) << err;
+  EXPECT_EQ(err.find("kardo-edit"), std::string::npos) << err;
+}
+
 TEST_F(Session, QuittingAsksFirstOnlyWhenThereAreUnsavedChanges) {
   const std::string before = folder_.Read("level.txt");
   EditorRun run = RunEditor(path_, Key(3, "q"), 50);
