@@ -6,11 +6,14 @@ ASAN := build/asan
 FUZZ := build/fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_SHORT_SECONDS ?= 12
-PACKAGE := build/package
+# make package ARCH=arm64 builds for another Debian architecture with Debian's cross
+# compilers (cmake/toolchains/ARCH.cmake); empty for this machine's own.
+ARCH ?=
+PACKAGE := build/package$(if $(ARCH),-$(ARCH))
 PREFIX ?= /usr/local
 
-.PHONY: all deps deps-run deps-install deps-test deps-web build run test bench fuzz fuzz-build
-.PHONY: fuzz-short install uninstall package docs clean
+.PHONY: all deps deps-run deps-install deps-test deps-web deps-cross build run test bench fuzz
+.PHONY: fuzz-build fuzz-short install uninstall package docs clean
 
 all: build
 
@@ -26,6 +29,8 @@ deps-test:
 	@tools/install-deps.sh run install test web
 deps-web:
 	@tools/install-deps.sh run web
+deps-cross:
+	@tools/install-deps.sh run install cross
 
 build: deps-run
 	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DKARDO_TESTS=OFF
@@ -76,26 +81,33 @@ docs: deps-install
 uninstall:
 	DESTDIR="$(DESTDIR)" cmake -DACTION=uninstall -DPREFIX="$(PREFIX)" -P cmake/InstallTree.cmake
 
-# make package [MAINTAINER="Name <address>"]
-# The Debian packages kardo and kardo-dev, in build/package/, built with Debian's
-# hardening flags; the programs go to /usr/games, as Debian keeps games.
-package: deps-install
+# make package [ARCH=arm64] [MAINTAINER="Name <address>"]
+# The Debian packages kardo and kardo-dev, in build/package/ (build/package-ARCH/ for
+# another architecture), built with Debian's hardening flags for that architecture; the
+# programs go to /usr/games, as Debian keeps games. Dependencies are found by
+# dpkg-shlibdeps in the architecture's own libraries.
+CROSS_TRIPLET := $(if $(ARCH),$(shell dpkg-architecture -a$(ARCH) -qDEB_HOST_MULTIARCH 2>/dev/null))
+DEB_ENV := $(if $(ARCH),CC=$(CROSS_TRIPLET)-gcc dpkg-architecture -a$(ARCH) -c)
+package: deps-install $(if $(ARCH),deps-cross)
 	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
-	CFLAGS="$$(dpkg-buildflags --get CFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
-	CXXFLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
-	LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+	CFLAGS="$$($(DEB_ENV) dpkg-buildflags --get CFLAGS) $$($(DEB_ENV) dpkg-buildflags --get CPPFLAGS)" \
+	CXXFLAGS="$$($(DEB_ENV) dpkg-buildflags --get CXXFLAGS) $$($(DEB_ENV) dpkg-buildflags --get CPPFLAGS)" \
+	LDFLAGS="$$($(DEB_ENV) dpkg-buildflags --get LDFLAGS)" \
 	cmake -S . -B $(PACKAGE) -DCMAKE_BUILD_TYPE=Release -DKARDO_TESTS=OFF -DKARDO_BENCH=OFF \
 	  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games -DKARDO_PACKAGE=ON \
+	  $(if $(ARCH),-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchains/$(ARCH).cmake \
+	    -DCMAKE_INSTALL_LIBDIR=lib/$(CROSS_TRIPLET)) \
 	  $(if $(MAINTAINER),-DKARDO_MAINTAINER="$(MAINTAINER)")
 	cmake --build $(PACKAGE) -j $(JOBS)
-	cd $(PACKAGE) && cpack -G DEB
+	cd $(PACKAGE) && $(DEB_ENV) cpack -G DEB
 	@ls $(PACKAGE)/*.deb
 
 clean:
 	rm -rf build
 
-# The browser build: build/web is a static folder (page, program, game files) for any web
-# server; serve-web shows it on this machine (WEB_PORT, default 8000).
+# The browser build: build/web is a static folder for any web server (the game's page at
+# its top, the editor's at edit/, each example's at examples/NAME/, their index at
+# programs/); serve-web shows it on this machine (WEB_PORT, default 8000).
 WEB := build/web
 WEB_PORT ?= 8000
 .PHONY: web serve-web

@@ -85,6 +85,10 @@ int main(int argc, char** argv) {
       return host::OptionResult::kTaken;
     }
     if (argument.size() > 1 && argument[0] == '-') return host::OptionResult::kUnknown;
+    if (argument.empty()) {
+      error = "the level file's name is empty";
+      return host::OptionResult::kBad;
+    }
     if (!edit.file.empty()) {
       error = "one level file at a time, not \"" + edit.file + "\" and \"" + argument + "\"";
       return host::OptionResult::kBad;

@@ -24,6 +24,7 @@ constexpr const char* kKeys =
 
 struct KardoState {
   std::string trace;  // where to write the per-frame trace; empty for none
+  std::string trace_name;  // the same as the user named it
   std::string level;  // the level file read in place of lv1.txt; empty for lv1.txt
 };
 KardoState kardo;
@@ -45,16 +46,17 @@ int main(int argc, char** argv) {
   program.parse = [](const std::string& argument, host::ArgumentReader& args,
                      std::string& error) {
     if (argument == "--trace")
-      return args.Value(argument, kardo.trace, error) &&
+      return args.PathValue(argument, kardo.trace, error) &&
                      host::CheckOutputFile(argument, kardo.trace, error)
                  ? host::OptionResult::kTaken
                  : host::OptionResult::kBad;
     if (argument == "--level")
-      return args.Value(argument, kardo.level, error) ? host::OptionResult::kTaken
+      return args.PathValue(argument, kardo.level, error) ? host::OptionResult::kTaken
                                                       : host::OptionResult::kBad;
     return host::OptionResult::kUnknown;
   };
   program.check = [](host::StandardOptions& options, std::string& error) {
+    kardo.trace_name = kardo.trace;
     kardo.trace = host::Absolute(kardo.trace);
     if (!kardo.level.empty()) {
       // A pipe, a device or a folder is refused here, before the game could wait on one.
@@ -70,7 +72,7 @@ int main(int argc, char** argv) {
     return 0;
   };
   program.prepare = [](std::string& error) {
-    return kardo.trace.empty() || app::OpenTrace(kardo.trace, error);
+    return kardo.trace.empty() || app::OpenTrace(kardo.trace, error, kardo.trace_name);
   };
   // The layers the game runs on, then the game.
   program.reset = [] {

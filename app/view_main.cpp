@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -157,11 +158,10 @@ host::OptionResult ViewOption(const std::string& option, host::ArgumentReader& a
     if (!args.Number(option, INT16_MIN, INT16_MAX, number, error)) return bad;
     view.y = static_cast<int16_t>(number);
   } else if (option == "--save") {
-    if (!args.Value(option, view.save, error)) return bad;
+    if (!args.PathValue(option, view.save, error)) return bad;
     // Only the folder: a file that cannot be written there is a run-time error of the
     // screenshot writer, reported on the screen as such.
-    if (!view.save.empty() && !host::CheckOutputFolder(option, SaveName(view.save), error))
-      return bad;
+    if (!host::CheckOutputFolder(option, SaveName(view.save), error)) return bad;
   } else if (option.size() > 1 && option[0] == '-') {
     return host::OptionResult::kUnknown;
   } else {
@@ -230,8 +230,13 @@ void View() {
       imaging::LoadBmp(name, view.x, view.y);
     }
     if (i + 1 == view.files.size() && !view.save.empty()) {
+      // The writer appends ".bmp" to a name without a full stop: the line names the file
+      // as written. A picture that was cut short has been removed and reported instead.
       std::string save = view.save;
+      const bool failed_before = platform::OutputFailureReported();
       svga::SaveScreenBmp(save);
+      if (platform::OutputFailureReported() == failed_before)
+        std::cerr << "kardo-view: saved " << save << "\n";
     }
     platform::WaitKey();
     platform::PollKey();

@@ -90,6 +90,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/NOT-BUGS.md
 # headers live in its detail/ folder and are not installed; no installed header includes
 # SDL.
 set(KARDO_PUBLIC_HEADERS
+  platform/bytes.h
   platform/console.h
   platform/files.h
   platform/host.h
@@ -108,6 +109,7 @@ set(KARDO_PUBLIC_HEADERS
   imaging/imaging.h
   host/options.h
   host/program.h
+  host/output_failure.h
   host/script.h
   host/session_host.h
   host/window_host.h)
@@ -224,6 +226,11 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KARDO_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A cross build names its Debian architecture (cmake/toolchains/); dpkg-shlibdeps then looks
+# in that architecture's libraries, under the environment `make package ARCH=...` gives it.
+if(CMAKE_CROSSCOMPILING AND KARDO_CROSS_DEB_ARCH)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${KARDO_CROSS_DEB_ARCH})
+endif()
 set(CPACK_DEBIAN_GAME_PACKAGE_NAME kardo)
 set(CPACK_DEBIAN_GAME_PACKAGE_SECTION games)
 set(CPACK_COMPONENT_GAME_DESCRIPTION

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/bytes.h"
+
 namespace core::pixel {
 
-// Every multi-byte pixel is read and written in the byte order of the emulated PC.
-static_assert(std::endian::native == std::endian::little,
-              "pixels are stored little-endian, as on the PC");
+// Every multi-byte pixel is stored little-endian, as on the PC, whatever the host's own
+// byte order: single pixels through platform::Load16/Store16 and their 32-bit kin, runs of
+// words with their pattern or key converted once by platform::LittleEndianWord.
 
 // The 15-bit word of a colour value. Bits 10-15 take the low 6 bits of the value's upper
 // half, so out-of-range red leaks into the top bit; the transparent key keeps all bits.
@@ -71,16 +73,10 @@ inline uint32_t Load(const uint8_t* p, int bytes) {
   switch (bytes) {
     case 1:
       return *p;
-    case 2: {
-      uint16_t w;
-      std::memcpy(&w, p, 2);
-      return w;
-    }
-    default: {
-      uint32_t d;
-      std::memcpy(&d, p, 4);
-      return d;
-    }
+    case 2:
+      return platform::Load16(p);
+    default:
+      return platform::Load32(p);
   }
 }
 // Stores the low `bytes` bytes (1, 2, 3 or 4) of a pixel at `p`, the inverse of Load.
@@ -89,13 +85,11 @@ inline void Store(uint8_t* p, uint32_t pixel, int bytes) {
     case 1:
       *p = static_cast<uint8_t>(pixel);
       break;
-    case 2: {
-      const uint16_t w = static_cast<uint16_t>(pixel);
-      std::memcpy(p, &w, 2);
+    case 2:
+      platform::Store16(p, static_cast<uint16_t>(pixel));
       break;
-    }
     default:
-      std::memcpy(p, &pixel, 4);
+      platform::Store32(p, pixel);
       break;
   }
 }
@@ -130,13 +124,15 @@ inline void FillBytes(uint8_t* p, uint32_t n, uint32_t pattern) {
     return;
   }
 #endif
-  // The pattern as it continues at byte offset `at` of the run.
+  // The pattern as it continues at byte offset `at` of the run, as a word that lies in
+  // memory lowest byte first.
   const auto at = [pattern](uint32_t offset) {
-    return std::rotr(pattern, static_cast<int>(8 * (offset & 3)));
+    return platform::LittleEndianWord(std::rotr(pattern, static_cast<int>(8 * (offset & 3))));
   };
+  const uint32_t word = platform::LittleEndianWord(pattern);
   if (n >= 16) {
     typedef uint32_t Vector __attribute__((vector_size(16)));
-    const Vector wide = Vector{} + pattern;
+    const Vector wide = Vector{} + word;
     uint32_t i = 0;
     for (; i + 16 <= n; i += 16) std::memcpy(p + i, &wide, 16);
     if (i < n) {
@@ -144,13 +140,14 @@ inline void FillBytes(uint8_t* p, uint32_t n, uint32_t pattern) {
       std::memcpy(p + n - 16, &last, 16);
     }
   } else if (n >= 8) {
-    const uint64_t first = pattern | (uint64_t(pattern) << 32);
+    // Both halves of each word are the same, so their order in memory does not matter.
+    const uint64_t first = word | (uint64_t(word) << 32);
     const uint64_t last = at(n - 8) | (uint64_t(at(n - 8)) << 32);
     std::memcpy(p, &first, 8);
     std::memcpy(p + n - 8, &last, 8);
   } else if (n >= 4) {
     const uint32_t last = at(n - 4);
-    std::memcpy(p, &pattern, 4);
+    std::memcpy(p, &word, 4);
     std::memcpy(p + n - 4, &last, 4);
   } else {
     for (uint32_t i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(pattern >> (8 * i));
@@ -170,8 +167,8 @@ inline void FillBytes(uint8_t* p, uint32_t n, uint32_t pattern) {
 template <typename T>
 struct KeyedBlend16 {
   typedef T Vector __attribute__((vector_size(16)));  // sixteen bytes of pixels
-  // The key in every lane.
-  explicit KeyedBlend16(T key) : keys(Vector{} + key) {}
+  // The key in every lane: the pixel's value, as it lies in memory, which the blocks compare.
+  explicit KeyedBlend16(T key) : keys(Vector{} + platform::LittleEndianWord(key)) {}
   // Blends the sixteen bytes at `s_at` into those at `d_at`.
   void operator()(uint8_t* d_at, const uint8_t* s_at) const {
     const Vector r = Blended(d_at, s_at);
@@ -271,8 +268,10 @@ inline void KeyedCopy(uint8_t* dst, const uint8_t* src, uint32_t count, T key) {
   constexpr uint64_t kRepeat = ~0ull / kLaneOnes;        // 1 in each lane
   constexpr uint64_t kLow = kRepeat * (kLaneOnes >> 1);  // all but each lane's top bit
   constexpr uint64_t kHigh = ~kLow;                      // each lane's top bit
+  // The pixels are compared as they lie in memory, so the key is brought into that form.
+  const T word = platform::LittleEndianWord(key);
   if (bytes >= 8) {
-    const uint64_t wide_keys = kRepeat * key;
+    const uint64_t wide_keys = kRepeat * word;
     // The blended word for eight bytes; the caller stores it.
     const auto blend = [wide_keys](const uint8_t* d_at, const uint8_t* s_at) {
       uint64_t s, d;
@@ -299,7 +298,7 @@ inline void KeyedCopy(uint8_t* dst, const uint8_t* src, uint32_t count, T key) {
   for (uint32_t i = 0; i < count; ++i) {
     T s;
     std::memcpy(&s, src + i * sizeof(T), sizeof(T));
-    if (s != key) std::memcpy(dst + i * sizeof(T), &s, sizeof(T));
+    if (s != word) std::memcpy(dst + i * sizeof(T), &s, sizeof(T));
   }
 }
 

@@ -61,9 +61,9 @@ void FillRows(int32_t y1, int32_t y2, int32_t x1, int32_t x2, uint32_t pixel) {
     // The common short row (a cell of the brick field, a capsule): two sixteen-byte stores,
     // the second flush with the row's end, with both patterns worked out once.
     typedef uint32_t Vector __attribute__((vector_size(16)));
-    const Vector head = Vector{} + pattern;
-    const Vector tail =
-        Vector{} + std::rotr(pattern, static_cast<int>(8 * ((row_bytes - 16) & 3)));
+    const Vector head = Vector{} + platform::LittleEndianWord(pattern);
+    const Vector tail = Vector{} + platform::LittleEndianWord(std::rotr(
+                                       pattern, static_cast<int>(8 * ((row_bytes - 16) & 3))));
     for (uint32_t r = 0; r < rows; ++r, linear += line_bytes) {
       if ((linear & 0xFFFF) + row_bytes <= kWindowSize) {
         uint8_t* p = cursor.Locate(linear);

@@ -104,8 +104,8 @@ void GetSprite(int16_t x1, int16_t y1, int16_t x2, int16_t y2, void* record) {
   uint8_t* out = static_cast<uint8_t*>(record);
   // The header describes the whole rectangle asked for, also where it is off the page.
   const uint16_t w0 = static_cast<uint16_t>(x2 - x1), h0 = static_cast<uint16_t>(y2 - y1);
-  std::memcpy(out, &w0, 2);
-  std::memcpy(out + 2, &h0, 2);
+  platform::Store16(out, w0);
+  platform::Store16(out + 2, h0);
   const size_t row_bytes = (size_t{w0} + 1) * v.BytesPerPixel;
   // Captures clip to the page, not to the clip rectangle.
   int32_t left = x1, right = x2;
@@ -128,9 +128,7 @@ void GetSprite(int16_t x1, int16_t y1, int16_t x2, int16_t y2, void* record) {
 void PutSprite(int16_t x, int16_t y, const void* record) {
   const VideoState& v = State().video;
   const uint8_t* in = static_cast<const uint8_t*>(record);
-  uint16_t w0, h0;
-  std::memcpy(&w0, in, 2);
-  std::memcpy(&h0, in + 2, 2);
+  const uint16_t w0 = platform::Load16(in), h0 = platform::Load16(in + 2);
   const size_t row_bytes = (size_t{w0} + 1) * v.BytesPerPixel;
   int32_t left = x, top = y;
   int32_t right = left + w0, bottom = top + h0;

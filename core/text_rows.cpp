@@ -9,6 +9,7 @@
 #include "core/core.h"
 #include "core/pixel_form.h"
 #include "core/detail/video_access.h"
+#include "platform/bytes.h"
 #include "platform/interrupts.h"
 
 namespace core {
@@ -49,7 +50,8 @@ inline void BlendCellRow(uint8_t* p, uint8_t bits, int32_t fore, int32_t back) {
   constexpr uint64_t kEveryByte = 0x0101010101010101ull;
   uint64_t kept = 0;
   if (fore < 0 || back < 0) std::memcpy(&kept, p, 8);
-  const uint64_t set = kSpreadBits[bits];
+  // The table's byte k is the k-th pixel from the left, lowest byte first, as in memory.
+  const uint64_t set = platform::LittleEndianWord(kSpreadBits[bits]);
   const uint64_t f = fore < 0 ? kept : (static_cast<uint32_t>(fore) & 0xFF) * kEveryByte;
   const uint64_t b = back < 0 ? kept : (static_cast<uint32_t>(back) & 0xFF) * kEveryByte;
   const uint64_t row = (f & set) | (b & ~set);

@@ -5,6 +5,7 @@
 
 #include "core/core.h"
 #include "core/detail/video_access.h"
+#include "platform/bytes.h"
 #include "platform/interrupts.h"
 #include "platform/machine.h"
 #include "platform/video.h"
@@ -125,8 +126,7 @@ int16_t DetectVbe() {
     in.di = pin.offset();
     Call(kVideoInterrupt, in);
   }
-  uint32_t signature;
-  std::memcpy(&signature, v.controller_info, 4);
+  const uint32_t signature = platform::Load32(v.controller_info);
   // The block starts as "ASEV"; a BIOS that answers writes "VESA", a smaller number.
   return signature < 0x56455341u ? -1 : 0;
 }

@@ -115,9 +115,26 @@ void Put32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
+// Whether the name is taken: by anything, a link that leads nowhere included, since an
+// exclusive create fails on that too.
 bool Exists(const std::string& path) {
   struct stat info;
-  return ::stat(path.c_str(), &info) == 0;
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+// Writes all of `bytes`; false with errno set when the file would not take them.
+bool WriteAll(int fd, const uint8_t* bytes, size_t size) {
+  size_t written = 0;
+  while (written < size) {
+    const ssize_t n = ::write(fd, bytes + written, size - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    written += static_cast<size_t>(n);
+  }
+  return true;
 }
 
 }  // namespace
@@ -145,7 +162,7 @@ void CaptureDisplay(DisplayImage& image) {
     CaptureGraphics(display, image);
 }
 
-bool WriteBmp(const std::string& path, const DisplayImage& image, bool exclusive) {
+bool WriteBmp(const std::string& path, const DisplayImage& image, bool exclusive, int* error) {
   const bool palette = image.bits == 8;
   const uint32_t row_bytes = static_cast<uint32_t>(image.width) * (palette ? 1 : 3);
   const uint32_t stride = (row_bytes + 3) & ~3u;
@@ -173,18 +190,26 @@ bool WriteBmp(const std::string& path, const DisplayImage& image, bool exclusive
     const uint8_t* row = &image.pixels[static_cast<size_t>(image.height - 1 - y) * row_bytes];
     std::memcpy(&file[data_offset + static_cast<size_t>(y) * stride], row, row_bytes);
   }
-  const int flags = O_WRONLY | O_CREAT | (exclusive ? O_EXCL : O_TRUNC);
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
   const int fd = ::open(path.c_str(), flags, 0644);
-  if (fd < 0) return false;
-  size_t written = 0;
-  while (written < file.size()) {
-    const ssize_t n = ::write(fd, file.data() + written, file.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    written += static_cast<size_t>(n);
+  if (fd < 0) {
+    if (error != nullptr) *error = errno;
+    return false;
   }
-  const bool closed = ::close(fd) == 0;
-  return written == file.size() && closed;
+  bool ok = WriteAll(fd, file.data(), file.size());
+  int failure = ok ? 0 : errno;
+  // A picture that did not go out whole is no picture: a regular file is removed. A device
+  // or a pipe (/dev/full, a FIFO) stays what it was.
+  struct stat info {};
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    failure = errno;
+  }
+  if (ok) return true;
+  if (regular) ::unlink(path.c_str());
+  if (error != nullptr) *error = failure;
+  return false;
 }
 
 std::string NextScreenshotName(const std::string& directory) {
@@ -197,34 +222,54 @@ std::string NextScreenshotName(const std::string& directory) {
   return {};
 }
 
-std::string SaveScreenshot(const std::string& directory) {
+std::string SaveScreenshot(const std::string& directory, std::string* reason) {
   const DisplayImage image = CaptureDisplay();
   const std::string prefix = directory.empty() ? std::string() : directory + "/";
+  const auto fail = [reason](const std::string& why) {
+    if (reason != nullptr) *reason = why;
+    return std::string();
+  };
   // Another program may take a name between the look and the write; the exclusive create
-  // then fails and the next name is tried.
+  // then fails with EEXIST and the next name is tried. Any other failure (a full disk, a
+  // folder that cannot be written) would fail for every name alike.
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string name = NextScreenshotName(directory);
-    if (name.empty()) return {};
-    if (WriteBmp(prefix + name, image, true)) return name;
-    if (Exists(prefix + name)) continue;
-    return {};
+    if (name.empty()) return fail("every name from kardo0000.bmp to kardo9999.bmp is taken");
+    int error = 0;
+    if (WriteBmp(prefix + name, image, true, &error)) return name;
+    if (error != EEXIST) return fail(std::strerror(error));
   }
-  return {};
+  return fail("other programs took every name tried");
 }
 
-std::string SaveScreenshotForUser(bool elsewhere) {
-  const std::string here = SaveScreenshot("");
-  if (!here.empty() || !elsewhere) return here;
-  std::vector<std::string> folders;
-  const std::string pictures = PicturesFolder();
-  if (!pictures.empty()) folders.push_back(pictures);
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && *home == '/' && pictures != home) folders.emplace_back(home);
-  for (const std::string& folder : folders) {
-    const std::string name = SaveScreenshot(folder);
-    if (!name.empty()) return folder + "/" + name;
+std::string SaveScreenshotForUser(bool elsewhere, std::string* failures) {
+  std::string failed;  // each folder that could not take the picture, and why
+  const auto note = [&failed](const std::string& folder, const std::string& reason) {
+    failed += (failed.empty() ? "" : "; ") + folder + ": " + reason;
+  };
+  std::string reason;
+  std::string saved = SaveScreenshot("", &reason);
+  if (saved.empty()) {
+    char here[4096];
+    note(::getcwd(here, sizeof here) != nullptr ? here : ".", reason);
   }
-  return {};
+  if (saved.empty() && elsewhere) {
+    std::vector<std::string> folders;
+    const std::string pictures = PicturesFolder();
+    if (!pictures.empty()) folders.push_back(pictures);
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home == '/' && pictures != home) folders.emplace_back(home);
+    for (const std::string& folder : folders) {
+      const std::string name = SaveScreenshot(folder, &reason);
+      if (!name.empty()) {
+        saved = folder + "/" + name;
+        break;
+      }
+      note(folder, reason);
+    }
+  }
+  if (failures != nullptr) *failures = failed;
+  return saved;
 }
 
 }  // namespace host

@@ -79,6 +79,14 @@ bool ArgumentReader::Value(const std::string& option, std::string& value, std::s
   return true;
 }
 
+bool ArgumentReader::PathValue(const std::string& option, std::string& value,
+                               std::string& error, bool folder) {
+  if (!Value(option, value, error)) return false;
+  if (!value.empty()) return true;
+  error = option + " takes a " + (folder ? "folder" : "file") + " name, not an empty one";
+  return false;
+}
+
 bool ArgumentReader::Number(const std::string& option, long long low, long long high,
                             long long& value, std::string& error) {
   std::string text;
@@ -97,12 +105,14 @@ bool CheckOutputFile(const std::string& option, const std::string& path, std::st
     error = option + ": " + path + " is a folder";
     return false;
   }
-  if (!CheckOutputFolder(option, path, error)) return false;
-  if (std::filesystem::exists(path, ec) && ::access(path.c_str(), W_OK) != 0) {
+  // A file that is there (a device such as /dev/stdout, a pipe) needs no folder that can
+  // take new files, only to be writable itself.
+  if (!path.empty() && std::filesystem::exists(path, ec)) {
+    if (::access(path.c_str(), W_OK) == 0) return true;
     error = option + ": " + path + " cannot be written";
     return false;
   }
-  return true;
+  return CheckOutputFolder(option, path, error);
 }
 
 bool CheckOutputFolder(const std::string& option, const std::string& path, std::string& error) {
@@ -162,7 +172,7 @@ OptionResult ReadStandardOption(const std::string& option, ArgumentReader& args,
   if (option == "--headless") {
     options.headless = true;
   } else if (option == "--dump") {
-    if (!args.Value(option, session.dump_path, error)) return OptionResult::kBad;
+    if (!args.PathValue(option, session.dump_path, error)) return OptionResult::kBad;
     if (!CheckOutputFile(option, session.dump_path, error)) return OptionResult::kBad;
   } else if (option == "--scale") {
     if (!args.Number(option, 1, 16, number, error)) return OptionResult::kBad;
@@ -174,12 +184,12 @@ OptionResult ReadStandardOption(const std::string& option, ArgumentReader& args,
   } else if (option == "--grab") {
     window.grab = true;
   } else if (info.takes_dir && option == "--dir") {
-    if (!args.Value(option, options.dir, error)) return OptionResult::kBad;
+    if (!args.PathValue(option, options.dir, error, true)) return OptionResult::kBad;
   } else if (info.scripted && option == "--script") {
-    if (!args.Value(option, options.script, error)) return OptionResult::kBad;
+    if (!args.PathValue(option, options.script, error)) return OptionResult::kBad;
     if (!CheckInputFile(option, options.script, error)) return OptionResult::kBad;
   } else if (info.scripted && option == "--record") {
-    if (!args.Value(option, session.record_path, error)) return OptionResult::kBad;
+    if (!args.PathValue(option, session.record_path, error)) return OptionResult::kBad;
     if (!CheckOutputFile(option, session.record_path, error)) return OptionResult::kBad;
   } else if (info.scripted && option == "--ticks") {
     if (!args.Number(option, 0, UINT32_MAX, number, error)) return OptionResult::kBad;

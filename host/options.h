@@ -17,8 +17,11 @@ namespace host {
 struct SessionOptions {
   std::vector<InputEvent> script;     // scripted input, ordered by tick
   std::string record_path;            // where to record delivered input; empty for none
+  std::string record_name;            // the recording as the user named it, for messages;
+                                      // the path when empty
   std::optional<uint32_t> tick_limit; // end the program once it has made this many polls
   std::string dump_path;              // where to write the display at the end; empty for none
+  std::string dump_name;              // the dump as the user named it; the path when empty
   bool screenshots_elsewhere = false; // F12 saves in the pictures folder (or $HOME) when the
                                       // current folder cannot take the file
   std::string program_name = "kardo"; // starts the lines that say where a screenshot went
@@ -88,6 +91,10 @@ class ArgumentReader {
   const std::string& Next() { return args_[next_++]; }
   // The value of `option`: the next argument. False with a message when there is none.
   bool Value(const std::string& option, std::string& value, std::string& error);
+  // The value of an option that names a file (or, with `folder`, a folder): as Value, and
+  // an empty one is refused too, since it names nothing.
+  bool PathValue(const std::string& option, std::string& value, std::string& error,
+                 bool folder = false);
   // A whole decimal number within [low, high] as the next argument. False with a message
   // naming the option and the range when there is none or it is anything else.
   bool Number(const std::string& option, long long low, long long high, long long& value,
@@ -105,8 +112,9 @@ enum class OptionResult : uint8_t {
   kBad,      // the parser's, but wrong; the parser set the message
 };
 
-// Checks a file that the program will write: its folder exists and can be written, and
-// it is not a folder itself. False with a message that names the option.
+// Checks a file that the program will write: it is not a folder; a file that is there
+// (a device, a pipe) can be written; for a new one the folder exists and can be written.
+// False with a message that names the option.
 bool CheckOutputFile(const std::string& option, const std::string& path, std::string& error);
 // Checks only the folder that is to hold a file: it exists and can be written.
 bool CheckOutputFolder(const std::string& option, const std::string& path, std::string& error);

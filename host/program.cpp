@@ -88,7 +88,10 @@ bool SameName(const std::string& a, const std::string& b) {
 std::string FailureLine(const ProgramInfo& info, const platform::ProgramEnd& end) {
   std::string text = info.name + ": ";
   if (!end.file.empty()) text += end.file + ": ";
-  text += end.message + "\n";
+  text += end.message;
+  // The screen shows the report as it always did; the terminal says why in words.
+  if (!end.reason.empty()) text += " (" + end.reason + ")";
+  text += "\n";
   if (end.file.empty() || platform::FileExists(end.file)) return text;
   for (const std::string& own : info.data_files) {
     if (!SameName(std::filesystem::path(end.file).filename().string(), own)) continue;
@@ -143,15 +146,13 @@ int RunOnHost(const Program& program, platform::Host& host, SessionHost* session
   std::fflush(stdout);
   std::cerr << failure_line;
   // The dump shows the display as the program left it, whatever way it ended.
-  if (session_host != nullptr) {
-    session_host->Finish();
-    if (!session_host->DumpWritten()) {
-      std::cerr << name << ": cannot write the dump " << session_host->DumpPath() << "\n";
-      if (exit_code == 0) exit_code = 1;
-    }
-  }
+  if (session_host != nullptr) session_host->Finish();
   platform::SetHost(nullptr);
   if (program.finish) program.finish();
+  // An output that failed on the way (a trace, a recording, the dump, a picture) has said
+  // so already; the run counts as failed.
+  if (exit_code == 0 && (OutputFailed() || platform::OutputFailureReported()))
+    exit_code = 1;
   if (exit_code > 128 && exit_code == 128 + EndSignal())
     std::cerr << name << ": ended by " << SignalName(EndSignal()) << "\n";
   std::cerr.flush();
@@ -190,6 +191,7 @@ int RunMain(const std::vector<std::string>& list, const Program& program) {
   const std::string& name = info.name;
   StandardOptions& options = entry.options;
   options = StandardOptions{};
+  StartOutputs(name);
   options.session.program_name = name;
   options.window.title = info.title.empty() ? name : info.title;
 
@@ -230,7 +232,10 @@ int RunMain(const std::vector<std::string>& list, const Program& program) {
     std::cout << VersionText(info);
     return 0;
   }
-  // The files named on the command line are where the user meant them, before --dir.
+  // The files named on the command line are where the user meant them, before --dir; the
+  // messages name them as the user did.
+  options.session.record_name = options.session.record_path;
+  options.session.dump_name = options.session.dump_path;
   options.script = Absolute(options.script);
   options.session.record_path = Absolute(options.session.record_path);
   options.session.dump_path = Absolute(options.session.dump_path);

@@ -5,14 +5,19 @@
 // tick limit, the dump, the window), handles --help and --version, sets up the machine and
 // the host, runs the program's main function on the emulated PC and ends the process the
 // same way for every program: exit code 0 when the program ended normally, 1 when it failed
-// (a fatal message of a lower layer, the run-time error report, a dump that could not be
-// written), 2 for a bad command line, 128 + N when signal N (SIGINT, SIGTERM, SIGHUP) ended
-// it. A line on standard error says what went wrong: the program's name, the file it
-// concerns where there is one, and the text the screen shows, as in
+// (a fatal message of a lower layer, the run-time error report, an output that could not
+// be written: the dump, the recording, a screenshot, see host/output_failure.h), 2 for a
+// bad command line, 128 + N when signal N (SIGINT, SIGTERM, SIGHUP) ended it. A line on
+// standard error says what went wrong: the program's name, the file it concerns where there
+// is one, and the text the screen shows, with the reason in words where the system gave
+// one, as in
 //   kardo: lv1.txt: File not found in module KARDO at address 0001:00A4
+//   kardo: d.bmp: No space left on device; no dump is written
 // A signal ends a run the way closing the window does: the dump is written and the
-// recording is complete. The files named by --dump and --record must be creatable and a
-// --script must be a readable file, or the command line is refused at once.
+// recording is complete; a signal that the process ignores when RunMain starts (nohup)
+// stays ignored. The files named by --dump and --record must be creatable and a --script
+// must be a readable file, and no option that takes a file or a folder may be given an
+// empty name, or the command line is refused at once.
 // The options themselves, and the reader of arguments for a program's own, are in
 // host/options.h.
 //
@@ -43,6 +48,7 @@
 #include <vector>
 
 #include "host/options.h"
+#include "host/output_failure.h"
 
 namespace host {
 

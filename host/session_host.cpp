@@ -1,33 +1,81 @@
 #include "host/session_host.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 
 #include "host/detail/display_image.h"
 #include "host/detail/signals.h"
+#include "host/output_failure.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
 
 namespace host {
+namespace {
+
+// Writes all of `text`; false with errno set when the file would not take it.
+bool WriteAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
 
 SessionHost::SessionHost(SessionOptions options) : options_(std::move(options)) {}
 
 SessionHost::~SessionHost() {
-  if (record_ != nullptr) std::fclose(record_);
+  if (record_ >= 0) ::close(record_);
 }
 
-bool SessionHost::Open(std::string& error) {
-  if (options_.record_path.empty()) return true;
-  record_ = std::fopen(options_.record_path.c_str(), "w");
-  if (record_ == nullptr) {
-    error = "cannot create the recording " + options_.record_path;
-    return false;
+bool SessionHost::Open(std::string& /*error*/) {
+  if (options_.record_path.empty() || record_ >= 0) return true;
+  record_ = ::open(options_.record_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (record_ < 0) {
+    host::ReportOutputFailure(RecordName(),
+                              std::string(std::strerror(errno)) + "; nothing is recorded");
+    return true;
   }
-  std::fputs("# input delivered to the program: tick, event\n", record_);
-  std::fflush(record_);
+  const std::string header = "# input delivered to the program: tick, event\n";
+  if (!WriteAll(record_, header)) {
+    RecordingFailed(errno);
+    return true;
+  }
+  recorded_ = static_cast<int64_t>(header.size());
   return true;
+}
+
+void SessionHost::RecordingFailed(int error) {
+  // Where the file allows it, it ends with the last whole line.
+  struct stat info {};
+  if (::fstat(record_, &info) == 0 && S_ISREG(info.st_mode)) {
+    if (::ftruncate(record_, recorded_) != 0) {
+      // The line cut short stays; the message says the recording stopped all the same.
+    }
+  }
+  ::close(record_);
+  record_ = -1;
+  host::ReportOutputFailure(
+      RecordName(), std::string(std::strerror(error)) +
+                        (recorded_event_ ? "; the recording stops at tick " +
+                                               std::to_string(recorded_tick_)
+                                         : std::string("; the recording stops before its "
+                                                       "first event")));
 }
 
 void SessionHost::BeforePoll(uint32_t tick) {
@@ -52,15 +100,29 @@ void SessionHost::ConsoleLine(const std::string& line) { std::cout << line << st
 
 void SessionHost::ProgramEnding() { Finish(); }
 
+void SessionHost::OutputFailed(const std::string& file, const std::string& text) {
+  host::ReportOutputFailure(file, text);
+}
+
 void SessionHost::Finish() {
   if (finished_) return;
   finished_ = true;
   if (!options_.dump_path.empty()) {
-    dump_ok_ = WriteBmp(options_.dump_path, CaptureDisplay());
+    int error = 0;
+    dump_ok_ = WriteBmp(options_.dump_path, CaptureDisplay(), false, &error);
+    if (!dump_ok_) {
+      host::ReportOutputFailure(
+          options_.dump_name.empty() ? options_.dump_path : options_.dump_name,
+          std::string(std::strerror(error)) + "; no dump is written");
+    }
   }
-  if (record_ != nullptr) {
-    std::fclose(record_);
-    record_ = nullptr;
+  if (record_ >= 0) {
+    const int closed = ::close(record_);
+    record_ = -1;
+    if (closed != 0) {
+      host::ReportOutputFailure(RecordName(), std::string(std::strerror(errno)) +
+                                                  "; the recording may be incomplete");
+    }
   }
 }
 
@@ -114,11 +176,17 @@ void SessionHost::EndAtLimit(uint32_t tick) {
 }
 
 void SessionHost::Screenshot() {
-  const std::string name = SaveScreenshotForUser(options_.screenshots_elsewhere);
-  if (name.empty())
-    std::cerr << options_.program_name << ": could not save a screenshot\n";
-  else
-    std::cerr << options_.program_name << ": saved " << name << "\n";
+  std::string failures;
+  const std::string name = SaveScreenshotForUser(options_.screenshots_elsewhere, &failures);
+  const std::string line = "cannot save a screenshot in " + failures;
+  // A folder that failed is named with its reason; when another folder took the picture
+  // the run has lost nothing.
+  if (name.empty()) {
+    host::ReportOutputFailure("", line);
+    return;
+  }
+  if (!failures.empty()) std::cerr << options_.program_name << ": " << line << "\n";
+  std::cerr << options_.program_name << ": saved " << name << "\n";
 }
 
 void SessionHost::CheckSignal(uint32_t tick) {
@@ -133,9 +201,15 @@ void SessionHost::CheckSignal(uint32_t tick) {
 }
 
 void SessionHost::Record(const InputEvent& event) {
-  if (record_ == nullptr) return;
-  std::fputs((FormatEvent(event) + "\n").c_str(), record_);
-  std::fflush(record_);
+  if (record_ < 0) return;
+  const std::string line = FormatEvent(event) + "\n";
+  if (!WriteAll(record_, line)) {
+    RecordingFailed(errno);
+    return;
+  }
+  recorded_ += static_cast<int64_t>(line.size());
+  recorded_event_ = true;
+  recorded_tick_ = event.tick;
 }
 
 void SessionHost::QueueKey(const std::string& key) {

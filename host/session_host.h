@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <deque>
 #include <optional>
 #include <string>
@@ -26,7 +25,10 @@ class SessionHost : public platform::Host {
   SessionHost(const SessionHost&) = delete;
   SessionHost& operator=(const SessionHost&) = delete;
 
-  // Opens the recording; false with a message when it cannot be created.
+  // Opens the recording. One that cannot be created, or that fails later (a full disk, a
+  // pipe whose reader has gone), is reported at once (host::ReportOutputFailure) and stops
+  // there, ending in a whole line where the file allows; the run goes on and ends with exit
+  // code 1. Gives true; the message is kept for callers of an earlier form.
   bool Open(std::string& error);
 
   // Ends the program (as a closed window) once the tick limit is reached; delivers the
@@ -42,8 +44,10 @@ class SessionHost : public platform::Host {
 
   // Writes the dump and closes the recording, once; later calls do nothing. Also called by
   // the programs after the end, whatever way the program ended. A dump that cannot be
-  // written is reported on standard error.
+  // written is reported (host::ReportOutputFailure), and none is left half written.
   void Finish();
+  // Says on the terminal which output failed and why (host::ReportOutputFailure).
+  void OutputFailed(const std::string& file, const std::string& text) override;
   // False when the dump was asked for and could not be written.
   bool DumpWritten() const { return dump_ok_; }
   // Where the dump goes; empty for none.
@@ -99,12 +103,20 @@ class SessionHost : public platform::Host {
   };
 
   void Record(const InputEvent& event);
+  // Stops the recording after a failure, saying why and where it stops.
+  void RecordingFailed(int error);
+  const std::string& RecordName() const {
+    return options_.record_name.empty() ? options_.record_path : options_.record_name;
+  }
   // The tick limit is reached: records a close and ends the session, whatever the program.
   [[noreturn]] void EndAtLimit(uint32_t tick);
 
   SessionOptions options_;
   size_t next_ = 0;               // the next scripted event to deliver
-  std::FILE* record_ = nullptr;   // the open recording, or none
+  int record_ = -1;               // the open recording, or -1 for none
+  int64_t recorded_ = 0;          // bytes of whole lines in the recording so far
+  bool recorded_event_ = false;   // an event's line is in the recording
+  uint32_t recorded_tick_ = 0;    // the tick of the last one
   std::deque<Live> live_;          // live input waiting for the next poll or wait
   double motion_x_ = 0, motion_y_ = 0;  // captured motion not yet queued, in driver units
   uint16_t motion_buttons_ = 0;    // the buttons of the last captured motion

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "host/detail/signals.h"
+#include "host/output_failure.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 
@@ -27,6 +28,10 @@ bool TerminalHost::AwaitInput(uint32_t /*tick*/) {
 }
 
 void TerminalHost::BeforePoll(uint32_t /*tick*/) { CheckSignal(); }
+
+void TerminalHost::OutputFailed(const std::string& file, const std::string& text) {
+  ReportOutputFailure(file, text);
+}
 
 void TerminalHost::ConsoleLine(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);

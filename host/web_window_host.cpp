@@ -207,6 +207,11 @@ std::unique_ptr<SessionHost> CreateWindowHost(SessionOptions session,
 
 // What the page calls. Input reaches the running program's host; without one (a headless
 // run, a program that has ended) it is dropped.
+namespace {
+// Why the last screenshot could not be written; empty after one that was.
+std::string web_failure;
+}  // namespace
+
 extern "C" {
 
 // A key press as the page's key event names it (KeyboardEvent.key) with its modifiers
@@ -255,11 +260,15 @@ EMSCRIPTEN_KEEPALIVE void kardo_web_present() {
 EMSCRIPTEN_KEEPALIVE uint32_t kardo_web_ticks() { return platform::PollCount(); }
 
 // Saves the screenshot as the next kardoNNNN.bmp in /screenshots and gives its name, empty
-// when none could be written.
+// when none could be written; kardo_web_screenshot_failure then says why.
 EMSCRIPTEN_KEEPALIVE const char* kardo_web_screenshot() {
   static std::string name;
-  name = host::SaveScreenshot("/screenshots");
+  web_failure.clear();
+  name = host::SaveScreenshot("/screenshots", &web_failure);
   return name.c_str();
 }
+
+// Why the last screenshot could not be written, in words; empty after one that was.
+EMSCRIPTEN_KEEPALIVE const char* kardo_web_screenshot_failure() { return web_failure.c_str(); }
 
 }  // extern "C"

@@ -19,6 +19,7 @@
 #include "imaging/detail/header.h"
 #include "imaging/detail/reader.h"
 #include "imaging/imaging.h"
+#include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/ports.h"
 #include "svga/svga.h"
@@ -162,8 +163,9 @@ template <typename Pixel, typename Index>
 void DrawIndexedRow(const RowPlan& plan, int32_t j, const ColourTable& table, Index index,
                     std::vector<Pixel>& pixels) {
   const int32_t count = plan.last_pixel - plan.first_pixel + 1;
+  // The row goes to the core in pixel form, each pixel's bytes lowest first.
   for (int32_t i = 0; i < count; ++i) {
-    pixels[i] = static_cast<Pixel>(table[index(plan.first_pixel + i)]);
+    pixels[i] = platform::LittleEndianWord(static_cast<Pixel>(table[index(plan.first_pixel + i)]));
   }
   PutPixels(plan, j, pixels.data());
 }
@@ -217,18 +219,17 @@ void DrawFourBit(const RowPlan& plan, const ColourTable& table) {
   }
 }
 
-// Packs the blue, green, red bytes of `count` pixels into the mode's pixel form. Each
-// pixel but the last is taken as one 32-bit load whose low three bytes are B, G, R; the
-// last one is put together byte by byte, so that nothing past the source is read.
+// Packs the blue, green, red bytes of `count` pixels into the mode's pixel form, stored
+// lowest byte first. Each pixel but the last is taken as one little-endian 32-bit load
+// whose low three bytes are B, G, R; the last one is put together byte by byte, so that
+// nothing past the source is read.
 template <typename Pixel, typename Pack>
 void PackPixels(const uint8_t* source, Pixel* out, int32_t count, Pack pack) {
   for (int32_t i = 0; i + 1 < count; ++i, source += 3) {
-    uint32_t bgr;
-    std::memcpy(&bgr, source, sizeof bgr);
-    out[i] = pack(bgr & 0xFFFFFF);
+    out[i] = platform::LittleEndianWord(pack(platform::Load32(source) & 0xFFFFFF));
   }
-  out[count - 1] =
-      pack(uint32_t{source[0]} | uint32_t{source[1]} << 8 | uint32_t{source[2]} << 16);
+  out[count - 1] = platform::LittleEndianWord(
+      pack(uint32_t{source[0]} | uint32_t{source[1]} << 8 | uint32_t{source[2]} << 16));
 }
 
 // The fourth byte of a 32-bit pixel is 20h, a blank, not 0: the original filled it that way.
@@ -236,7 +237,8 @@ constexpr uint32_t kTopByte32 = 0x20000000u;
 uint32_t Pack32(uint32_t rgb) { return kTopByte32 | rgb; }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// Four pixels per step with one byte shuffle, where the processor has one. A step reads
+// Four pixels per step with one byte shuffle, where the processor has one (a little-endian
+// one, whose words lie in memory as the PC's do). A step reads
 // sixteen bytes of the source for the twelve it converts, so the steps stop while six
 // pixels are left, and those go the plain way.
 [[gnu::target("ssse3")]] void PackPixels32Shuffled(const uint8_t* source, uint32_t* out,

@@ -18,6 +18,7 @@
 #include "imaging/detail/header.h"
 #include "imaging/detail/reader.h"
 #include "imaging/imaging.h"
+#include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/ports.h"
 
@@ -32,22 +33,27 @@ constexpr int kMaxCodeSize = 12;
 constexpr int kLargestMinimumCodeSize = 11;
 
 // How a decoded value is stored, for the pixel forms in which PutRow can take a row.
-// Each gives the same pixel that PutPixel stores for the value as a colour.
+// Each gives the same pixel that PutPixel stores for the value as a colour, with its bytes
+// in memory lowest first, as the row goes to the core.
 struct Pixel8 {
   using Stored = uint8_t;
   static Stored From(uint16_t v) { return static_cast<uint8_t>(v); }
 };
 struct Pixel15 {
   using Stored = uint16_t;
-  static Stored From(uint16_t v) { return static_cast<uint16_t>(core::pixel::Pack15(v)); }
+  static Stored From(uint16_t v) {
+    return platform::LittleEndianWord(static_cast<uint16_t>(core::pixel::Pack15(v)));
+  }
 };
 struct Pixel16 {
   using Stored = uint16_t;
-  static Stored From(uint16_t v) { return static_cast<uint16_t>(core::pixel::Pack16(v)); }
+  static Stored From(uint16_t v) {
+    return platform::LittleEndianWord(static_cast<uint16_t>(core::pixel::Pack16(v)));
+  }
 };
 struct Pixel32 {
   using Stored = uint32_t;
-  static Stored From(uint16_t v) { return v; }
+  static Stored From(uint16_t v) { return platform::LittleEndianWord(uint32_t{v}); }
 };
 // Any other combination of depth and pixel size: every pixel goes through PutPixel.
 struct PixelByPutPixel {

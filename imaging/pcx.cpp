@@ -18,6 +18,7 @@
 #include "imaging/detail/header.h"
 #include "imaging/detail/reader.h"
 #include "imaging/imaging.h"
+#include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/ports.h"
 
@@ -51,7 +52,8 @@ struct PcxPlacement {
 
 // Rows gathered in pixel form and handed over whole. Colours below 256 are stored as
 // PutPixel and DrawLine store them: the byte in 8-bit modes, its low 5 bits in 15- and
-// 16-bit modes, the value itself in 32-bit modes.
+// 16-bit modes, the value itself in 32-bit modes; each pixel's bytes lie lowest first, as
+// the row goes to the core.
 template <typename Stored, Stored (*kForm)(uint8_t)>
 class RowSink {
  public:
@@ -84,8 +86,10 @@ class RowSink {
 };
 
 uint8_t Form8(uint8_t v) { return v; }
-uint16_t Form15Or16(uint8_t v) { return static_cast<uint16_t>(core::pixel::Pack15(v)); }
-uint32_t Form32(uint8_t v) { return v; }
+uint16_t Form15Or16(uint8_t v) {
+  return platform::LittleEndianWord(static_cast<uint16_t>(core::pixel::Pack15(v)));
+}
+uint32_t Form32(uint8_t v) { return platform::LittleEndianWord(uint32_t{v}); }
 
 // Any other pairing of depth and pixel size: each literal and run is drawn on its own.
 class DirectSink {

@@ -211,7 +211,7 @@ void ReportUnhandledError(RunError error, const std::string& module, uint32_t ad
   const std::string report =
       std::string(RunErrorText(error)) + " in module " + module + " at address " + where;
   // Whatever ends the wait for the key, the program ends on this error.
-  RecordFailure(report, RunErrorFile());
+  RecordFailure(report, RunErrorFile(), RunErrorFile().empty() ? "" : FileFailureReason());
   PrintLine(report);
   PrintLine("Hit any key to return to system");
   WaitKey();

@@ -53,7 +53,8 @@ const char* RunErrorText(RunError error);
 // Prints "<error> in module <module> at address <address>" (address as SSSS:OOOO in
 // upper-case hexadecimal) and on a new line "Hit any key to return to system", waits for a
 // key (or until no input can come any more), and ends the program with exit code 1, the
-// first line as its message and the file that the error concerns (RunErrorFile).
+// first line as its message, the file that the error concerns (RunErrorFile) and why it
+// failed (FileFailureReason), which the terminal line adds to the message.
 [[noreturn]] void ReportUnhandledError(RunError error, const std::string& module,
                                        uint32_t address);
 

@@ -1,14 +1,17 @@
 // Numbered files over the real files of the current directory, and the DOS functions
 // (INT 21h) that read and write them through their handles.
 //
-// Each open file keeps its whole contents in memory: reads are served from there, so a
-// seek and a DOS read per image row cost no system call, and writes go to memory and
-// straight on to the file.
+// Each file open for binary access keeps its whole contents in memory: reads are served
+// from there, so a seek and a DOS read per image row cost no system call, and writes go to
+// memory and straight on to the file. A file open for text input is read as it is used,
+// through a window of a fixed size, so that a level of any size costs no more memory than
+// a small one.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -36,6 +39,10 @@ constexpr int kMaxNumber = 255;
 constexpr int16_t kFirstHandle = 5;
 // DOS keeps file sizes and positions within 31 bits here, as the 32-bit length does.
 constexpr int64_t kMaxFileBytes = std::numeric_limits<int32_t>::max();
+// What a file beyond that size gets on the terminal line.
+constexpr const char* kTooLarge = "File too large, more than 2 GB";
+// The window through which a text input file is read.
+constexpr size_t kInputWindow = 64 * 1024;
 
 enum class Access { kInput, kBinary, kBinaryRead };
 
@@ -80,11 +87,14 @@ using Bytes = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
 struct OpenFile {
   bool open = false;            // the number is in use
   Access access = Access::kInput;
-  int fd = -1;                  // the file for writing through, -1 when read-only
-  Bytes data;                   // the whole contents
+  int fd = -1;                  // the file for writing through (binary access) or being
+                                // read (text input); -1 for a binary file read whole
+  Bytes data;                   // the whole contents; for text input, the window
+  int64_t window_start = 0;     // text input: the file offset of data[0]
   int64_t position = 0;         // 0-based position of the number and of its handle
   int16_t handle = 0;           // the DOS handle
   std::string name;             // the name the program opened it by
+  std::string path;             // binary access: the real file opened
 };
 
 struct FilesState {
@@ -97,6 +107,8 @@ struct FilesState {
   std::string read_fallback;
   // The file that the last run-time error concerns, as the program named it.
   std::string error_file;
+  // Why the file could not be opened, read or written, in words; empty when not known.
+  std::string error_reason;
 };
 
 FilesState& State() {
@@ -104,10 +116,19 @@ FilesState& State() {
   return state;
 }
 
-// A run-time error; `file` is the name of the file it concerns, empty for none.
-[[noreturn]] void Raise(RunError error, const std::string& file = std::string()) {
+// A run-time error; `file` is the name of the file it concerns, empty for none, and
+// `reason` why, in words, where the system said.
+[[noreturn]] void Raise(RunError error, const std::string& file = std::string(),
+                        const std::string& reason = std::string()) {
   State().error_file = file;
+  State().error_reason = reason;
   throw RunErrorRaised{error};
+}
+
+// The reason of the failed system call, in words. EOVERFLOW stands for the 2 GB limit of
+// the lengths here, as the system itself gives it for a file too large for its offsets.
+std::string SystemReason(int error) {
+  return error == EOVERFLOW ? kTooLarge : std::strerror(error);
 }
 
 // ----- Names ------------------------------------------------------------------------
@@ -200,7 +221,10 @@ bool ReadAll(int fd, Bytes& data) {
   struct stat st {};
   size_t expected = 0;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    if (st.st_size > kMaxFileBytes) return false;
+    if (st.st_size > kMaxFileBytes) {
+      errno = EOVERFLOW;
+      return false;
+    }
     expected = static_cast<size_t>(st.st_size);
   }
   data.resize(expected);
@@ -218,16 +242,22 @@ bool ReadAll(int fd, Bytes& data) {
     const ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0) return false;
     if (n == 0) return true;
-    if (static_cast<int64_t>(data.size()) + n > kMaxFileBytes) return false;
+    if (static_cast<int64_t>(data.size()) + n > kMaxFileBytes) {
+      errno = EOVERFLOW;
+      return false;
+    }
     data.insert(data.end(), chunk, chunk + n);
   }
 }
 
+// False with errno set when the file cannot be read whole.
 bool ReadFile(const fs::path& path, Bytes& data) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   const bool ok = ReadAll(fd, data);
+  const int error = errno;
   ::close(fd);
+  errno = error;
   return ok;
 }
 
@@ -303,30 +333,40 @@ void ReadBlock(OpenFile& f, uint8_t* out, uint32_t length) {
   f.position = end;
 }
 
-// Makes the file `size` bytes long, on disk too.
+// Makes the file `size` bytes long, on disk too. False with errno set when it cannot.
 bool Resize(OpenFile& f, int64_t size) {
-  if (size > kMaxFileBytes) return false;
+  if (size > kMaxFileBytes) {
+    errno = EOVERFLOW;
+    return false;
+  }
   if (f.fd >= 0 && ::ftruncate(f.fd, size) != 0) return false;
   f.data.resize(static_cast<size_t>(size), 0);
   return true;
 }
 
 // Stores `length` bytes at the position; the part before the start of the file, if the
-// position lies there, is dropped. False when the file could not take them.
+// position lies there, is dropped. False with errno set when the file could not take them.
 bool WriteBlock(OpenFile& f, const uint8_t* in, uint32_t length) {
   const int64_t start = f.position;
   const int64_t end = start + length;
   f.position = end;
   const int64_t from = std::max<int64_t>(start, 0);
   if (end <= from) return true;
-  if (end > kMaxFileBytes) return false;
+  if (end > kMaxFileBytes) {
+    errno = EOVERFLOW;
+    return false;
+  }
   const uint8_t* src = in + (from - start);
   const size_t count = static_cast<size_t>(end - from);
   if (f.fd >= 0) {
     size_t done = 0;
     while (done < count) {
       const ssize_t n = ::pwrite(f.fd, src + done, count - done, from + done);
-      if (n <= 0) return false;
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (n == 0) errno = EIO;
+        return false;
+      }
       done += static_cast<size_t>(n);
     }
   }
@@ -341,78 +381,176 @@ bool IsBlank(int c) { return c == ' ' || c == '\t'; }
 bool IsLineBreak(int c) { return c == '\r' || c == '\n'; }
 bool IsSeparator(int c) { return c == ',' || IsBlank(c) || IsLineBreak(c); }
 
+// The byte at 0-based offset `i` of a text input file, or -1 at its end; a Ctrl-Z ends a
+// DOS text file wherever it stands. The window moves on when `i` leaves it; the reads go
+// forwards, so each byte of the file is read from the system once.
+int InputByte(OpenFile& f, int64_t i) {
+  if (i < 0) return -1;
+  if (i < f.window_start || i >= f.window_start + static_cast<int64_t>(f.data.size())) {
+    f.data.resize(kInputWindow);
+    ssize_t n = 0;
+    do {
+      n = ::pread(f.fd, f.data.data(), f.data.size(), i);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      const int error = errno;
+      f.data.clear();
+      Raise(RunError::kPathFileAccess, f.name, SystemReason(error));
+    }
+    f.data.resize(static_cast<size_t>(n));
+    f.window_start = i;
+    if (n == 0) return -1;
+  }
+  const uint8_t byte = f.data[static_cast<size_t>(i - f.window_start)];
+  return byte == 0x1A ? -1 : byte;
+}
+
+// The offset of the first separator or end of the file from `i` on: the rest of an item
+// whose value is settled, passed over a window at a time.
+int64_t SkipItem(OpenFile& f, int64_t i) {
+  while (InputByte(f, i) >= 0) {
+    const uint8_t* const window = f.data.data();
+    const size_t size = f.data.size();
+    for (size_t k = static_cast<size_t>(i - f.window_start); k < size; ++k, ++i) {
+      const uint8_t c = window[k];
+      if (c == 0x1A || IsSeparator(c)) return i;
+    }
+  }
+  return i;
+}
+
+
 // The value of the longest leading decimal number of an item (optional sign, digits,
 // optional fraction, optional exponent), rounded to the nearest integer with halves to
-// even; `overflow` when it lies outside the 16-bit range. Works on the digits as text,
-// so no length of digit string can overflow anything.
-int16_t ItemValue(const std::string& item, bool& overflow) {
-  overflow = false;
-  size_t i = 0;
-  bool negative = false;
-  if (i < item.size() && (item[i] == '+' || item[i] == '-')) negative = item[i++] == '-';
-  std::string digits;          // significant digits, leading zeros dropped
-  int64_t point = 0;           // digits of `digits` before the decimal point
-  bool any_digit = false;
-  for (; i < item.size() && std::isdigit(static_cast<unsigned char>(item[i])); ++i) {
-    any_digit = true;
-    if (digits.empty() && item[i] == '0') continue;
-    digits.push_back(item[i]);
-    ++point;
-  }
-  if (i < item.size() && item[i] == '.') {
-    for (++i; i < item.size() && std::isdigit(static_cast<unsigned char>(item[i])); ++i) {
-      any_digit = true;
-      if (digits.empty() && item[i] == '0') {
-        --point;  // a zero straight after the point shifts the digits that follow
-        continue;
-      }
-      digits.push_back(item[i]);
-    }
-  }
-  if (!any_digit || digits.empty()) return 0;
-  // An exponent counts only when digits follow its letter (and sign).
-  if (i < item.size() && std::strchr("eEdD", item[i]) != nullptr) {
-    size_t j = i + 1;
-    bool exp_negative = false;
-    if (j < item.size() && (item[j] == '+' || item[j] == '-')) exp_negative = item[j++] == '-';
-    if (j < item.size() && std::isdigit(static_cast<unsigned char>(item[j]))) {
-      int64_t exponent = 0;
-      for (; j < item.size() && std::isdigit(static_cast<unsigned char>(item[j])); ++j) {
+// even; an overflow when it lies outside the 16-bit range. The item is taken a character
+// at a time and only what can change the value is kept (the first significant digits, how
+// many there are, whether a later one is not zero), so an item of any length costs a fixed
+// amount of memory and no length of digit string can overflow anything.
+class ItemValue {
+ public:
+  void Add(char c) {
+    const bool digit = c >= '0' && c <= '9';
+    switch (part_) {
+      case Part::kStart:
+        part_ = Part::kWhole;
+        if (c == '+' || c == '-') {
+          negative_ = c == '-';
+          return;
+        }
+        [[fallthrough]];
+      case Part::kWhole:
+        if (digit) {
+          any_digit_ = true;
+          if (count_ == 0 && c == '0') return;
+          Keep(c);
+          ++point_;
+        } else if (c == '.') {
+          part_ = Part::kFraction;
+        } else {
+          EndDigits(c);
+        }
+        return;
+      case Part::kFraction:
+        if (digit) {
+          any_digit_ = true;
+          if (count_ == 0 && c == '0') {
+            --point_;  // a zero straight after the point shifts the digits that follow
+            return;
+          }
+          Keep(c);
+        } else {
+          EndDigits(c);
+        }
+        return;
+      case Part::kExponentLetter:
+        if (c == '+' || c == '-') {
+          exponent_negative_ = c == '-';
+          part_ = Part::kExponentSign;
+          return;
+        }
+        [[fallthrough]];
+      case Part::kExponentSign:
+      case Part::kExponent:
+        if (!digit) {
+          part_ = Part::kDone;
+          return;
+        }
+        part_ = Part::kExponent;
+        has_exponent_ = true;
         // Beyond a million the value is 0 or an overflow either way.
-        exponent = std::min<int64_t>(exponent * 10 + (item[j] - '0'), 1000000);
+        exponent_ = std::min<int64_t>(exponent_ * 10 + (c - '0'), 1000000);
+        return;
+      case Part::kDone:
+        return;
+    }
+  }
+
+  // Whether further characters of the item can no longer change its value.
+  bool Done() const { return part_ == Part::kDone; }
+
+  // The value of what was added.
+  int16_t Value(bool& overflow) const {
+    overflow = false;
+    if (!any_digit_ || count_ == 0) return 0;
+    const int64_t point = point_ + (has_exponent_ ? (exponent_negative_ ? -exponent_ : exponent_) : 0);
+    // Five integer digits at most can stay within 32768.
+    if (point > 5) {
+      overflow = true;
+      return 0;
+    }
+    int64_t whole = 0;
+    for (int64_t k = 0; k < point; ++k) whole = whole * 10 + (k < count_ ? kept_[k] - '0' : 0);
+    // Rounding: compare the fraction with one half.
+    int compare_half = -1;  // the fraction is below a half
+    if (point >= 0 && point < count_) {
+      const char first = kept_[point];
+      bool rest_nonzero = later_nonzero_;
+      for (int64_t k = point + 1; k < std::min<int64_t>(count_, kKept); ++k)
+        rest_nonzero = rest_nonzero || kept_[k] != '0';
+      if (first > '5' || (first == '5' && rest_nonzero)) {
+        compare_half = 1;
+      } else if (first == '5') {
+        compare_half = 0;
       }
-      point += exp_negative ? -exponent : exponent;
     }
-  }
-  // Five integer digits at most can stay within 32768.
-  if (point > 5) {
-    overflow = true;
-    return 0;
-  }
-  int64_t whole = 0;
-  for (int64_t k = 0; k < point; ++k) {
-    whole = whole * 10 + (k < static_cast<int64_t>(digits.size()) ? digits[k] - '0' : 0);
-  }
-  // Rounding: compare the fraction with one half.
-  int compare_half = -1;  // the fraction is below a half
-  if (point >= 0 && point < static_cast<int64_t>(digits.size())) {
-    const char first = digits[point];
-    const bool rest_nonzero =
-        digits.find_first_not_of('0', static_cast<size_t>(point) + 1) != std::string::npos;
-    if (first > '5' || (first == '5' && rest_nonzero)) {
-      compare_half = 1;
-    } else if (first == '5') {
-      compare_half = 0;
+    if (compare_half > 0 || (compare_half == 0 && whole % 2 == 1)) ++whole;
+    const int64_t value = negative_ ? -whole : whole;
+    if (value < -32768 || value > 32767) {
+      overflow = true;
+      return 0;
     }
+    return static_cast<int16_t>(value);
   }
-  if (compare_half > 0 || (compare_half == 0 && whole % 2 == 1)) ++whole;
-  const int64_t value = negative ? -whole : whole;
-  if (value < -32768 || value > 32767) {
-    overflow = true;
-    return 0;
+
+ private:
+  enum class Part { kStart, kWhole, kFraction, kExponentLetter, kExponentSign, kExponent, kDone };
+  // Significant digits kept: five whole digits, the one that rounds, and one more.
+  static constexpr int64_t kKept = 7;
+
+  void Keep(char c) {
+    if (count_ < kKept) {
+      kept_[count_] = c;
+    } else if (c != '0') {
+      later_nonzero_ = true;
+    }
+    ++count_;
   }
-  return static_cast<int16_t>(value);
-}
+  // The digits end; an exponent counts only when digits follow its letter (and sign).
+  void EndDigits(char c) {
+    part_ = std::strchr("eEdD", c) != nullptr && c != '\0' ? Part::kExponentLetter : Part::kDone;
+  }
+
+  Part part_ = Part::kStart;
+  bool negative_ = false;
+  bool any_digit_ = false;
+  char kept_[kKept] = {};      // the first significant digits
+  int64_t count_ = 0;          // significant digits, leading zeros dropped
+  bool later_nonzero_ = false; // a digit after the kept ones is not zero
+  int64_t point_ = 0;          // significant digits before the decimal point
+  bool has_exponent_ = false;
+  bool exponent_negative_ = false;
+  int64_t exponent_ = 0;
+};
 
 }  // namespace
 
@@ -422,6 +560,7 @@ void ResetFiles() {
   for (OpenFile& f : State().files) Close(f);
   State().mapped.clear();
   State().error_file.clear();
+  State().error_reason.clear();
 }
 
 void DosInterrupt(Registers& r) {
@@ -442,6 +581,12 @@ void DosInterrupt(Registers& r) {
       uint8_t* buffer = ResolveWritable(U16(r.ds), U16(r.dx), count);
       if (buffer == nullptr) return fail(5);
       // Only bytes that the file holds are stored; the rest of the buffer stays.
+      if (f->access == Access::kInput) {
+        ssize_t n = f->position >= 0 ? ::pread(f->fd, buffer, count, f->position) : 0;
+        if (n < 0) return fail(5);
+        f->position += n;
+        return succeed(S16(static_cast<uint32_t>(n)));
+      }
       const int64_t size = static_cast<int64_t>(f->data.size());
       const int64_t n =
           f->position >= 0 && f->position < size ? std::min<int64_t>(count, size - f->position)
@@ -456,12 +601,18 @@ void DosInterrupt(Registers& r) {
       if (f->access != Access::kBinary) return fail(5);
       const uint16_t count = U16(r.cx);
       if (count == 0) {
-        if (!Resize(*f, std::max<int64_t>(f->position, 0))) return fail(5);
+        if (!Resize(*f, std::max<int64_t>(f->position, 0))) {
+          State().error_reason = SystemReason(errno);
+          return fail(5);
+        }
         return succeed(0);
       }
       const uint8_t* buffer = ResolveFar(U16(r.ds), U16(r.dx), count);
       if (buffer == nullptr) return fail(5);
-      if (!WriteBlock(*f, buffer, count)) return fail(5);
+      if (!WriteBlock(*f, buffer, count)) {
+        State().error_reason = SystemReason(errno);
+        return fail(5);
+      }
       return succeed(S16(count));
     }
     case 0x42: {  // move the handle's position
@@ -505,34 +656,41 @@ void OpenForInput(const std::string& given, int16_t number) {
   CheckUnused(name, number);
   fs::path path;
   if (!FindFileForReading(name, path)) Raise(RunError::kFileNotFound, name);
-  Bytes data;
-  if (!ReadFile(path, data)) Raise(RunError::kPathFileAccess, name);
-  Install(name, number, Access::kInput, -1, std::move(data));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) Raise(RunError::kPathFileAccess, name, SystemReason(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size > kMaxFileBytes) {
+    const int error = st.st_size > kMaxFileBytes ? EOVERFLOW : errno;
+    ::close(fd);
+    Raise(RunError::kPathFileAccess, name, SystemReason(error));
+  }
+  Install(name, number, Access::kInput, fd, {});
 }
 
 int16_t InputInteger(int16_t number) {
   OpenFile& f = OpenedFile(number);
   if (f.access != Access::kInput) Raise(RunError::kBadFileMode, f.name);
-  const int64_t size = static_cast<int64_t>(f.data.size());
-  auto at = [&](int64_t i) -> int {
-    // A Ctrl-Z ends a DOS text file wherever it stands.
-    if (i < 0 || i >= size || f.data[i] == 0x1A) return -1;
-    return f.data[i];
-  };
+  const auto at = [&f](int64_t i) { return InputByte(f, i); };
   int64_t i = std::max<int64_t>(f.position, 0);
   while (IsBlank(at(i)) || IsLineBreak(at(i))) ++i;
   if (at(i) < 0) {
     f.position = i;
     Raise(RunError::kInputPastEnd, f.name);
   }
-  std::string item;
-  while (at(i) >= 0 && !IsSeparator(at(i))) item.push_back(static_cast<char>(at(i++)));
+  ItemValue item;
+  for (int c = at(i); c >= 0 && !IsSeparator(c); c = at(++i)) {
+    item.Add(static_cast<char>(c));
+    if (item.Done()) {
+      i = SkipItem(f, i + 1);
+      break;
+    }
+  }
   // The item ends at blanks and at most one comma after them.
   while (IsBlank(at(i))) ++i;
   if (at(i) == ',') ++i;
   f.position = i;
   bool overflow = false;
-  const int16_t value = ItemValue(item, overflow);
+  const int16_t value = item.Value(overflow);
   if (overflow) Raise(RunError::kOverflow, f.name);
   return value;
 }
@@ -551,14 +709,16 @@ void OpenBinary(const std::string& given, int16_t number) {
     path = dir / given.filename();
   }
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) Raise(RunError::kPathFileAccess, name);
+  if (fd < 0) Raise(RunError::kPathFileAccess, name, SystemReason(errno));
   struct stat st {};
   Bytes data;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !ReadAll(fd, data)) {
+    const std::string reason = S_ISREG(st.st_mode) ? SystemReason(errno) : "not a regular file";
     ::close(fd);
-    Raise(RunError::kPathFileAccess, name);
+    Raise(RunError::kPathFileAccess, name, reason);
   }
   Install(name, number, Access::kBinary, fd, std::move(data));
+  State().files[number].path = path.string();
 }
 
 void OpenBinaryForReading(const std::string& given, int16_t number) {
@@ -567,7 +727,7 @@ void OpenBinaryForReading(const std::string& given, int16_t number) {
   fs::path path;
   Bytes data;
   if (FindFileForReading(name, path) && !ReadFile(path, data)) {
-    Raise(RunError::kPathFileAccess, name);
+    Raise(RunError::kPathFileAccess, name, SystemReason(errno));
   }
   Install(name, number, Access::kBinaryRead, -1, std::move(data));
 }
@@ -610,7 +770,7 @@ void PutBytes(int16_t number, const void* data, uint32_t length) {
   if (f.access != Access::kBinary) Raise(RunError::kBadFileMode, f.name);
   if (data == nullptr) length = 0;
   if (!WriteBlock(f, static_cast<const uint8_t*>(data), length)) {
-    Raise(RunError::kPathFileAccess, f.name);
+    Raise(RunError::kPathFileAccess, f.name, SystemReason(errno));
   }
 }
 
@@ -625,8 +785,11 @@ int32_t FilePosition(int16_t number) {
 }
 
 int32_t FileLength(int16_t number) {
-  return static_cast<int32_t>(std::min<int64_t>(
-      static_cast<int64_t>(OpenedFile(number).data.size()), kMaxFileBytes));
+  const OpenFile& f = OpenedFile(number);
+  int64_t length = static_cast<int64_t>(f.data.size());
+  struct stat st {};
+  if (f.access == Access::kInput) length = ::fstat(f.fd, &st) == 0 ? st.st_size : 0;
+  return static_cast<int32_t>(std::min<int64_t>(length, kMaxFileBytes));
 }
 
 int16_t FileHandle(int16_t number) { return OpenedFile(number).handle; }
@@ -638,9 +801,51 @@ std::string FileName(int16_t number) {
 
 const std::string& RunErrorFile() { return State().error_file; }
 
+const std::string& FileFailureReason() { return State().error_reason; }
+
 void CloseFile(int16_t number) {
   if (number < 1 || number > kMaxNumber) return;
   Close(State().files[number]);
+}
+
+namespace {
+
+// Whether the file open as `f` is a regular file opened for binary access that still goes
+// by its name: only such a file may be removed, never a device or a pipe, nor another file
+// that has taken its name meanwhile.
+bool RemovableFile(const OpenFile& f) {
+  struct stat open_file {}, named {};
+  return f.access == Access::kBinary && f.fd >= 0 && !f.path.empty() &&
+         ::fstat(f.fd, &open_file) == 0 && S_ISREG(open_file.st_mode) &&
+         ::lstat(f.path.c_str(), &named) == 0 && named.st_dev == open_file.st_dev &&
+         named.st_ino == open_file.st_ino;
+}
+
+}  // namespace
+
+void DiscardFile(int16_t number) {
+  if (number < 1 || number > kMaxNumber) return;
+  OpenFile& f = State().files[number];
+  if (!f.open) return;
+  const bool remove = RemovableFile(f);
+  const std::string path = f.path;
+  Close(f);
+  if (remove) ::unlink(path.c_str());
+}
+
+bool KeepFile(int16_t number) {
+  if (number < 1 || number > kMaxNumber) return true;
+  OpenFile& f = State().files[number];
+  if (!f.open) return true;
+  const bool remove = RemovableFile(f);
+  const std::string path = f.path;
+  const int fd = f.fd;
+  f.fd = -1;
+  Close(f);
+  if (fd < 0 || ::close(fd) == 0) return true;
+  State().error_reason = SystemReason(errno);
+  if (remove) ::unlink(path.c_str());
+  return false;
 }
 
 void CloseAllFiles() {

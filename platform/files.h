@@ -25,7 +25,8 @@ namespace platform {
 int16_t FreeFile();
 
 // Opens for sequential text input under `number`; a missing file raises
-// RunErrorRaised{kFileNotFound}. The whole file is read at once.
+// RunErrorRaised{kFileNotFound}, one larger than 2 GB kPathFileAccess. The file is read as
+// the numbers are taken, through a window of a fixed size, whatever its length.
 void OpenForInput(const std::string& name, int16_t number);
 // The next whole decimal number of a text file. Numbers are separated by commas, blanks or
 // line breaks. No number left: RunErrorRaised{kInputPastEnd}; outside -32768..32767:
@@ -76,9 +77,22 @@ std::string FileName(int16_t number);
 // The file that the last run-time error of these services concerns, as the program named
 // it; empty when it concerned none (or there was none since the reset).
 const std::string& RunErrorFile();
+// Why the last file that these services could not open, read or write failed, in words:
+// the system's reason ("No space left on device", "Permission denied"), "File too large,
+// more than 2 GB" beyond what the 32-bit lengths hold, "not a regular file". Set by the
+// run-time errors of such files and by a DOS write (40h) that fails; empty when not known.
+const std::string& FileFailureReason();
 
 // Closes the file; the number becomes free. A number that is not open is ignored.
 void CloseFile(int16_t number);
+// Closes the file and, when it is a regular file opened for binary access, removes it: a
+// file that could not be written completely (a picture cut short by a full disk) is no
+// file. A device or a pipe is only closed; a number that is not open is ignored.
+void DiscardFile(int16_t number);
+// Closes a file that was written and keeps it only when the system took all of it: when the
+// close itself fails (a late write error), the file goes as with DiscardFile, false is
+// returned and FileFailureReason says why. True for a number that is not open.
+bool KeepFile(int16_t number);
 // Closes every open file (EndProgram does).
 void CloseAllFiles();
 

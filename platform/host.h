@@ -32,6 +32,9 @@ class Host {
   virtual void PointerMoved(int16_t /*x*/, int16_t /*y*/) {}
   // A line the program printed on the console.
   virtual void ConsoleLine(const std::string& line) = 0;
+  // An output of the program could not be written (ReportOutputFailure, platform/machine.h):
+  // `file` as the program named it and why, in words. The program goes on.
+  virtual void OutputFailed(const std::string& /*file*/, const std::string& /*text*/) {}
   // The program is ending: the last moment to look at the display.
   virtual void ProgramEnding() {}
 };

@@ -18,6 +18,8 @@ struct MachineState {
   int nested = 0;
   // The fatal error that the program is ending on, if any.
   ProgramEnd failure;
+  // An output of the program could not be written (ReportOutputFailure).
+  bool output_failed = false;
   // The program answers closes itself.
   bool answers_closes = false;
   // A close came that the program has not taken yet.
@@ -163,6 +165,7 @@ void ResetMachine(const AdapterProfile& profile) {
   MachineState& s = State();
   s.profile = profile;
   s.failure = ProgramEnd{};
+  s.output_failed = false;
   s.answers_closes = false;
   s.close_requested = false;
   // The devices first, in the order a power-on brings them up; the video BIOS last, as
@@ -241,14 +244,23 @@ bool TakeCloseRequest() {
   return requested;
 }
 
-void RecordFailure(const std::string& message, const std::string& file) {
+void RecordFailure(const std::string& message, const std::string& file,
+                   const std::string& reason) {
   ProgramEnd& failure = State().failure;
   if (failure.exit_code != 0) return;
   failure.exit_code = 1;
   failure.message = message;
   failure.file = file;
+  failure.reason = reason;
 }
 
 const ProgramEnd& RecordedFailure() { return State().failure; }
+
+void ReportOutputFailure(const std::string& file, const std::string& text) {
+  State().output_failed = true;
+  CurrentHost().OutputFailed(file, text);
+}
+
+bool OutputFailureReported() { return State().output_failed; }
 
 }  // namespace platform

@@ -55,6 +55,8 @@ struct ProgramEnd {
   int exit_code = 0;    // 0 done, 1 a fatal error
   std::string message;  // on a fatal end: the text the screen shows; empty otherwise
   std::string file;     // the file that the fatal end concerns, as the program named it
+  std::string reason;   // why that file failed, in words, where known (the terminal line
+                        // adds it; the screen shows only the message)
 };
 
 // Closes every open file, tells the host (Host::ProgramEnding: the dump is taken then),
@@ -71,9 +73,18 @@ struct ProgramEnd {
 // Marks the program as ending on a fatal error: from now on every end, however it comes
 // (the key after the message, input that runs out, a closed window), carries exit code 1,
 // the message and the file. The first failure of a run stands; ResetMachine clears it.
-void RecordFailure(const std::string& message, const std::string& file = std::string());
+void RecordFailure(const std::string& message, const std::string& file = std::string(),
+                   const std::string& reason = std::string());
 // The failure recorded since the last ResetMachine; exit_code 0 when there is none.
 const ProgramEnd& RecordedFailure();
+
+// An output that the program writes on the side and could not write completely (a
+// screenshot on a full disk, a picture cut short): `text` says why, in words. The program
+// goes on; the host says so on the terminal at once (Host::OutputFailed), and the run ends
+// with exit code 1 when it ends, unless a fatal error or a signal gives it its own code.
+void ReportOutputFailure(const std::string& file, const std::string& text);
+// Whether an output failed since the last ResetMachine.
+bool OutputFailureReported();
 
 // Ends the whole session, also from inside a nested program: the window was closed, the
 // tick limit was reached, no input can come any more.

@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/interrupts.h"
+#include "platform/machine.h"
 #include "platform/ports.h"
 #include "svga/svga.h"
 
@@ -50,8 +51,9 @@ void Put32(uint8_t* at, uint32_t value) {
 }
 
 // DOS function 40h through the layer's shared register records. A count of 0 cuts the file
-// at the handle's position.
-void DosWrite(int16_t handle, const platform::PinnedBuffer& buffer, uint32_t count) {
+// at the handle's position. False when DOS reports a failure (carry set) or took fewer
+// bytes than asked.
+bool DosWrite(int16_t handle, const platform::PinnedBuffer& buffer, uint32_t count) {
   detail::RegisterPair regs = detail::SharedRegisters();
   regs.in = platform::Registers{};
   regs.in.ax = 0x4000;
@@ -61,6 +63,8 @@ void DosWrite(int16_t handle, const platform::PinnedBuffer& buffer, uint32_t cou
   regs.in.ds = buffer.segment();
   regs.in.es = -1;
   platform::CallInterrupt(0x21, regs.in, regs.out);
+  return (regs.out.flags & 0x0001) == 0 &&  // the carry flag
+         static_cast<uint16_t>(regs.out.ax) == static_cast<uint16_t>(count);
 }
 
 }  // namespace
@@ -100,7 +104,8 @@ void SaveScreenBmp(std::string& name) {
   }
 
   // A file that cannot be opened or written is a run-time error that the writer does not
-  // handle: it ends the program with the report.
+  // handle: it ends the program with the report. What was written of the picture is
+  // removed first: a short picture is no picture.
   uint32_t address = kOpenShotAddress;
   const int16_t number = platform::FreeFile();
   try {
@@ -108,6 +113,7 @@ void SaveScreenBmp(std::string& name) {
     address = kWriteHeaderAddress;
     platform::PutBytes(number, 1, header, kHeaderBytes);
   } catch (const platform::RunErrorRaised& raised) {
+    platform::DiscardFile(number);
     platform::ReportUnhandledError(raised.error, "SVGA", address);
   }
 
@@ -126,6 +132,7 @@ void SaveScreenBmp(std::string& name) {
     try {
       platform::PutBytes(number, palette, kPaletteBytes);
     } catch (const platform::RunErrorRaised& raised) {
+      platform::DiscardFile(number);
       platform::ReportUnhandledError(raised.error, "SVGA", kWritePaletteAddress);
     }
   }
@@ -141,8 +148,12 @@ void SaveScreenBmp(std::string& name) {
   std::vector<uint8_t>& written = palette_mode ? screen_row : file_row;
   platform::PinnedBuffer pinned(written.data(), static_cast<uint32_t>(written.size()));
 
+  // The rows go out as the writer always wrote them, with no word on the screen about a
+  // failed DOS write; but a picture cut short (a full disk) is removed, and the terminal
+  // says so (the run then ends with exit code 1).
+  bool written_whole = true;
   const int16_t last_column = static_cast<int16_t>(width - 1);
-  for (int32_t y = rows - 1; y >= 0 && width > 0; --y) {
+  for (int32_t y = rows - 1; y >= 0 && width > 0 && written_whole; --y) {
     core::GetRow(static_cast<int16_t>(y), 0, last_column, screen_row.data());
     const uint8_t* in = screen_row.data();
     uint8_t* out = file_row.data();
@@ -172,11 +183,16 @@ void SaveScreenBmp(std::string& name) {
       default:
         break;
     }
-    DosWrite(handle, pinned, row_length);
+    written_whole = DosWrite(handle, pinned, row_length);
   }
   // Nothing of a longer file of the same name may remain behind the new picture.
-  DosWrite(handle, pinned, 0);
-  platform::CloseFile(number);
+  if (written_whole) written_whole = DosWrite(handle, pinned, 0);
+  if (written_whole && platform::KeepFile(number)) return;
+  const std::string reason = platform::FileFailureReason();
+  if (!written_whole) platform::DiscardFile(number);
+  platform::ReportOutputFailure(
+      name, (reason.empty() ? std::string("cannot be written") : reason) +
+                "; the picture is not saved");
 }
 
 }  // namespace svga

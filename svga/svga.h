@@ -137,8 +137,12 @@ void SetMouseSpeed(const int16_t& horizontal, const int16_t& vertical);
 // DAC's palette in 8-bit modes, 24 bits per pixel in 15-, 16- and 32-bit modes. A name
 // without any "." loses its trailing blanks and gets ".bmp", in the caller's variable.
 // An empty name writes nothing. An existing file is written over and cut to the new
-// length. A file that cannot be created or written raises platform::RunErrorRaised
-// (Path/File access error).
+// length. A file that cannot be created, or that refuses the headers or the palette, ends
+// the program with the run-time error report ("Path/File access error in module SVGA");
+// what was written of it is removed first. A row write that fails (a disk that fills up)
+// shows nothing on the screen, as the writer never looked at those: the picture is then
+// removed and reported with platform::ReportOutputFailure, which the program entry turns
+// into a line on the terminal and exit code 1. A device or a pipe is never removed.
 void SaveScreenBmp(std::string& name);
 
 // For the layer's own files, not for programs: the one pair of interrupt register records that the mode

@@ -7,7 +7,9 @@
 #   run      building and playing: the compiler, CMake, SDL2
 #   install  make install, make package and make docs: the manual pages, icons, the
 #            reference and the .deb tools
-#   test     the tests, benchmarks and fuzzers and what they compare against
+#   test     the tests, benchmarks and fuzzers and what they compare against (and cross)
+#   cross    make package ARCH=arm64 and the arm64 and s390x tests: the cross compilers,
+#            qemu-user, and arm64's SDL2 through multiarch (dpkg gets the arm64 architecture)
 #   web      the page: Emscripten, Node and Chromium
 #
 # Runs apt-get as root, through sudo otherwise, and says clearly what to do if neither works.
@@ -24,6 +26,8 @@ group_test=(
   lintian man-db mandoc xdg-user-dirs desktop-file-utils
 )
 group_web=(emscripten chromium nodejs)
+group_cross=(crossbuild-essential-arm64 crossbuild-essential-s390x qemu-user libsdl2-dev:arm64)
+cross_architectures=(arm64)
 
 groups=("$@")
 [ ${#groups[@]} -eq 0 ] && groups=(run install test web)
@@ -33,10 +37,11 @@ for group in "${groups[@]}"; do
   case "$group" in
     run) packages+=("${group_run[@]}") ;;
     install) packages+=("${group_install[@]}") ;;
-    test) packages+=("${group_test[@]}") ;;
+    test) packages+=("${group_test[@]}" "${group_cross[@]}") ;;
+    cross) packages+=("${group_cross[@]}") ;;
     web) packages+=("${group_web[@]}") ;;
     *)
-      echo "install-deps.sh: no group \"$group\" (run, install, test or web)" >&2
+      echo "install-deps.sh: no group \"$group\" (run, install, test, web or cross)" >&2
       exit 2
       ;;
   esac
@@ -70,5 +75,11 @@ else
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
+# A package of another architecture (libsdl2-dev:arm64) needs that architecture in dpkg.
+for arch in "${cross_architectures[@]}"; do
+  case " ${missing[*]} " in *":$arch "*)
+    dpkg --print-foreign-architectures | grep -qx "$arch" || "${run[@]}" dpkg --add-architecture "$arch"
+  esac
+done
 "${run[@]}" apt-get update -q
 "${run[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the page's folder with Debian's Emscripten.
+# Builds the pages' folder (every program's page) with Debian's Emscripten.
 # usage: web/build.sh OUT_DIR [BUILD_DIR]   (BUILD_DIR defaults to OUT_DIR-cmake)
 set -eu
 out=$(realpath -m "$1")
@@ -17,4 +17,4 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 emcmake cmake -S "$source" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKARDO_TESTS=OFF \
   -DKARDO_BENCH=OFF -DKARDO_WEB_DIR="$out" >/dev/null
 cmake --build "$build" -j "$jobs" --target kardo_web
-echo "The page is in $out"
+echo "The pages are in $out (the game's at its top, the index at programs/)"

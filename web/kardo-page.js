@@ -1,8 +1,24 @@
-// The page around the game: starts the program with the options of the address, feeds it
-// the pointer, touch and keys, and offers full screen, screenshots, recordings and levels.
+// The page around a program: starts it with the options of the address, feeds it the
+// pointer, touch and keys, and offers full screen, screenshots, recordings and, for the
+// game, levels. Every program's page shares this code; the page's window.kardoProgram
+// says which program it runs (see web/web.cmake).
 "use strict";
 
 (() => {
+  const program = Object.assign({
+    name: "kardo",       // the program's name: its argv[0] and its error lines' start
+    title: "Kardo",
+    help: "",            // the line shown while it runs, and on a touch screen
+    touchHelp: "",
+    args: [],            // its own arguments, after the page's options
+    levels: false,       // the game: a level of one's own can be loaded or dropped
+    edits: false,        // the editor: a level is opened or dropped, saves download it,
+                         // and Share gives a link to the game's page playing it
+    game: "",            // for Share: the game's page, from this page's folder
+    terminal: false,     // writes lines instead of drawing: they are shown in place
+  }, window.kardoProgram || {});
+  // How the page speaks of it.
+  const what = program.levels ? "The game" : program.title;
   const params = new URLSearchParams(location.search);
   const canvas = document.getElementById("kardo");
   const screen = document.getElementById("screen");
@@ -18,6 +34,25 @@
     original: document.getElementById("original"),
   };
   const levelInput = document.getElementById("level");
+  const output = document.getElementById("output");
+  // A level file of one's own: played by the game, edited by the editor.
+  const takesLevels = program.levels || program.edits;
+  const levelButton = document.getElementById("level-button");
+  levelButton.hidden = !takesLevels;
+  buttons.share = document.getElementById("share");
+  buttons.share.hidden = !program.edits;
+  if (program.edits) {
+    levelButton.firstChild.textContent = "Open level…";
+    levelButton.title = "Edit your own level file (or drop it on the editor)";
+    buttons.original.textContent = "Edit the game's level";
+  }
+  if (program.terminal) {
+    canvas.hidden = true;
+    output.hidden = false;
+    buttons.capture.hidden = true;
+    buttons.screenshot.hidden = true;
+    buttons.record.hidden = true;
+  }
 
   // What the tests and the benchmark read: the state of the page and of the last run.
   const page = {
@@ -25,6 +60,7 @@
     exitCode: null,    // the exit code of the last run
     elapsedMs: null,   // how long the last run took, in milliseconds
     runs: 0,           // runs started
+    shared: null,      // the editor's last Share link
     // Keyboard polls the program has made: one per frame of the game, played or paused.
     get ticks() { return kardo ? kardo._kardo_web_ticks() : 0; },
   };
@@ -38,18 +74,41 @@
   // Where the player's level lies in the program's files: a folder of its own, under the
   // name of the player's file.
   const LevelPath = () => "/levels/" + levelName;
+  // The level the editor edits: the player's, or the game's own.
+  const EditedPath = () => (level !== null ? LevelPath() : "/" + GameLevelName);
+  const GameLevelName = "lv1.txt";
+
+  // A level carried in the game page's address (?level=, as Share gives it): the file's
+  // bytes in base64url. What does not decode is an empty file, which the game reports as
+  // it reports any file too short.
+  const LinkLimit = 2048;
+  function LevelOfLink(text) {
+    try {
+      const binary = atob(text.replace(/-/g, "+").replace(/_/g, "/"));
+      return Uint8Array.from(binary, (c) => c.charCodeAt(0));
+    } catch (error) {
+      return new Uint8Array(0);
+    }
+  }
+  function LinkOfLevel(bytes) {
+    let binary = "";
+    for (const byte of bytes) binary += String.fromCharCode(byte);
+    return btoa(binary).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
+  }
 
   // The options of the native program that make sense in a page.
   function Arguments() {
     const args = [];
     const adapter = params.get("adapter");
     if (adapter) args.push("--adapter", adapter);
+    // A terminal program takes the adapter alone.
+    if (program.terminal) return args.concat(program.args);
     if (params.has("headless")) args.push("--headless");
     if (params.has("ticks")) args.push("--ticks", params.get("ticks"));
     if (params.has("trace")) args.push("--trace", "/dev/stdout");
     if (params.has("grab")) args.push("--grab");
     args.push("--record", "/record.txt");
-    return args;
+    return args.concat(program.args);
   }
 
   function Say(text, error = false) {
@@ -61,18 +120,17 @@
   // How to play, in the terms of the device: a finger on a touch screen, else the mouse.
   const touchDevice = window.matchMedia("(pointer: coarse)").matches ||
                       ("ontouchstart" in window && navigator.maxTouchPoints > 0);
-  const help = touchDevice
-    ? "Drag a finger to move the paddle, tap to start a ball."
-    : "The mouse moves the paddle, space starts a ball, 4 and 6 change the speed, q quits.";
+  const help = touchDevice ? program.touchHelp : program.help;
   Say(help);
-  startOverlay.textContent = touchDevice ? "Tap to play" : "Click to play";
+  startOverlay.textContent = (touchDevice ? "Tap to " : "Click to ") +
+                             (program.levels ? "play" : "start");
 
-  // The program's own line on standard error ("kardo: ..."), which says what failed; the
-  // usage that may follow it is for a terminal. The player's level is named as the player
-  // named it, not by the path it has inside the program's files.
+  // The program's own line on standard error ("kardo: ..." for the game), which says what
+  // failed; the usage that may follow it is for a terminal. The player's level is named as
+  // the player named it, not by the path it has inside the program's files.
   let errorShown = false;
   function ProgramError(line) {
-    if (errorShown || !line.startsWith("kardo: ")) return;
+    if (errorShown || !line.startsWith(program.name + ": ")) return;
     errorShown = true;
     Say(level !== null ? line.split(LevelPath()).join(levelName) : line, true);
   }
@@ -81,23 +139,25 @@
   // browser's console in batches, one message of many lines every 100 ms and at the end:
   // a console message costs the browser far more than a frame of the game.
   const OutputBatchMs = 100;
-  const output = { lines: [], since: 0, timer: 0 };
+  // A terminal program's lines are also shown on the page, as its terminal.
+  const batch = { lines: [], since: 0, timer: 0 };
   function FlushOutput() {
-    if (output.timer) clearTimeout(output.timer);
-    output.timer = 0;
-    if (output.lines.length === 0) return;
-    console.log(output.lines.join("\n"));
-    output.lines = [];
+    if (batch.timer) clearTimeout(batch.timer);
+    batch.timer = 0;
+    if (batch.lines.length === 0) return;
+    console.log(batch.lines.join("\n"));
+    if (program.terminal) output.textContent += batch.lines.join("\n") + "\n";
+    batch.lines = [];
   }
   function Print(line) {
     const now = performance.now();
-    if (output.lines.length === 0) {
-      output.since = now;
-      // A game that stops writing (the pause screen) still shows its last lines.
-      output.timer = setTimeout(FlushOutput, OutputBatchMs);
+    if (batch.lines.length === 0) {
+      batch.since = now;
+      // A program that stops writing (the game's pause screen) still shows its last lines.
+      batch.timer = setTimeout(FlushOutput, OutputBatchMs);
     }
-    output.lines.push(line);
-    if (now - output.since >= OutputBatchMs) FlushOutput();
+    batch.lines.push(line);
+    if (now - batch.since >= OutputBatchMs) FlushOutput();
   }
 
   // Shows the canvas as large as fits: 320 x 200 and 640 x 400 at 4:3, as a monitor did.
@@ -127,7 +187,7 @@
   // Runs the program's main with these arguments; resolves with its exit code once it has
   // ended, however many times it waited on the way.
   async function RunMain(module, args) {
-    const all = ["kardo", ...args];
+    const all = [program.name, ...args];
     const argv = module._malloc(4 * (all.length + 1));
     all.forEach((arg, i) => {
       const size = module.lengthBytesUTF8(arg) + 1;
@@ -148,7 +208,8 @@
     endOverlay.hidden = true;
     if (params.has("headless") && !params.has("ticks")) {
       // Virtual time never waits, so a headless run without an end would hold the page.
-      Say("?headless needs ?ticks=N: in virtual time the game would never stop.", true);
+      Say("?headless needs ?ticks=N: in virtual time " + what.toLowerCase() +
+          " would never stop.", true);
       page.state = "ended";
       return;
     }
@@ -172,22 +233,25 @@
           // What the program wrote before stays before.
           FlushOutput();
           console.warn(line);
+          if (program.terminal) output.textContent += line + "\n";
           ProgramError(line);
         },
         onPictureSize: Layout,
       });
     } catch (error) {
-      console.error("kardo: the program cannot be loaded:", error);
+      console.error(program.name + ": the program cannot be loaded:", error);
       Say("The program cannot be loaded: " + error, true);
       page.state = "ended";
       return;
     }
     module.FS.mkdir("/screenshots");
+    if (program.terminal) output.textContent = "";
     const args = Arguments();
     if (level) {
       module.FS.mkdir("/levels");
       module.FS.writeFile(LevelPath(), level);
-      args.push("--level", LevelPath());
+      if (program.edits) args.push(LevelPath());
+      else args.push("--level", LevelPath());
     }
     errorShown = false;
     if (script !== null) {
@@ -201,10 +265,11 @@
     buttons.record.disabled = false;
     canvas.focus();
     const began = performance.now();
+    if (program.edits) WatchSaves(module);
     running = RunMain(module, args).catch((error) => {
       // What the program did not catch (an abort of the runtime): an end like any other.
       FlushOutput();
-      console.error("kardo: the program stopped on an unexpected error:", error);
+      console.error(program.name + ": the program stopped on an unexpected error:", error);
       return 1;
     }).then((code) => {
       // The last of the output belongs to the run.
@@ -218,12 +283,14 @@
 
   // The program has ended: show the screen it left (the text screen) and offer another go.
   function Ended(module, code) {
+    if (program.edits) CheckSaved(module);
     module._kardo_web_show();
     page.exitCode = code;
     page.state = "ended";
     if (document.pointerLockElement) document.exitPointerLock();
     document.getElementById("end-text").textContent =
-      code === 0 ? "The game has ended." : "The game stopped (exit code " + code + ").";
+      code === 0 ? what + " has ended." : what + " stopped (exit code " + code + ").";
+    document.getElementById("again").textContent = program.levels ? "Play again" : "Run again";
     buttons.original.hidden = level === null;
     endOverlay.hidden = false;
   }
@@ -242,18 +309,74 @@
   }
 
   async function UseLevel(file) {
+    if (!takesLevels) return;
     level = new Uint8Array(await file.arrayBuffer());
     // A name the program's files can hold: no folder, nothing hidden, never empty.
     levelName = file.name.replace(/[\/\0]/g, "_").replace(/^\.+/, "") || "level.txt";
-    Say("Playing " + levelName + ". " + help);
+    Say((program.edits ? "Editing " : "Playing ") + levelName + ". " + help);
     return Restart();
+  }
+
+  // The editor's saves: the file it edits is replaced by each save (a new file renamed
+  // over it), and each new one is downloaded under the level's name.
+  const saves = { timer: 0, stamp: "" };
+  function Stamp(module) {
+    try {
+      const stat = module.FS.stat(EditedPath());
+      return stat.ino + ":" + stat.mtime.getTime() + ":" + stat.size;
+    } catch (error) {
+      return "";
+    }
+  }
+  function WatchSaves(module) {
+    if (saves.timer) clearInterval(saves.timer);
+    saves.stamp = Stamp(module);
+    saves.timer = setInterval(() => CheckSaved(module), 200);
+  }
+  function CheckSaved(module) {
+    const stamp = Stamp(module);
+    if (stamp === saves.stamp) return;
+    saves.stamp = stamp;
+    if (!stamp) return;
+    const name = level !== null ? levelName : GameLevelName;
+    Download(name, module.FS.readFile(EditedPath()), "text/plain");
+  }
+
+  // Share: a link to the game's page that plays the level as last saved.
+  async function Share() {
+    if (!kardo) return;
+    let bytes;
+    try {
+      bytes = kardo.FS.readFile(EditedPath());
+    } catch (error) {
+      Say("Save the level first (s): there is nothing to share yet.", true);
+      return;
+    }
+    const link = new URL(program.game || "./", location.href);
+    link.search = "?level=" + LinkOfLevel(bytes);
+    link.hash = "";
+    if (link.href.length > LinkLimit) {
+      Say("This level is too large for a link (" + bytes.length + " bytes): share the file.",
+          true);
+      return;
+    }
+    page.shared = link.href;
+    try {
+      await navigator.clipboard.writeText(link.href);
+      Say("The link to play this level, as last saved, is copied: " + link.href);
+    } catch (error) {
+      Say("The link to play this level, as last saved: " + link.href);
+    }
   }
 
   function Screenshot() {
     if (!kardo) return;
     const name = kardo.UTF8ToString(kardo._kardo_web_screenshot());
     if (!name) {
-      Say("Could not take a screenshot.", true);
+      // The picture is made in the page's memory first; a download itself cannot fail
+      // where the page would see it, the browser shows that in its own list.
+      const why = kardo.UTF8ToString(kardo._kardo_web_screenshot_failure());
+      Say("Could not take a screenshot" + (why ? ": " + why : "") + ".", true);
       return;
     }
     Download(name, kardo.FS.readFile("/screenshots/" + name), "image/bmp");
@@ -386,6 +509,7 @@
   });
   buttons.screenshot.addEventListener("click", Screenshot);
   buttons.record.addEventListener("click", Record);
+  buttons.share.addEventListener("click", Share);
   canvas.tabIndex = 0;
 
   Layout();
@@ -399,6 +523,12 @@
     startOverlay.style.cursor = "default";
     page.state = "unserved";
     return;
+  }
+  // A level in the address: the game plays it as it plays a file of one's own.
+  if (program.levels && params.has("level")) {
+    level = LevelOfLink(params.get("level"));
+    levelName = GameLevelName;
+    Say("Playing the level of the link. " + help);
   }
   // Tests and benchmarks start at once; a player starts with a click, a tap or space.
   if (params.has("headless")) Start();

@@ -29,22 +29,27 @@ DisplayImage CaptureDisplay();
 void CaptureDisplay(DisplayImage& image);
 
 // Writes an uncompressed BMP (8 bits with the palette, or 24 bits), rows padded to four
-// bytes. With `exclusive` an existing file is left alone and the call fails.
-bool WriteBmp(const std::string& path, const DisplayImage& image, bool exclusive = false);
+// bytes. With `exclusive` an existing file is left alone and the call fails (EEXIST). On
+// failure `error`, when given, gets the errno value, and a regular file that the call
+// opened is removed rather than left empty or short.
+bool WriteBmp(const std::string& path, const DisplayImage& image, bool exclusive = false,
+              int* error = nullptr);
 
-// The first of kardo0000.bmp .. kardo9999.bmp that does not exist in `directory`.
-// Empty when all do.
+// The first of kardo0000.bmp .. kardo9999.bmp that does not exist in `directory` (a
+// dangling link counts as existing). Empty when all do.
 std::string NextScreenshotName(const std::string& directory);
 
 // Saves what the display shows as the next free kardoNNNN.bmp in `directory`, never over an
-// existing file. Returns the name written, or empty when nothing could be written.
-std::string SaveScreenshot(const std::string& directory);
+// existing file: only a name that is taken moves on to the next. Returns the name written,
+// or empty when nothing could be written; `reason` then says why, in words.
+std::string SaveScreenshot(const std::string& directory, std::string* reason = nullptr);
 
 // What the screenshot key does: saves the display in the current folder when a file can be
 // created there (tried, not guessed from permissions, which do not bind every user);
 // otherwise, with `elsewhere`, in the user's pictures folder, and failing that in $HOME.
 // Gives the path written (the bare name in the current folder), or empty when nothing
-// could be written.
-std::string SaveScreenshotForUser(bool elsewhere);
+// could be written. `failures`, when given, gets each folder that could not take the
+// picture with the reason ("/home/me: No space left on device; ..."), empty when none.
+std::string SaveScreenshotForUser(bool elsewhere, std::string* failures = nullptr);
 
 }  // namespace host

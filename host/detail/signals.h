@@ -6,11 +6,16 @@
 // the recording and the trace complete) and the process exits with 128 + the signal's
 // number. A second signal of the same kind ends the process at once, so that a program
 // that no longer polls can still be stopped.
+//
+// For the same time SIGPIPE and SIGXFSZ (when they have their default action) only make the
+// write that raised them fail, with EPIPE or EFBIG, so that a trace into a pipe whose reader
+// has gone, or a file past the size limit, is reported rather than killing the run.
 #pragma once
 
 namespace host {
 
-// Installs the handlers; the signals noted so far are forgotten.
+// Installs the handlers; the signals noted so far are forgotten. A signal that the process
+// ignores when this is called (the caller's SIG_IGN, as nohup sets for SIGHUP) stays ignored.
 void CatchEndSignals();
 // Puts the handlers back as they were before CatchEndSignals.
 void ReleaseEndSignals();

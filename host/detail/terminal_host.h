@@ -23,6 +23,8 @@ class TerminalHost : public platform::Host {
   }
   // Writes the line and a line break to standard output at once.
   void ConsoleLine(const std::string& line) override;
+  // Says on standard error which output failed and why (host::ReportOutputFailure).
+  void OutputFailed(const std::string& file, const std::string& text) override;
 
  private:
   uint64_t now_ = 0;  // virtual microseconds

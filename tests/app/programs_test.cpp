@@ -486,7 +486,8 @@ std::vector<EndCase> EndCases() {
          fs::create_directories(dir / "shot.bmp");
        },
        KARDO_VIEW_BIN, "pic.bmp --headless --save shot.bmp", 1,
-       {"kardo-view: shot.bmp: Path/File access error in module SVGA at address 0002:0312"},
+       {"kardo-view: shot.bmp: Path/File access error in module SVGA at address 0002:0312 "
+        "(Is a directory)"},
        Screen::kGraphicsText, {"d.bmp"}},
       {"bad --mode", false, write("pic.bmp", PictureBmp(4, 4)), KARDO_VIEW_BIN,
        "pic.bmp --headless --mode 640x480x24", 2,

@@ -189,7 +189,7 @@ TEST_F(ProgramEntry, ADumpThatCannotBeWrittenEndsWithCode1AndSaysSo) {
   fs::create_directories("later");
   const host::Program program = Hello([] { fs::remove_all("later"); });
   EXPECT_EQ(Run(program, {"--headless", "--dump", "later/d.bmp"}), 1);
-  EXPECT_EQ(err_.rfind("hello: cannot write the dump ", 0), 0u) << err_;
+  EXPECT_EQ(err_, "hello: later/d.bmp: No such file or directory; no dump is written\n");
 }
 
 }  // namespace

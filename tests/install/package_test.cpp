@@ -1,18 +1,41 @@
 // The Debian packages that `make package` built (the package_build test): their files,
 // their control fields, lintian's verdict, and the game run from the unpacked package.
+// Built a second time for the packages of another architecture (make package ARCH=arm64),
+// whose programs run under an emulator and whose contents must be those of this
+// machine's packages.
 #include <algorithm>
 #include <iostream>
+#include <map>
 
 #include "tests/install/install_harness.h"
+
+// How this machine runs the packages' programs (empty: as they are), and how a program of
+// that architecture is built against the library package: the extra CMake arguments and the
+// environment for pkg-config.
+#ifndef KARDO_PACKAGE_RUNNER
+#define KARDO_PACKAGE_RUNNER ""
+#endif
+#ifndef KARDO_HELLO_CMAKE_ARGS
+#define KARDO_HELLO_CMAKE_ARGS ""
+#endif
+#ifndef KARDO_PKG_CONFIG_ENV
+#define KARDO_PKG_CONFIG_ENV ""
+#endif
 
 namespace install_test {
 namespace {
 
+// The program as a shell word, behind the emulator where there is one.
+std::string Runnable(const std::string& program) {
+  const std::string runner = KARDO_PACKAGE_RUNNER;
+  return runner.empty() ? Quote(program) : runner + " " + Quote(program);
+}
+
 // The one file in the package folder named NAME_VERSION_ARCH.deb.
-fs::path Package(const std::string& name) {
+fs::path Package(const std::string& name, const fs::path& dir = KARDO_PACKAGE_DIR) {
   const std::string prefix = name + "_" + KARDO_PACKAGE_VERSION + "_";
   std::vector<fs::path> found;
-  for (const auto& entry : fs::directory_iterator(KARDO_PACKAGE_DIR)) {
+  for (const auto& entry : fs::directory_iterator(dir)) {
     const std::string file = entry.path().filename().string();
     if (file.rfind(prefix, 0) == 0 && entry.path().extension() == ".deb")
       found.push_back(entry.path());
@@ -102,6 +125,9 @@ TEST_F(PackageTest, TheControlFieldsNameTheGameAndItsLibraries) {
   EXPECT_EQ(Field(deb, "Package"), "kardo");
   EXPECT_EQ(Field(deb, "Section"), "games");
   EXPECT_EQ(Field(deb, "Version"), KARDO_PACKAGE_VERSION);
+  for (const char* name : {"kardo", "kardo-dev"}) {
+    EXPECT_EQ(Field(Package(name), "Architecture"), KARDO_PACKAGE_ARCH) << name;
+  }
   const std::string maintainer = Field(deb, "Maintainer");
   EXPECT_NE(maintainer.find(" <"), std::string::npos) << maintainer;
   EXPECT_NE(maintainer.find('@'), std::string::npos) << maintainer;
@@ -124,6 +150,55 @@ TEST_F(PackageTest, TheControlFieldsNameTheGameAndItsLibraries) {
   EXPECT_NE(depends.find("libc6"), std::string::npos) << depends;
   EXPECT_NE(depends.find("libstdc++6"), std::string::npos) << depends;
 }
+
+#ifdef KARDO_REFERENCE_PACKAGE_DIR
+// The files of a path, read from the package: every regular file's bytes by its path, with
+// the multiarch folder's name (lib/x86_64-linux-gnu, lib/aarch64-linux-gnu) made neutral
+// in paths and contents alike.
+std::map<std::string, std::string> Unpacked(const fs::path& deb, const fs::path& root) {
+  std::map<std::string, std::string> files;
+  fs::create_directories(root);
+  const std::string command = Quote(KARDO_DPKG_DEB) + " -x " + Quote(deb.string()) + " " +
+                              Quote(root.string());
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  const auto neutral = [](std::string text, const std::string& triplet) {
+    for (size_t at = text.find(triplet); at != std::string::npos; at = text.find(triplet, at))
+      text.replace(at, triplet.size(), "MULTIARCH");
+    return text;
+  };
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file() || entry.is_symlink()) continue;
+    std::string path = fs::relative(entry.path(), root).string();
+    std::string content = ReadFile(entry.path());
+    for (const char* triplet : {KARDO_PACKAGE_TRIPLET, KARDO_REFERENCE_TRIPLET}) {
+      path = neutral(path, triplet);
+      content = neutral(content, triplet);
+    }
+    files[path] = content;
+  }
+  return files;
+}
+
+TEST_F(PackageTest, TheContentsAreThoseOfThisMachinesPackages) {
+  for (const char* name : {"kardo", "kardo-dev"}) {
+    const auto here = Unpacked(Package(name, KARDO_REFERENCE_PACKAGE_DIR), Folder("here") / name);
+    const auto there = Unpacked(Package(name), Folder("there") / name);
+    std::vector<std::string> paths_here, paths_there;
+    for (const auto& [path, content] : here) paths_here.push_back(path);
+    for (const auto& [path, content] : there) paths_there.push_back(path);
+    ASSERT_EQ(paths_there, paths_here) << name;
+    // The same documents, data, manual pages (written from --help under the emulator),
+    // headers and CMake and pkg-config files; only the machine code differs.
+    for (const auto& [path, content] : here) {
+      const bool code = path.rfind("usr/games/", 0) == 0 ||
+                        (path.size() > 2 && path.compare(path.size() - 2, 2, ".a") == 0);
+      if (!code) {
+        EXPECT_EQ(there.at(path), content) << path;
+      }
+    }
+  }
+}
+#endif
 
 TEST_F(PackageTest, LintianFindsNoError) {
   ASSERT_EQ(Shell(Quote(KARDO_LINTIAN) + " " + Quote(Package("kardo").string()) + " " +
@@ -154,13 +229,13 @@ TEST_F(PackageTest, TheUnpackedGamePlaysAsTheTreesGame) {
 
   const fs::path script = scratch_ / "game.txt";
   WriteFile(script, kGameScript);
-  auto trace = [&](const fs::path& folder, const std::string& program) {
+  auto trace = [&](const fs::path& folder, const std::string& program, bool packaged = false) {
     const fs::path file = scratch_ / "trace.csv";
     fs::remove(file);
-    EXPECT_EQ(RunIn(folder, program,
-                    "--headless --script " + Quote(script.string()) + " --ticks " + kGameTicks +
-                        " --trace " + Quote(file.string()),
-                    "HOME=" + Quote(Folder("home").string())),
+    EXPECT_EQ(Shell("cd " + Quote(folder.string()) + " && HOME=" + Quote(Folder("home").string()) +
+                    " " + (packaged ? Runnable(program) : Quote(program)) + " --headless --script " +
+                    Quote(script.string()) + " --ticks " + kGameTicks + " --trace " +
+                    Quote(file.string())),
               0)
         << err_;
     return ReadFile(file);
@@ -169,7 +244,7 @@ TEST_F(PackageTest, TheUnpackedGamePlaysAsTheTreesGame) {
   CopyAssets(tree);
   const std::string expected = trace(tree, KARDO_BIN);
   ASSERT_GT(std::count(expected.begin(), expected.end(), '\n'), 300);
-  EXPECT_EQ(trace(Folder("empty"), (root / "usr/games/kardo").string()), expected);
+  EXPECT_EQ(trace(Folder("empty"), (root / "usr/games/kardo").string(), true), expected);
 }
 
 TEST_F(PackageTest, ASmallProgramBuildsAgainstTheUnpackedLibraryPackageBothWays) {
@@ -181,14 +256,16 @@ TEST_F(PackageTest, ASmallProgramBuildsAgainstTheUnpackedLibraryPackageBothWays)
   const fs::path hello = fs::path(KARDO_SOURCE_DIR) / "tests/install/hello";
   const fs::path build = Folder("cmake");
   ASSERT_EQ(Shell(Quote(KARDO_CMAKE) + " -S " + Quote(hello.string()) + " -B " +
-                  Quote(build.string()) + " -DCMAKE_CXX_COMPILER=" + Quote(KARDO_CXX) +
+                  Quote(build.string()) + " " + KARDO_HELLO_CMAKE_ARGS +
+                  " -DCMAKE_CXX_COMPILER=" + Quote(KARDO_CXX) +
                   " -DCMAKE_PREFIX_PATH=" + Quote((root / "usr").string()) + " && " +
                   Quote(KARDO_CMAKE) + " --build " + Quote(build.string())),
             0)
       << out_ << err_;
   // pkg-config finds the package's own prefix from where kardo.pc lies.
   const fs::path made = Folder("make") / "hello";
-  ASSERT_EQ(Shell("PKG_CONFIG_PATH=$(dirname $(find " + Quote(root.string()) +
+  ASSERT_EQ(Shell(std::string(KARDO_PKG_CONFIG_ENV) + " PKG_CONFIG_PATH=$(dirname $(find " +
+                  Quote(root.string()) +
                   " -name kardo.pc)) make -s -C " + Quote(hello.string()) +
                   " CXX=" + Quote(KARDO_CXX) + " OUT=" + Quote(made.string())),
             0)
@@ -196,7 +273,10 @@ TEST_F(PackageTest, ASmallProgramBuildsAgainstTheUnpackedLibraryPackageBothWays)
   for (const fs::path& program : {build / "hello", made}) {
     const fs::path folder = Folder("run");
     fs::remove(folder / "dump.bmp");
-    ASSERT_EQ(RunIn(folder, program.string(), "--headless --dump dump.bmp"), 0) << err_;
+    ASSERT_EQ(Shell("cd " + Quote(folder.string()) + " && " + Runnable(program.string()) +
+                    " --headless --dump dump.bmp"),
+              0)
+        << err_;
     const Bmp dump{ReadFile(folder / "dump.bmp")};
     ASSERT_TRUE(dump.Valid()) << program;
     EXPECT_EQ(dump.Width(), 320);

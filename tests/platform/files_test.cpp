@@ -119,7 +119,7 @@ TEST_F(FilesTest, OpenErrors) {
 // The numbers of a text file, as a BASIC INPUT # reads them.
 TEST_F(FilesTest, InputIntegerReadsItemsAsBasicDoes) {
   struct Case {
-    const char* text;
+    std::string text;
     std::vector<int16_t> values;
     RunError end;  // what the read after the last value raises
   } cases[] = {
@@ -143,9 +143,17 @@ TEST_F(FilesTest, InputIntegerReadsItemsAsBasicDoes) {
        RunError::kInputPastEnd},
       {"", {}, RunError::kInputPastEnd},
       {" \r\n ", {}, RunError::kInputPastEnd},
+      // The file is read through a window of 64 KB: numbers across its edge, and items
+      // longer than it, read as in a short file.
+      {std::string(65535, ' ') + "12,3", {12, 3}, RunError::kInputPastEnd},
+      {std::string(200000, '0') + "7 " + std::string(70000, '0') + ".5", {7, 0},
+       RunError::kInputPastEnd},
+      {"4" + std::string(150000, 'x') + ",5\x1A" + std::string(70000, '6'), {4, 5},
+       RunError::kInputPastEnd},
+      {"1" + std::string(100000, '0'), {}, RunError::kOverflow},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(std::string(c.text)));
+    SCOPED_TRACE(::testing::PrintToString(c.text.substr(0, 40)));
     Write("n.txt", c.text);
     OpenForInput("n.txt", 1);
     for (int16_t v : c.values) EXPECT_EQ(InputInteger(1), v);

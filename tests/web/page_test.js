@@ -4,7 +4,8 @@
 // same traces from the same scripts, recordings that replay natively, and own levels.
 //
 // usage: page_test.js --web FOLDER --kardo BIN --assets FOLDER --serve SERVE.PY
-//                     --python PYTHON --modules NODE_MODULES [--only NAME]
+//                     --python PYTHON --modules NODE_MODULES
+//                     [--examples NAME=BIN,NAME=BIN...] [--only NAME]
 "use strict";
 
 const assert = require("node:assert/strict");
@@ -27,20 +28,23 @@ const TIMEOUT = 20000;
 // ---- The native program ----------------------------------------------------------------
 
 // Runs the native kardo headless in a copy of `assets`; gives the trace lines and the dump.
-function Native({ args = [], script = null, level = null }) {
+// Another program (`bin`) runs the same way, with `args` alone.
+function Native({ args = [], script = null, level = null, bin = null }) {
   const dir = fs.mkdtempSync(path.join(scratch, "native-"));
   for (const file of fs.readdirSync(options.assets))
     fs.copyFileSync(path.join(options.assets, file), path.join(dir, file));
   if (level !== null) fs.writeFileSync(path.join(dir, "lv1.txt"), level);
-  const all = ["--headless", "--trace", path.join(dir, "trace.csv"),
-               "--dump", path.join(dir, "dump.bmp"), ...args];
+  const all = bin !== null ? args
+    : ["--headless", "--trace", path.join(dir, "trace.csv"),
+       "--dump", path.join(dir, "dump.bmp"), ...args];
   if (script !== null) {
     fs.writeFileSync(path.join(dir, "script.txt"), script);
     all.push("--script", path.join(dir, "script.txt"));
   }
-  const run = spawnSync(options.kardo, all, { cwd: dir, encoding: "utf8", timeout: 60000 });
+  const run = spawnSync(bin || options.kardo, all, { cwd: dir, encoding: "utf8", timeout: 60000 });
   return {
     status: run.status,
+    stdout: run.stdout,
     errorLine: run.stderr.split("\n")[0],
     trace: fs.existsSync(path.join(dir, "trace.csv"))
       ? fs.readFileSync(path.join(dir, "trace.csv"), "utf8").split("\n").filter((l) => l) : [],
@@ -96,7 +100,7 @@ const Launch = () => harness.LaunchChromium(puppeteer, scratch);
 
 // A page that keeps its console: the lines logged (a message of several lines counts as
 // those lines), and every error.
-async function Open(browser, query) {
+async function Open(browser, query, where = "") {
   const page = await browser.newPage();
   const log = { lines: [], errors: [] };
   page.on("console", (message) => {
@@ -108,7 +112,7 @@ async function Open(browser, query) {
   const downloads = fs.mkdtempSync(path.join(scratch, "downloads-"));
   const session = await page.createCDPSession();
   await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
-  await page.goto(base + "index.html" + query, { waitUntil: "load" });
+  await page.goto(base + where + "index.html" + query, { waitUntil: "load" });
   return { page, log, downloads };
 }
 
@@ -236,9 +240,11 @@ async function CanvasPoint(page, fx, fy) {
 // ---- The cases ---------------------------------------------------------------------------
 
 const cases = {
-  // The folder is the page, the program and the game's files, under a megabyte.
+  // The game's folder is the page, the program and the game's files, under a megabyte;
+  // the other programs' pages lie in folders of their own.
   async FolderIsSmall() {
-    const files = fs.readdirSync(options.web).sort();
+    const files = fs.readdirSync(options.web, { withFileTypes: true })
+      .filter((entry) => entry.isFile()).map((entry) => entry.name).sort();
     assert.deepEqual(files, ["index.html", "kardo-page.js", "kardo.data", "kardo.js", "kardo.wasm"]);
     const size = files.reduce((sum, file) => sum + fs.statSync(path.join(options.web, file)).size, 0);
     assert.ok(size < 1000000, "the page's folder holds " + size + " bytes");
@@ -584,6 +590,155 @@ const journey = {
   },
 };
 Object.assign(cases, journey);
+
+// ---- The examples' pages -------------------------------------------------------------------
+
+// The native examples, by the name of their page's folder.
+const examples = Object.fromEntries((options.examples || "").split(",").filter((e) => e)
+  .map((entry) => entry.split("=")).map(([name, bin]) => [name, path.resolve(bin)]));
+
+// The arguments a page gives its program (its window.kardoProgram.args), as the native
+// program is given them in its folder: the files without the leading "/".
+async function PageArguments(page) {
+  return page.evaluate(() => window.kardoProgram.args)
+    .then((args) => args.map((arg) => arg.replace(/^\//, "")));
+}
+
+const examplePages = {
+  // Each example's page, run headless to its first poll, shows what the native program's
+  // --dump holds at that poll, pixel for pixel; a terminal program writes the native
+  // program's lines. Each page, with its share of the page's code, is under 1 MB.
+  async ExamplesFirstPages(browser) {
+    const names = fs.readdirSync(path.join(options.web, "examples")).sort();
+    assert.deepEqual(names, Object.keys(examples).sort(), "a page for each example");
+    const code = fs.statSync(path.join(options.web, "kardo-page.js")).size;
+    for (const name of names) {
+      const where = "examples/" + name + "/";
+      const folder = path.join(options.web, where);
+      const size = fs.readdirSync(folder)
+        .reduce((sum, file) => sum + fs.statSync(path.join(folder, file)).size, code);
+      assert.ok(size < 1000000, `${name}'s page holds ${size} bytes`);
+      const opened = await Open(browser, "?headless&ticks=1", where);
+      const args = await PageArguments(opened.page);
+      await WaitFor(opened.page, () => window.kardoPage.state === "ended", name + "'s end");
+      assert.equal(await opened.page.$eval("#title", (t) => t.textContent), name);
+      const terminal = await opened.page.evaluate(() => window.kardoProgram.terminal);
+      if (terminal) {
+        const native = Native({ bin: examples[name], args });
+        assert.equal(native.status, 0, name);
+        const shown = await opened.page.$eval("#output", (o) => o.textContent);
+        assert.equal(shown.split("\n").map((line) => line.replace(/^\//, "")).join("\n"),
+                     native.stdout, name + "'s lines");
+        assert.ok(native.stdout.length > 0, name + " wrote nothing");
+      } else {
+        const dir = fs.mkdtempSync(path.join(scratch, "dump-"));
+        const native = Native({ bin: examples[name], args: ["--headless", "--ticks", "1",
+          "--dump", path.join(dir, "dump.bmp"), ...args] });
+        assert.equal(native.status, 0, name + ": " + native.errorLine);
+        await WaitForPicture(opened.page, DecodeBmp(fs.readFileSync(path.join(dir, "dump.bmp"))),
+                             name + "'s first page");
+      }
+      assert.equal(await opened.page.evaluate(() => window.kardoPage.exitCode), 0, name);
+      assert.deepEqual(opened.log.errors, [], name);
+      await opened.page.close();
+    }
+  },
+
+  // The index links every page, and every link leads to one.
+  async IndexLinksEveryPage(browser) {
+    const page = await browser.newPage();
+    const response = await page.goto(base + "programs/", { waitUntil: "load" });
+    assert.equal(response.status(), 200);
+    const links = await page.$$eval("#pages a", (all) => all.map((a) => a.href));
+    const expected = [base, base + "edit/",
+                      ...Object.keys(examples).map((name) => base + "examples/" + name + "/")];
+    assert.deepEqual([...links].sort(), expected.sort());
+    for (const link of links) {
+      const shown = await page.goto(link, { waitUntil: "load" });
+      assert.equal(shown.status(), 200, link);
+      assert.equal(await page.evaluate(() => typeof window.kardoProgram), "object", link);
+    }
+    await page.close();
+  },
+};
+if (options.examples) Object.assign(cases, examplePages);
+
+// ---- The editor's page ---------------------------------------------------------------------
+
+const Numbers = (text) => text.toString().split(/[^0-9-]+/).filter((n) => n).map(Number);
+const LinkOf = (text) => Buffer.from(text).toString("base64url");
+
+const editorPage = {
+  // The editor's page edits the level it is given: a brick placed with the mouse and s
+  // download the level with that brick changed; t test-plays it in the page; Share gives a
+  // link of at most 2 KB to the game's page, which plays that level.
+  async EditorSavesAndShares(browser) {
+    const opened = await Open(browser, "", "edit/");
+    const { page } = opened;
+    await Play(opened);
+    const given = fs.readFileSync(path.join(options.assets, "lv1.txt"), "utf8");
+    const file = path.join(scratch, "castle.txt");
+    fs.writeFileSync(file, given);
+    await (await page.$("#level")).uploadFile(file);
+    await WaitFor(page, () => window.kardoPage.runs === 2, "the run on the opened level");
+    await Pause(500);
+    // Brick 4 into the top left cell (24 x 10 pixels), then save.
+    await page.keyboard.press("4");
+    const [x, y] = await CanvasPoint(page, 12 / 320, 5 / 200);
+    await page.mouse.move(x, y, { steps: 3 });
+    await Pause(200);
+    await page.mouse.down();
+    await Pause(200);
+    await page.mouse.up();
+    await Pause(200);
+    await page.keyboard.press("s");
+    const saved = await WaitForDownload(opened.downloads, "castle.txt");
+    const expected = Numbers(given);
+    assert.notEqual(expected[0], 4);
+    expected[0] = 4;
+    assert.deepEqual(Numbers(saved), expected, "the saved level: " + saved);
+    // Test-play: the game's pause screen on the field as it stands.
+    const played = DecodeBmp(Native({ args: ["--ticks", "40"], level: saved }).dump);
+    await page.keyboard.press("t");
+    await WaitForPauseScreen(page, played);
+    await page.keyboard.press("q");
+    await Pause(300);
+    await page.click("#share");
+    await WaitFor(page, () => window.kardoPage.shared !== null, "the link");
+    const link = await page.evaluate(() => window.kardoPage.shared);
+    assert.ok(link.length <= 2048, "the link has " + link.length + " characters");
+    assert.ok(link.startsWith(base + "?level="), link);
+    assert.deepEqual(opened.log.errors, []);
+    await page.close();
+    // The link plays the level on the game's page.
+    const game = await Open(browser, link.slice(base.length));
+    await Play(game);
+    await WaitForPauseScreen(game.page, played);
+    assert.deepEqual(game.log.errors, []);
+    await game.page.close();
+  },
+
+  // A link whose level is malformed (too short, a number out of range, not base64 at all)
+  // shows the game's fatal report for it, as the same bytes in lv1.txt do natively.
+  async MalformedLinkShowsTheFatalReport(browser) {
+    const outOfRange = "1,99999," + "1,".repeat(200);
+    for (const [bytes, query] of [["1,1,1\n", LinkOf("1,1,1\n")],
+                                  [outOfRange, LinkOf(outOfRange)],
+                                  ["", "%%not-base64%%"]]) {
+      const native = Native({ level: bytes });
+      assert.equal(native.status, 1, native.errorLine);
+      const opened = await Open(browser, "?level=" + query);
+      await Play(opened);
+      await WaitForPicture(opened.page, DecodeBmp(native.dump), "the fatal report of " + query);
+      await opened.page.keyboard.press("x");
+      await WaitFor(opened.page, () => window.kardoPage.state === "ended",
+                    "the end after the report");
+      assert.equal(await opened.page.$eval("#message", (m) => m.textContent), native.errorLine);
+      await opened.page.close();
+    }
+  },
+};
+Object.assign(cases, editorPage);
 
 async function Main() {
   base = await StartServer();
