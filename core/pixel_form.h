@@ -202,7 +202,7 @@ template <typename T>
 struct KeyedBlendShort {
   typedef T Vector __attribute__((vector_size(16)));  // sixteen bytes of pixels
   // Rows of `bytes` bytes (1 to 15, a whole number of pixels) with this key.
-  KeyedBlendShort(T key, uint32_t bytes) : keys(Vector{} + key) {
+  KeyedBlendShort(T key, uint32_t bytes) : keys(Vector{} + platform::LittleEndianWord(key)) {
     T lanes[16 / sizeof(T)];
     for (uint32_t i = 0; i < 16 / sizeof(T); ++i) lanes[i] = i * sizeof(T) < bytes ? T{0} : T(~T{0});
     std::memcpy(&beyond, lanes, 16);
