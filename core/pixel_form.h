@@ -194,6 +194,58 @@ struct KeyedBlend16 {
   Vector keys;  // the key in every lane
 };
 
+// A keyed row of fewer than sixteen bytes (the side bar's nine pixels, a narrow paddle),
+// blended as one sixteen-byte block whose lanes past the row keep the destination: the
+// bytes beyond the row are read and written back unchanged. Both blocks must therefore
+// reach sixteen bytes: the record from the row on, and video memory from the pixel on.
+template <typename T>
+struct KeyedBlendShort {
+  typedef T Vector __attribute__((vector_size(16)));  // sixteen bytes of pixels
+  // Rows of `bytes` bytes (1 to 15, a whole number of pixels) with this key.
+  KeyedBlendShort(T key, uint32_t bytes) : keys(Vector{} + platform::LittleEndianWord(key)) {
+    T lanes[16 / sizeof(T)];
+    for (uint32_t i = 0; i < 16 / sizeof(T); ++i) lanes[i] = i * sizeof(T) < bytes ? T{0} : T(~T{0});
+    std::memcpy(&beyond, lanes, 16);
+  }
+  // Blends the row at `s_at` into the sixteen bytes at `d_at`.
+  void operator()(uint8_t* d_at, const uint8_t* s_at) const {
+    Vector s, d;
+    std::memcpy(&s, s_at, 16);
+    std::memcpy(&d, d_at, 16);
+    const Vector keep = reinterpret_cast<Vector>(s == keys) | beyond;
+    const Vector r = (s & ~keep) | (d & keep);
+    std::memcpy(d_at, &r, 16);
+  }
+  Vector keys;    // the key in every lane
+  Vector beyond;  // all ones in the lanes past the row
+};
+
+// Copies a row of n bytes. Rows up to 32 bytes long (a brick, the ball) are moved with two
+// overlapping moves of the largest size that fits, which costs less than calling memcpy.
+inline void CopyRow(uint8_t* dst, const uint8_t* src, uint32_t n) {
+  const auto pair = [dst, src, n](auto block) {
+    decltype(block) first, last;
+    std::memcpy(&first, src, sizeof block);
+    std::memcpy(&last, src + n - sizeof block, sizeof block);
+    std::memcpy(dst, &first, sizeof block);
+    std::memcpy(dst + n - sizeof block, &last, sizeof block);
+  };
+  typedef uint8_t Block16 __attribute__((vector_size(16)));
+  if (n > 32) {
+    std::memcpy(dst, src, n);
+  } else if (n >= 16) {
+    pair(Block16{});
+  } else if (n >= 8) {
+    pair(uint64_t{});
+  } else if (n >= 4) {
+    pair(uint32_t{});
+  } else if (n >= 2) {
+    pair(uint16_t{});
+  } else if (n == 1) {
+    *dst = *src;
+  }
+}
+
 // Copies `count` pixels of type T from `src` to `dst`, leaving those equal to `key` undrawn
 // (see above).
 template <typename T>

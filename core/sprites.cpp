@@ -14,40 +14,74 @@ using namespace detail;
 
 namespace {
 
-// Draws `rows` record rows of `count` pixels of type T (opaque: `count` bytes), one scan
-// line apart from `linear` on. A row inside one window position is moved in place after
-// the bank selection; a row that crosses a bank boundary goes through BlitRun.
-template <typename T, bool kKeyed>
-void BlitRows(uint32_t linear, uint32_t line_bytes, const uint8_t* row, size_t row_bytes,
-              uint32_t rows, uint32_t count, T key) {
-  const uint32_t run_bytes = kKeyed ? count * uint32_t{sizeof(T)} : count;
+// Draws `rows` record rows, one scan line apart from `linear` on, each row `run_bytes`
+// bytes of `count` pixels. The rows are taken a stretch at a time: the rows from one on
+// that lie wholly in the same bank are drawn by `fast(window, row)` in a loop of pointer
+// steps, after one bank selection. `fast` may touch `reach` bytes (at least the run) of
+// the record and of video memory from a row's start, and is given only the first
+// `fast_rows` rows; a row that fits its bank but not the reach is drawn by
+// `exact(window, row)`, and a row that crosses into the next bank goes through BlitRun.
+// The banks are selected in the order and as often as a row-by-row walk selects them.
+template <typename Fast, typename Exact>
+void DrawRows(uint32_t linear, uint32_t line_bytes, const uint8_t* row, size_t row_bytes,
+              uint32_t rows, uint32_t count, uint32_t run_bytes, uint32_t reach,
+              uint32_t fast_rows, const Fast& fast, const Exact& exact) {
   BankCursor cursor;
-  if (kKeyed && run_bytes >= 16 && run_bytes <= 32) {
+  uint32_t done = 0;
+  while (done < rows) {
+    const uint32_t offset = linear & 0xFFFF;
+    if (offset + run_bytes > kWindowSize) {
+      BlitRun(linear, row, count);
+      cursor = BankCursor();
+      ++done, linear += line_bytes, row += row_bytes;
+      continue;
+    }
+    uint8_t* p = cursor.Locate(linear);
+    if (done >= fast_rows || offset + reach > kWindowSize) {
+      exact(p, row);
+      ++done, linear += line_bytes, row += row_bytes;
+      continue;
+    }
+    // The rows from this one on whose reach ends inside the bank: usually all that are
+    // left, which the last one's end shows without a division.
+    uint32_t n = std::min(rows, fast_rows) - done;
+    if (offset + uint64_t{n - 1} * line_bytes + reach > kWindowSize) {
+      n = (kWindowSize - reach - offset) / line_bytes + 1;
+    }
+    for (uint32_t i = 0; i < n; ++i, p += line_bytes, row += row_bytes) fast(p, row);
+    done += n;
+    linear += n * line_bytes;
+  }
+}
+
+// Draws the rows with the key of pixel type T; `end` is the end of the record, which the
+// short rows' blocks must not read past.
+template <typename T>
+void KeyedRows(uint32_t linear, uint32_t line_bytes, const uint8_t* row, size_t row_bytes,
+               uint32_t rows, uint32_t count, T key, const uint8_t* end) {
+  const uint32_t run_bytes = count * uint32_t{sizeof(T)};
+  const auto exact = [count, key](uint8_t* p, const uint8_t* r) {
+    pixel::KeyedCopy<T>(p, r, count, key);
+  };
+  if (run_bytes < 16) {
+    // Rows shorter than a block: the block of the last rows would reach past the record.
+    const pixel::KeyedBlendShort<T> blend(key, run_bytes);
+    const size_t left = static_cast<size_t>(end - row);
+    const uint32_t fast_rows =
+        left < 16 ? 0 : static_cast<uint32_t>(std::min<size_t>(rows, (left - 16) / row_bytes + 1));
+    DrawRows(linear, line_bytes, row, row_bytes, rows, count, run_bytes, 16, fast_rows, blend,
+             exact);
+  } else if (run_bytes <= 32) {
     // The common short row (a brick, a capsule, the paddle): two blends, the second flush
     // with the row's end.
     const pixel::KeyedBlend16<T> blend(key);
-    for (uint32_t r = 0; r < rows; ++r, linear += line_bytes, row += row_bytes) {
-      if ((linear & 0xFFFF) + run_bytes <= kWindowSize) {
-        blend.Pair(cursor.Locate(linear), row, run_bytes - 16);
-      } else {
-        BlitRun(linear, row, count);
-        cursor = BankCursor();
-      }
-    }
-    return;
-  }
-  for (uint32_t r = 0; r < rows; ++r, linear += line_bytes, row += row_bytes) {
-    if ((linear & 0xFFFF) + run_bytes <= kWindowSize) {
-      uint8_t* p = cursor.Locate(linear);
-      if constexpr (kKeyed) {
-        pixel::KeyedCopy<T>(p, row, count, key);
-      } else {
-        std::memcpy(p, row, run_bytes);
-      }
-    } else {
-      BlitRun(linear, row, run_bytes / State().video.BytesPerPixel);
-      cursor = BankCursor();
-    }
+    const uint32_t second = run_bytes - 16;
+    DrawRows(linear, line_bytes, row, row_bytes, rows, count, run_bytes, run_bytes, rows,
+             [&blend, second](uint8_t* p, const uint8_t* r) { blend.Pair(p, r, second); },
+             exact);
+  } else {
+    DrawRows(linear, line_bytes, row, row_bytes, rows, count, run_bytes, run_bytes, rows, exact,
+             exact);
   }
 }
 
@@ -130,17 +164,22 @@ void PutSprite(int16_t x, int16_t y, const void* record) {
   const uint32_t line_bytes = static_cast<uint16_t>(v.BytesPerLine);
   const int32_t key = v.TransparentKey;
   const int bytes = v.BytesPerPixel;
+  // The record ends after its last row, wherever the clipped rows end.
+  const uint8_t* end = in + 4 + (size_t{h0} + 1) * row_bytes;
   if (key < 0 || (bytes == 1 && key > 0xFF) || (bytes == 2 && key > 0xFFFF)) {
-    BlitRows<uint8_t, false>(linear, line_bytes, row, row_bytes, rows, count * bytes, 0);
+    const uint32_t run_bytes = count * bytes;
+    const auto copy = [run_bytes](uint8_t* p, const uint8_t* r) { pixel::CopyRow(p, r, run_bytes); };
+    DrawRows(linear, line_bytes, row, row_bytes, rows, count, run_bytes, run_bytes, rows, copy,
+             copy);
   } else if (bytes == 1) {
-    BlitRows<uint8_t, true>(linear, line_bytes, row, row_bytes, rows, count,
-                            static_cast<uint8_t>(key));
+    KeyedRows<uint8_t>(linear, line_bytes, row, row_bytes, rows, count, static_cast<uint8_t>(key),
+                       end);
   } else if (bytes == 2) {
-    BlitRows<uint16_t, true>(linear, line_bytes, row, row_bytes, rows, count,
-                             static_cast<uint16_t>(key));
+    KeyedRows<uint16_t>(linear, line_bytes, row, row_bytes, rows, count,
+                        static_cast<uint16_t>(key), end);
   } else {
-    BlitRows<uint32_t, true>(linear, line_bytes, row, row_bytes, rows, count,
-                             static_cast<uint32_t>(key));
+    KeyedRows<uint32_t>(linear, line_bytes, row, row_bytes, rows, count,
+                        static_cast<uint32_t>(key), end);
   }
 }
 

@@ -76,12 +76,13 @@ void ProgramWindows(int32_t position) {
   State().video.WindowPosition = position;
   // Both windows are set so that reads and writes reach the same memory whichever
   // window the adapter uses for which.
+  // Nothing reads the answers, so each call takes them back into the record it was given.
   for (int16_t window = 0; window <= 1; ++window) {
-    Registers in = NewRegisters();
-    in.ax = 0x4F05;
-    in.bx = window;
-    in.dx = static_cast<int16_t>(position);
-    Call(kVideoInterrupt, in);
+    Registers r = NewRegisters();
+    r.ax = 0x4F05;
+    r.bx = window;
+    r.dx = static_cast<int16_t>(position);
+    platform::CallInterrupt(kVideoInterrupt, r, r);
   }
   State().window = platform::Window();
 }

@@ -78,6 +78,12 @@ MouseHandler HandlerAt(uint16_t segment, uint16_t offset) {
 }  // namespace detail
 
 void CallInterrupt(int16_t number, const Registers& in, Registers& out) {
+  // Every bank change of the drawing routines is two window calls, so they skip the
+  // general dispatch and its copies of the whole record.
+  if (number == 0x10 && in.ax == 0x4F05) {
+    detail::WindowInterrupt(in, out, kDataSegment);
+    return;
+  }
   // The number is a 16-bit integer; negative ones are above 255 as an unsigned word.
   if (number < 0 || number > 255) {
     out.ax = -1;

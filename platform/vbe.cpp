@@ -298,34 +298,33 @@ void SetVbeModeCall(VideoBiosState& s, Registers& r) {
   r.ax = ok ? kVbeOk : kVbeFailed;
 }
 
-void WindowControl(VideoBiosState& s, Registers& r) {
-  const uint8_t bh = static_cast<uint8_t>(U16(r.bx) >> 8);
-  const uint8_t window = static_cast<uint8_t>(U16(r.bx));
-  if (window > 1 || bh > 1) {
-    r.ax = kVbeFailed;
-    return;
-  }
-  if (bh == 1) {
-    r.dx = S16(s.window_position[window]);
-    r.ax = kVbeOk;
-    return;
-  }
+// AX and DX after a window control call with these BX and DX.
+struct WindowAnswer {
+  int16_t ax;
+  int16_t dx;
+};
+
+WindowAnswer WindowControl(VideoBiosState& s, int16_t bx, int16_t dx) {
+  const uint8_t bh = static_cast<uint8_t>(U16(bx) >> 8);
+  const uint8_t window = static_cast<uint8_t>(U16(bx));
+  if (window > 1 || bh > 1) return {kVbeFailed, dx};
+  if (bh == 1) return {kVbeOk, S16(s.window_position[window])};
   ++s.counters.set_window;
   // Window B is not present on this adapter; the call is answered as failed.
-  if (window == 1) {
-    r.ax = kVbeFailed;
-    return;
-  }
-  const uint16_t position = U16(r.dx);
+  if (window == 1) return {kVbeFailed, dx};
+  const uint16_t position = U16(dx);
   const uint16_t granularity = s.current.granularity_kb;
   // A mode without a window granularity has a window that does not move.
-  if (granularity == 0 && position != 0) {
-    r.ax = kVbeFailed;
-    return;
-  }
+  if (granularity == 0 && position != 0) return {kVbeFailed, dx};
   s.window_position[0] = position;
   detail::PlaceWindow(uint64_t{position} * granularity * 1024u);
-  r.ax = kVbeOk;
+  return {kVbeOk, dx};
+}
+
+void WindowControl(VideoBiosState& s, Registers& r) {
+  const WindowAnswer answer = WindowControl(s, r.bx, r.dx);
+  r.ax = answer.ax;
+  r.dx = answer.dx;
 }
 
 void DisplayStart(VideoBiosState& s, Registers& r) {
@@ -431,6 +430,31 @@ void ResetVideoBios() {
   s = VideoBiosState{};
   BuildRom(s);
   SetMode(s, 0x03, true);
+}
+
+// One register of a record, read as the single 16-bit word it is. The caller has just set
+// some registers one by one; a read that the compiler merged with its neighbours into a
+// wider one would wait for those separate stores to complete, at about the cost of the
+// whole call.
+inline int16_t Reg(const int16_t& word) { return *static_cast<const volatile int16_t*>(&word); }
+
+void WindowInterrupt(const Registers& in, Registers& out, int16_t data_segment) {
+  // Without a VBE BIOS nothing changes, not even AX.
+  WindowAnswer answer{Reg(in.ax), Reg(in.dx)};
+  if (CurrentProfile().vbe) answer = WindowControl(State(), Reg(in.bx), answer.dx);
+  // The other registers are read only now, so that none of them waits in memory across
+  // the calls above; the answers are stored last, as `out` may be `in`.
+  const int16_t ds = Reg(in.ds), es = Reg(in.es);
+  out.bx = Reg(in.bx);
+  out.cx = Reg(in.cx);
+  out.bp = Reg(in.bp);
+  out.si = Reg(in.si);
+  out.di = Reg(in.di);
+  out.flags = Reg(in.flags);
+  out.ds = ds == -1 ? data_segment : ds;
+  out.es = es == -1 ? data_segment : es;
+  out.ax = answer.ax;
+  out.dx = answer.dx;
 }
 
 void SetBiosMode(uint8_t mode, bool clear) { SetMode(State(), mode, clear); }

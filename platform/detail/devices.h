@@ -40,6 +40,10 @@ void ResetVideoBios();
 // INT 10h with the registers in `r`, which receive the results; an unknown function
 // changes nothing.
 void VideoInterrupt(Registers& r);
+// INT 10h AX = 4F05h (window control), as VideoInterrupt would answer it: `out` receives
+// the registers of `in`, DS and ES of -1 taken as `data_segment`, with the results.
+// `out` may be `in`.
+void WindowInterrupt(const Registers& in, Registers& out, int16_t data_segment);
 // Sets a standard BIOS mode (3 text, 13h, 12h) as INT 10h AH = 00h does.
 void SetBiosMode(uint8_t mode, bool clear);
 // The ROM region at segment C000h: `length` bytes from `offset`, or nullptr.

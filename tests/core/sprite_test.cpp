@@ -193,6 +193,65 @@ TEST_P(Sprites, KeyedBlitsOfEveryNarrowWidthMatchTheModel) {
   }
 }
 
+// Window calls that a row-by-row walk of a w-pixel blit at (x, top) makes: one pair for
+// each change of bank, from the bank the window shows before.
+uint32_t RowByRowWindowCalls(int x, int top, int w, int h) {
+  const auto& v = GetVideoState();
+  int64_t bank = v.WindowPosition >> v.GranularityShift;
+  uint32_t calls = 0;
+  for (int row = top; row < top + h; ++row) {
+    const uint64_t start = (uint64_t(uint16_t(row + v.ActiveFirstLine))) * v.BytesPerLine +
+                           uint64_t(x) * v.BytesPerPixel;
+    for (const uint64_t at : {start, start + uint64_t(w) * v.BytesPerPixel - 1}) {
+      if (int64_t(at >> 16) != bank) calls += 2, bank = int64_t(at >> 16);
+    }
+  }
+  return calls;
+}
+
+// Tall blits of narrow and short rows over bank boundaries, at the right edge of the page
+// (where a row's end is followed by the next line) and on the boundary's column: the
+// pixels as the model puts them, nothing beside them changed, the banks selected as a
+// row-by-row walk selects them. The records are exactly as large as their headers say.
+TEST_P(Sprites, TallBlitsMatchTheModelAndSelectEachBankOnce) {
+  for (int32_t key : {-1, 0, 0x55}) {
+    Enter(GetParam().granularity_kb, GetParam().mode, GetParam().bits);
+    core::SetActivePage(1);
+    Model model;
+    FillNoise(model, 31);
+    core::SetTransparentKey(key);
+    const std::vector<int> lines = CrossingLines();
+    ASSERT_FALSE(lines.empty());
+    uint32_t seed = 500;
+    for (int w : {1, 2, 3, 7, 8, 9, 15, 16, 17, 24, 33}) {
+      const int y = lines[size_t(w) % lines.size()];
+      const int h = std::min(60, 200 - std::max(0, y - 30));
+      const int places[3][2] = {{320 - w, std::max(0, y - 30)},
+                                {std::max(0, CrossingColumn(y) - w / 2), std::max(0, y - 30)},
+                                {(w * 13) % 200, 200 - h}};
+      for (const auto& at : places) {
+        const int x = at[0], top = at[1];
+        const std::vector<uint8_t> record =
+            MakeRecord(w, h, ++seed, key < 0 ? 0 : uint32_t(key));
+        core::SelectBank(15);  // none of the page's banks
+        const uint32_t expected = RowByRowWindowCalls(x, top, w, h);
+        const uint32_t before = platform::Counters().set_window;
+        core::PutSprite(int16_t(x), int16_t(top), record.data());
+        EXPECT_EQ(platform::Counters().set_window - before, expected)
+            << "key " << key << ", " << w << " wide at " << x << "," << top;
+        for (int row = 0; row < h; ++row) {
+          for (int col = 0; col < w; ++col) {
+            const uint32_t p = RecordPixel(record, w, col, row);
+            if (key >= 0 && p == uint32_t(key)) continue;
+            model.Put(x + col, top + row, p);
+          }
+        }
+      }
+    }
+    ASSERT_TRUE(MatchesMachine(model)) << "key " << key;
+  }
+}
+
 TEST_P(Sprites, ClippedOnAllFourSides) {
   struct Place {
     int16_t x, y;

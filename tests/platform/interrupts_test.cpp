@@ -1,6 +1,7 @@
 // The software-interrupt call, pinned buffers, and the machine reset.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/interrupts.h"
@@ -15,6 +16,7 @@ using namespace platform;
 using platform_test::Call;
 using platform_test::Regs;
 using platform_test::ScopedHost;
+using platform_test::U16;
 
 TEST(CallInterrupt, NumbersAbove255RaiseNothing) {
   ScopedHost machine;
@@ -66,6 +68,55 @@ TEST(CallInterrupt, OutMayBeTheSameRecordAsIn) {
   CallInterrupt(0x10, r, r);
   EXPECT_EQ(r.ax, 0x004F);
   EXPECT_EQ(r.bx, 3);
+}
+
+// Window control answers in AX and DX (DX only for a read of the position) and gives every
+// other register back as it came, into a record of its own or into the one it read, with
+// or without a VBE BIOS.
+TEST(CallInterrupt, WindowCallsGiveBackEveryOtherRegister) {
+  struct Case {
+    const char* name;
+    bool vbe;
+    uint16_t bx, dx;    // window and function, position
+    uint16_t ax, dx_out;  // the answers
+  } cases[] = {{"set window A", true, 0x0000, 3, 0x004F, 3},
+               {"set window B", true, 0x0001, 3, 0x014F, 3},
+               {"read window A", true, 0x0100, 9, 0x004F, 3},
+               {"unknown function", true, 0x0200, 9, 0x014F, 9},
+               {"unknown window", true, 0x0002, 9, 0x014F, 9},
+               {"no VBE BIOS", false, 0x0000, 3, 0x4F05, 3}};
+  for (const Case& c : cases) {
+    for (const bool same_record : {false, true}) {
+      for (const int16_t segments : {int16_t{-1}, int16_t{0x3000}}) {
+        SCOPED_TRACE(std::string(c.name) + (same_record ? ", in = out" : "") +
+                     (segments == -1 ? ", own segments" : ""));
+        ScopedHost machine(c.vbe ? SvgaProfile() : NoVbeProfile());
+        if (c.vbe) {
+          ASSERT_EQ(U16(Call(0x10, Regs(0x4F02, 0x0101)).ax), 0x004F);
+        }
+        Call(0x10, Regs(0x4F05, 0, 0, 3));
+        Registers in = Regs(0x4F05, c.bx, 0x1111, c.dx);
+        in.bp = 0x2222;
+        in.si = 0x3333;
+        in.di = 0x4444;
+        in.flags = 0x0202;
+        in.ds = in.es = segments;
+        const Registers general = Call(0x16, in);  // the same record, given back untouched
+        Registers out = same_record ? in : Registers{};
+        CallInterrupt(0x10, same_record ? out : in, out);
+        EXPECT_EQ(U16(out.ax), c.ax);
+        EXPECT_EQ(U16(out.dx), c.dx_out);
+        EXPECT_EQ(out.bx, in.bx);
+        EXPECT_EQ(out.cx, in.cx);
+        EXPECT_EQ(out.bp, in.bp);
+        EXPECT_EQ(out.si, in.si);
+        EXPECT_EQ(out.di, in.di);
+        EXPECT_EQ(out.flags, in.flags);
+        EXPECT_EQ(out.ds, general.ds);
+        EXPECT_EQ(out.es, general.es);
+      }
+    }
+  }
 }
 
 TEST(PinnedBuffer, ResolvesOnlyWithinTheBuffer) {
