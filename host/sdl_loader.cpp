@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -94,16 +95,19 @@ void* functions[kFunctionCount] = {};
 std::atomic<bool> loaded = false;
 std::mutex loading;
 
-// Reached only by a call into SDL without a window's LoadSdl before it: the program's one
-// line and exit 1, never a jump through a null pointer.
-[[noreturn]] void NotLoaded() {
-  std::fputs("kardo: SDL2 is not loaded; install libsdl2-2.0-0 or use --headless\n", stderr);
+// A call into SDL before a window has loaded it (a program of one's own that calls SDL
+// itself) loads it there; without SDL2 that is the programs' one line and exit 1, never a
+// jump through a null pointer.
+void LoadOnFirstUse() {
+  std::string error;
+  if (host::LoadSdl(error)) return;
+  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, error.c_str());
   std::exit(1);
 }
 
 template <typename Pointer>
 Pointer Find(Function function) {
-  if (!loaded) NotLoaded();
+  if (!loaded.load(std::memory_order_acquire)) LoadOnFirstUse();
   return reinterpret_cast<Pointer>(functions[function]);
 }
 
@@ -113,7 +117,7 @@ namespace host {
 
 bool LoadSdl(std::string& error, const char* file) {
   const std::lock_guard<std::mutex> lock(loading);
-  if (loaded) return true;
+  if (loaded.load(std::memory_order_relaxed)) return true;
   const auto fail = [&error](const char* reason) {
     error = std::string("cannot load SDL2: ") + (reason != nullptr ? reason : "unknown error") +
             "; install libsdl2-2.0-0 or use --headless";
@@ -134,7 +138,7 @@ bool LoadSdl(std::string& error, const char* file) {
     }
   }
   for (int i = 0; i < kFunctionCount; ++i) functions[i] = found[i];
-  loaded = true;
+  loaded.store(true, std::memory_order_release);
   return true;
 }
 
