@@ -19,6 +19,7 @@
 
 #include "game/game.h"
 #include "host/output_failure.h"
+#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/timer.h"
 
@@ -67,13 +68,8 @@ void NoteLastLine(const std::string& text, size_t end) {
 // written.
 void WriteOut(const std::string& text) {
   if (text.empty() || trace.failed) return;
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(trace.fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
+  errno = 0;
+  const size_t done = platform::WriteFully(trace.fd, text.data(), text.size());
   if (done == text.size()) {
     trace.whole += static_cast<int64_t>(done);
     NoteLastLine(text, done);

@@ -71,15 +71,9 @@ class PlayFile {
       return false;
     }
     const std::string text = LevelText(cells, "");
-    size_t done = 0;
-    while (done < text.size()) {
-      const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        error = n == 0 ? std::strerror(EIO) : std::strerror(errno);
-        return false;
-      }
-      done += static_cast<size_t>(n);
+    if (platform::WriteFully(fd_, text.data(), text.size()) != text.size()) {
+      error = std::strerror(errno);
+      return false;
     }
     platform::MapFileName("lv1.txt", reachable ? reach : path_);
     return true;

@@ -50,8 +50,7 @@ struct Sprites {
 struct Kardo {
   GameState state;             // the game's variables
   Sprites sprites;             // the sprites, zeroed until the artwork is cut
-  bool clock_started;          // false until the first paced frame
-  uint64_t deadline;           // when the frame being paced may end, in clock microseconds
+  LoopPace pace;               // the frames' pace
   void (*observer)();          // called after every frame of play; survives resets
 };
 
@@ -102,21 +101,8 @@ void ClearCapsules() {
   for (int16_t i = 1; i <= s.CapsuleCount && i <= kSlots; ++i) s.Capsules[i].Active = 0;
 }
 
-// Keeps each frame, play or pause, to the period that Speed gives, by deadlines on the
-// machine's steady clock: drawing time counts towards the period instead of being added
-// to it. After a long stall (the "s" halt, a slow host) the clock starts afresh from now
-// rather than running frames back to back to catch up.
-void PaceFrame() {
-  const uint64_t period = FramePeriodMicros();
-  const uint64_t now = platform::NowMicros();
-  if (!kardo.clock_started) {
-    kardo.clock_started = true;
-    kardo.deadline = now;
-  }
-  kardo.deadline += period;
-  if (now > kardo.deadline + period) kardo.deadline = now;
-  platform::SleepUntilMicros(kardo.deadline);
-}
+// Keeps each frame, play or pause, to the period that Speed gives.
+void PaceFrame() { KeepPace(kardo.pace, FramePeriodMicros()); }
 
 // The signs of a direction and back.
 struct Signs {
@@ -248,6 +234,17 @@ uint32_t FramePeriodMicros() {
   if (speed < 0) speed = 0;
   if (speed > kSpeedMax) speed = kSpeedMax;
   return 1000u + static_cast<uint32_t>(speed) / 10u;
+}
+
+void KeepPace(LoopPace& pace, uint64_t period) {
+  const uint64_t now = platform::NowMicros();
+  if (!pace.clock_started) {
+    pace.clock_started = true;
+    pace.deadline = now;
+  }
+  pace.deadline += period;
+  if (now > pace.deadline + period) pace.deadline = now;
+  platform::SleepUntilMicros(pace.deadline);
 }
 
 void LoadArtwork() {

@@ -88,4 +88,16 @@ uint32_t FramePeriodMicros();
 // write their trace line there. nullptr removes it.
 void SetFrameObserver(void (*observer)());
 
+// A loop kept to a period by deadlines on the machine's steady clock. Zeroed, it has not
+// started: the first KeepPace starts it from now.
+struct LoopPace {
+  bool clock_started;  // false until the first paced turn
+  uint64_t deadline;   // when the turn being paced may end, in clock microseconds
+};
+
+// Waits until one `period` after the last deadline, so that the work of a turn counts
+// towards its period instead of being added to it. After a long stall (a halt, a slow host)
+// the clock starts afresh from now rather than running turns back to back to catch up.
+void KeepPace(LoopPace& pace, uint64_t period);
+
 }  // namespace game

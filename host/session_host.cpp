@@ -13,30 +13,12 @@
 #include "host/detail/display_image.h"
 #include "host/detail/signals.h"
 #include "host/output_failure.h"
+#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
 
 namespace host {
-namespace {
-
-// Writes all of `text`; false with errno set when the file would not take it.
-bool WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
-
 SessionHost::SessionHost(SessionOptions options) : options_(std::move(options)) {}
 
 SessionHost::~SessionHost() {
@@ -52,7 +34,7 @@ bool SessionHost::Open(std::string& /*error*/) {
     return true;
   }
   const std::string header = "# input delivered to the program: tick, event\n";
-  if (!WriteAll(record_, header)) {
+  if (platform::WriteFully(record_, header.data(), header.size()) != header.size()) {
     RecordingFailed(errno);
     return true;
   }
@@ -203,7 +185,7 @@ void SessionHost::CheckSignal(uint32_t tick) {
 void SessionHost::Record(const InputEvent& event) {
   if (record_ < 0) return;
   const std::string line = FormatEvent(event) + "\n";
-  if (!WriteAll(record_, line)) {
+  if (platform::WriteFully(record_, line.data(), line.size()) != line.size()) {
     RecordingFailed(errno);
     return;
   }

@@ -16,6 +16,7 @@
 // way (see SetReadFallbackFolder). Writing always stays in the current directory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -113,6 +114,11 @@ int64_t PeekFile(const std::string& name, int64_t offset, void* data, uint32_t c
 //
 // What programs need of the host's files beyond the numbered files: why a path cannot be
 // read or replaced, in words, and a replacement that never leaves a half-written file.
+
+// Writes the `size` bytes at `data` to the open descriptor `fd`, going on after partial
+// writes and interruptions; gives how many bytes went out. Fewer than `size` means the file
+// would not take the rest, and errno says why (EIO when the system gave no reason).
+size_t WriteFully(int fd, const void* data, size_t size);
 
 // What stands in the way of reading a file or of writing it.
 enum class FileTrouble : uint8_t {

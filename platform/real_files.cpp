@@ -96,21 +96,6 @@ bool CanAccess(const std::string& path, int mode) {
   return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0;
 }
 
-// Writes all of `data`; false with errno set when the file would not take it.
-bool WriteAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // A new file for writing `target` beside it, held under an exclusive lock so that no sweep
 // takes it while it is written. -1 with errno set when none can be made.
 int CreateNewFile(const std::string& target, std::string& name) {
@@ -159,6 +144,21 @@ bool IsNewFileOf(const std::string& entry, const std::string& name) {
 }
 
 }  // namespace
+
+size_t WriteFully(int fd, const void* data, size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
 
 FileCheck CheckFileToRead(const std::string& path, const std::string& shown) {
   struct stat st {};
@@ -237,7 +237,7 @@ FileCheck WriteFileAtomically(const std::string& path, const std::string& data, 
     ::close(fd);
     return FromErrno(error, shown);
   };
-  if (!WriteAll(fd, data)) return fail(errno);
+  if (WriteFully(fd, data.data(), data.size()) != data.size()) return fail(errno);
   // The permissions of the file it replaces, or what the user's file-creation mask leaves
   // of read and write for everyone.
   mode_t mode = 0;
