@@ -151,10 +151,12 @@ install(TARGETS ${kardo_export_targets} EXPORT KardoTargets
 
 set(kardo_cmakedir ${CMAKE_INSTALL_LIBDIR}/cmake/Kardo)
 install(EXPORT KardoTargets NAMESPACE Kardo:: DESTINATION ${kardo_cmakedir} COMPONENT dev)
-if(TARGET kardo_host_sdl)
-  set(KARDO_WITH_SDL 1)
-else()
-  set(KARDO_WITH_SDL 0)
+# The window host loads SDL2 itself (host/sdl_loader.cpp): a link needs the dynamic loader's
+# library, not SDL2.
+set(KARDO_PC_DL)
+if(TARGET kardo_host_sdl AND CMAKE_DL_LIBS)
+  list(TRANSFORM CMAKE_DL_LIBS PREPEND "-l" OUTPUT_VARIABLE KARDO_PC_DL)
+  list(JOIN KARDO_PC_DL " " KARDO_PC_DL)
 endif()
 configure_package_config_file(${CMAKE_SOURCE_DIR}/packaging/KardoConfig.cmake.in
   ${kardo_generated}/KardoConfig.cmake INSTALL_DESTINATION ${kardo_cmakedir})
@@ -233,6 +235,11 @@ if(CMAKE_CROSSCOMPILING AND KARDO_CROSS_DEB_ARCH)
 endif()
 set(CPACK_DEBIAN_GAME_PACKAGE_NAME kardo)
 set(CPACK_DEBIAN_GAME_PACKAGE_SECTION games)
+# The programs load SDL2 only when a window opens, so dpkg-shlibdeps does not see it among
+# their libraries; the window needs it all the same.
+if(TARGET kardo_host_sdl)
+  set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS "libsdl2-2.0-0 (>= 2.0.12)")
+endif()
 set(CPACK_COMPONENT_GAME_DESCRIPTION
 "brick-breaking game on an emulated DOS PC with an SVGA adapter
 Kardo is a single-player arcade game: steer the paddle with the mouse, keep

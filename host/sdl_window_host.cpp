@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/detail/display_image.h"
+#include "host/detail/sdl_loader.h"
 #include "host/detail/sdl_window_size.h"
 #include "host/detail/window_core.h"
 #include "host/window_host.h"
@@ -601,6 +602,8 @@ class SdlWindowHost : public WindowCore {
 
 std::unique_ptr<SessionHost> CreateWindowHost(SessionOptions session, const WindowOptions& window,
                                               std::string& error) {
+  // SDL2 comes into the process only here, when a window is to open.
+  if (!LoadSdl(error)) return nullptr;
   auto host = std::make_unique<SdlWindowHost>(std::move(session), window);
   if (!host->OpenWindow(error)) return nullptr;
   if (!host->Open(error)) return nullptr;

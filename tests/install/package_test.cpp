@@ -143,10 +143,11 @@ TEST_F(PackageTest, TheControlFieldsNameTheGameAndItsLibraries) {
     EXPECT_NE(description.find("* " + program + ","), std::string::npos) << description;
     EXPECT_NE(changelog.find("(" + program + ")"), std::string::npos) << changelog;
   }
-  // Found by dpkg-shlibdeps from the programs themselves.
+  // The C and C++ libraries found by dpkg-shlibdeps from the programs themselves; SDL2,
+  // which the programs load only when a window opens, named by the package.
   const std::string depends = Field(deb, "Depends");
   std::cout << "Depends: " << depends << "\n";
-  EXPECT_NE(depends.find("libsdl2-2.0-0"), std::string::npos) << depends;
+  EXPECT_NE(depends.find("libsdl2-2.0-0 (>= 2.0.12)"), std::string::npos) << depends;
   EXPECT_NE(depends.find("libc6"), std::string::npos) << depends;
   EXPECT_NE(depends.find("libstdc++6"), std::string::npos) << depends;
 }
