@@ -189,7 +189,7 @@ TEST_F(GifTest, PicturesOfOtherWritersAreDrawnWithTheirPalette) {
                     " pic.gif"),
                 0);
     } else {
-      ASSERT_EQ(Shell(Tool() + " pattern " + w + " " + h + " pic.png"), 0);
+      ASSERT_EQ(Shell(Tool() + " png " + w + " " + h + " pic.png"), 0);
       const std::string interlace = c.writer == "magick-interlaced" ? " -interlace GIF" : "";
       ASSERT_EQ(Shell("/usr/bin/convert pic.png -colors " + std::to_string(c.colours) + interlace +
                     " GIF87:pic.gif"),

@@ -212,7 +212,7 @@ TEST_F(PcxTest, PicturesOfOtherWritersAreDrawnWithTheirPalette) {
     if (c.writer == "pillow") {
       ASSERT_EQ(Shell(Tool() + " pillow PCX " + w + " " + h + " 256 pic.pcx"), 0);
     } else {
-      ASSERT_EQ(Shell(Tool() + " pattern " + w + " " + h + " pic.png"), 0);
+      ASSERT_EQ(Shell(Tool() + " png " + w + " " + h + " pic.png"), 0);
       ASSERT_EQ(Shell("/usr/bin/convert pic.png -colors 256 -type Palette PCX:pic.pcx"), 0);
     }
     const Bytes file = ReadFileBytes("pic.pcx");

@@ -67,7 +67,7 @@ inline void Append16(Bytes& bytes, uint16_t value) {
 inline int Shell(const std::string& command) { return std::system(command.c_str()); }
 
 inline std::string Tool() {
-  return std::string("/usr/bin/python3 ") + KARDO_SOURCE_DIR + "/tests/imaging/gif/pictures.py";
+  return std::string("/usr/bin/python3 ") + KARDO_SOURCE_DIR + "/tests/imaging/picture_tool.py";
 }
 
 // The picture as Pillow decodes it.
