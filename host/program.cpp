@@ -268,7 +268,10 @@ int RunMain(const std::vector<std::string>& list, const Program& program) {
   platform::AdapterProfile profile;
   if (!platform::ProfileByName(options.adapter, profile)) profile = platform::SvgaProfile();
   platform::ResetMachine(profile);
-  if (program.reset) program.reset();
+  if (program.reset)
+    program.reset();
+  else
+    platform::ResetRegisteredModules();
 
   if (info.terminal) {
     TerminalHost terminal;

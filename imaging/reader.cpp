@@ -80,6 +80,12 @@ bool EndsWithIgnoringCase(std::string_view name, std::string_view ending) {
 
 void ResetReaders() { state = ReaderState{}; }
 
+namespace {
+// A program that names no reset of its own gets the readers' after the graphics stack's.
+[[maybe_unused]] const bool readers_reset_registered =
+    (platform::RegisterModuleReset(1, ResetReaders), true);
+}  // namespace
+
 uint16_t DosRead(int16_t handle, platform::FarPtr where, uint16_t count) {
   state.in.ax = 0x3F00;
   state.in.bx = handle;
