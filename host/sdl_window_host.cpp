@@ -9,6 +9,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <cmath>
+#include <map>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -382,6 +383,13 @@ class SdlWindowHost : public WindowCore {
           RequestClose();
           quit_follows_ = true;
         }
+        // Keys let go in another window would stay held: they are let go with the focus.
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+          while (!held_.empty()) {
+            const std::pair<int, std::string> held = *held_.begin();
+            QueueKeyOf(held.second, 0, held.first, true);
+          }
+        }
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
           Redraw();
@@ -389,12 +397,22 @@ class SdlWindowHost : public WindowCore {
       case SDL_KEYDOWN:
         HandleKey(event.key);
         break;
+      case SDL_KEYUP: {
+        // The key let go, named as it was pressed (Shift may have been let go first).
+        const auto held = held_.find(event.key.keysym.scancode);
+        if (held != held_.end()) {
+          const std::string key = held->second;
+          QueueKeyOf(key, event.key.keysym.mod, held->first, true);
+        }
+        break;
+      }
       case SDL_TEXTINPUT: {
         // Characters as the keyboard buffer holds them; what lies outside ASCII has no
-        // place there.
+        // place there. The modifiers are those of the key press that typed them.
         for (const char* c = event.text.text; *c != 0; ++c) {
           const unsigned char code = static_cast<unsigned char>(*c);
-          if (code >= 0x20 && code < 0x7f) QueueKey(std::string(1, *c));
+          if (code >= 0x20 && code < 0x7f)
+            QueueKeyOf(std::string(1, *c), typed_mod_, typed_scancode_, false);
         }
         break;
       }
@@ -425,9 +443,23 @@ class SdlWindowHost : public WindowCore {
     }
   }
 
+  // Queues a key press or release with the modifiers of `mod`, and keeps what a held key
+  // was pressed as, by its scan code, for its release.
+  void QueueKeyOf(const std::string& key, Uint16 mod, int scancode, bool release) {
+    QueueKey(key, (mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_ALT) != 0,
+             release);
+    if (release)
+      held_.erase(scancode);
+    else if (scancode >= 0)
+      held_[scancode] = key;
+  }
+
   void HandleKey(const SDL_KeyboardEvent& key) {
     const SDL_Keycode sym = key.keysym.sym;
     const Uint16 mod = key.keysym.mod;
+    const int scancode = key.keysym.scancode;
+    typed_mod_ = mod;
+    typed_scancode_ = scancode;
     // The host keeps Alt+Enter and the screenshot key for itself.
     if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (mod & KMOD_ALT)) {
       if (key.repeat == 0) ToggleFullscreen();
@@ -438,12 +470,12 @@ class SdlWindowHost : public WindowCore {
       return;
     }
     if (const std::string_view named = NamedKeyOf(sym); !named.empty()) {
-      QueueKey(std::string(named));
+      QueueKeyOf(std::string(named), mod, scancode, false);
       return;
     }
     // Ctrl with a letter gives its control character, as the BIOS does.
     if ((mod & KMOD_CTRL) && sym >= SDLK_a && sym <= SDLK_z)
-      QueueKey(std::string(1, static_cast<char>(sym - SDLK_a + 1)));
+      QueueKeyOf(std::string(1, static_cast<char>(sym - SDLK_a + 1)), mod, scancode, false);
   }
 
   void ToggleFullscreen() {
@@ -596,6 +628,9 @@ class SdlWindowHost : public WindowCore {
   uint64_t last_pump_ = 0;               // when events were last looked for while polling
   uint16_t buttons_ = 0;                 // the mouse buttons held down
   bool quit_follows_ = false;            // a window close's quit event is still to come
+  std::map<int, std::string> held_;      // keys held, by scan code: the key they gave
+  Uint16 typed_mod_ = 0;                 // the modifiers of the last key press, for its text
+  int typed_scancode_ = -1;              // the scan code of that press
 };
 
 }  // namespace

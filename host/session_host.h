@@ -78,8 +78,10 @@ class SessionHost : public platform::Host {
   void CheckSignal(uint32_t tick);
 
   // Live input (a window, a page) waits in a queue for the program's next poll or wait.
-  // A key as the keyboard buffer holds it.
-  void QueueKey(const std::string& key);
+  // A key as the keyboard buffer holds it, with the modifiers held; a release puts nothing
+  // into the buffer (platform::PushKeyEvent).
+  void QueueKey(const std::string& key, bool shift = false, bool ctrl = false, bool alt = false,
+                bool release = false);
   // The pointer at `offset_x` across a picture shown `width` wide and `offset_y` down one
   // `height` high (in any one unit), with the buttons: queued as a position in the
   // driver's range. A run of moves with the same buttons becomes one.
