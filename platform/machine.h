@@ -93,6 +93,11 @@ const ProgramEnd& RecordedFailure();
 // goes on; the host says so on the terminal at once (Host::OutputFailed), and the run ends
 // with exit code 1 when it ends, unless a fatal error or a signal gives it its own code.
 void ReportOutputFailure(const std::string& file, const std::string& text);
+/// A remark for the terminal about `file` (may be empty), in words: what the program did
+/// not do and why, where the screen shows nothing of it. The program goes on and its exit
+/// code stays as it is (Host::Notice; the hosts of host::RunMain write it on standard
+/// error as "<program>: <file>: <text>").
+void Notice(const std::string& file, const std::string& text);
 // Whether an output failed since the last ResetMachine.
 bool OutputFailureReported();
 

@@ -231,6 +231,68 @@ void SetMode1152x864(int16_t& depth) { SetFixedMode(1152, 864, depth, false); }
 void SetMode1280x1024(int16_t& depth) { SetFixedMode(1280, 1024, depth, false); }
 void SetMode1600x1200(int16_t& depth) { SetFixedMode(1600, 1200, depth, false); }
 
+// The entries for a depth the caller keeps as it is: the same calls on a copy.
+void SetVesaMode(const int16_t& width, const int16_t& height, const int16_t& depth) {
+  int16_t copy = depth;
+  SetVesaMode(width, height, copy);
+}
+void SetMode320x200(const int16_t& depth) {
+  int16_t copy = depth;
+  SetMode320x200(copy);
+}
+void SetMode320x240(const int16_t& depth) {
+  int16_t copy = depth;
+  SetMode320x240(copy);
+}
+void SetMode320x400(const int16_t& depth) {
+  int16_t copy = depth;
+  SetMode320x400(copy);
+}
+void SetMode320x480(const int16_t& depth) {
+  int16_t copy = depth;
+  SetMode320x480(copy);
+}
+void SetMode400x300(const int16_t& depth) {
+  int16_t copy = depth;
+  SetMode400x300(copy);
+}
+void SetMode512x384(const int16_t& depth) {
+  int16_t copy = depth;
+  SetMode512x384(copy);
+}
+void SetMode640x350(const int16_t& depth) {
+  int16_t copy = depth;
+  SetMode640x350(copy);
+}
+void SetMode640x400(const int16_t& depth) {
+  int16_t copy = depth;
+  SetMode640x400(copy);
+}
+void SetMode640x480(const int16_t& depth) {
+  int16_t copy = depth;
+  SetMode640x480(copy);
+}
+void SetMode800x600(const int16_t& depth) {
+  int16_t copy = depth;
+  SetMode800x600(copy);
+}
+void SetMode1024x768(const int16_t& depth) {
+  int16_t copy = depth;
+  SetMode1024x768(copy);
+}
+void SetMode1152x864(const int16_t& depth) {
+  int16_t copy = depth;
+  SetMode1152x864(copy);
+}
+void SetMode1280x1024(const int16_t& depth) {
+  int16_t copy = depth;
+  SetMode1280x1024(copy);
+}
+void SetMode1600x1200(const int16_t& depth) {
+  int16_t copy = depth;
+  SetMode1600x1200(copy);
+}
+
 std::string ModeDescription(const int16_t& n) {
   RequireVbe();
   uint8_t block[256] = {};
@@ -364,6 +426,11 @@ void SetMouseRange(int16_t& x1, int16_t& y1, int16_t& x2, int16_t& y2) {
   if (y2 < y1) std::swap(y1, y2);
   CallMouseDriver(0x0007, 0, x1, x2);
   CallMouseDriver(0x0008, 0, y1, y2);
+}
+
+void SetMouseRange(const int16_t& x1, const int16_t& y1, const int16_t& x2, const int16_t& y2) {
+  int16_t left = x1, top = y1, right = x2, bottom = y2;
+  SetMouseRange(left, top, right, bottom);
 }
 
 void SetMouseSpeed(const int16_t& horizontal, const int16_t& vertical) {

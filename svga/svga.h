@@ -63,6 +63,28 @@ void SetMode1024x768(int16_t& depth);
 void SetMode1152x864(int16_t& depth);
 void SetMode1280x1024(int16_t& depth);
 void SetMode1600x1200(int16_t& depth);
+/// The same mode sets for a depth the caller cannot or need not have rewritten (a literal,
+/// a constant, another integer type): `svga::SetMode640x480(8)`. The depth rules, the
+/// fonts and the failures are those of the entries above; a depth other than 15, 16 and 32
+/// is taken as 8, in a copy. Overloads of this library's own; a program that takes the
+/// address of an entry names its type, `void (*)(int16_t&)` or `void (*)(const int16_t&)`.
+///@{
+void SetVesaMode(const int16_t& width, const int16_t& height, const int16_t& depth);
+void SetMode320x200(const int16_t& depth);
+void SetMode320x240(const int16_t& depth);
+void SetMode320x400(const int16_t& depth);
+void SetMode320x480(const int16_t& depth);
+void SetMode400x300(const int16_t& depth);
+void SetMode512x384(const int16_t& depth);
+void SetMode640x350(const int16_t& depth);
+void SetMode640x400(const int16_t& depth);
+void SetMode640x480(const int16_t& depth);
+void SetMode800x600(const int16_t& depth);
+void SetMode1024x768(const int16_t& depth);
+void SetMode1152x864(const int16_t& depth);
+void SetMode1280x1024(const int16_t& depth);
+void SetMode1600x1200(const int16_t& depth);
+///@}
 // The n-th mode the adapter offers, counted from 0 over VBE mode numbers 100h to 400h in
 // order and whatever its depth, as "640x480 8 Bits (101h)". Empty for n below 0 or
 // beyond the last mode. Without a VBE BIOS it ends the program as SetVesaMode does.
@@ -189,6 +211,9 @@ void LoadFontFile(const std::string& name);
 // brought inside at once; mouse::MouseX and MouseY follow at the pointer's next report.
 // Every mode set sets the range to 0..width and 0..height of the mode again.
 void SetMouseRange(int16_t& x1, int16_t& y1, int16_t& x2, int16_t& y2);
+/// SetMouseRange for corners the caller keeps as they are (literals, constants): swapped in
+/// copies. An overload of this library's own.
+void SetMouseRange(const int16_t& x1, const int16_t& y1, const int16_t& x2, const int16_t& y2);
 // Sets the driver's sensitivity (horizontal and vertical) with a double-speed threshold
 // of 64. The driver keeps the values; the hosts deliver the pointer's position as it is,
 // so on this machine they change nothing that a program sees.
@@ -206,6 +231,10 @@ void SetMouseSpeed(const int16_t& horizontal, const int16_t& vertical);
 // removed and reported with platform::ReportOutputFailure, which the program entry turns
 // into a line on the terminal and exit code 1. A device or a pipe is never removed.
 void SaveScreenBmp(std::string& name);
+/// SaveScreenBmp for a name the caller keeps as it is (a literal, a constant): the same
+/// file, with ".bmp" added to a copy of a name without any ".". An overload of this
+/// library's own.
+void SaveScreenBmp(const std::string& name);
 
 // For the layer's own files, not for programs: the one pair of interrupt register records that the mode
 // search, the mouse settings and the screenshot writer's DOS writes share.

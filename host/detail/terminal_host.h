@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/output_failure.h"
 #include "platform/host.h"
 
 namespace host {
@@ -24,6 +25,9 @@ class TerminalHost : public platform::Host {
   // Writes the line and a line break to standard output at once.
   void ConsoleLine(const std::string& line) override;
   // Says on standard error which output failed and why (host::ReportOutputFailure).
+  void Notice(const std::string& file, const std::string& text) override {
+    SayNotice(file, text);
+  }
   void OutputFailed(const std::string& file, const std::string& text) override;
 
  private:

@@ -6,6 +6,7 @@
 
 #include "core/core.h"
 #include "mouse/mouse.h"
+#include "platform/files.h"
 #include "platform/mouse_driver.h"
 #include "platform/ports.h"
 #include "platform/video.h"
@@ -246,6 +247,33 @@ TEST_F(SvgaTest, AProgramWithoutAResetOfItsOwnGetsTheMouseInEveryModeSet) {
   EXPECT_EQ(mouse::MouseX(), 100);
   EXPECT_EQ(mouse::MouseY(), 50);
   EXPECT_EQ(mouse::MouseButtons(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SvgaTest, LiteralsGoWhereTheCallsTakeReferences) {
+  Boot(Adapter({Mode(0x101, 640, 480, 8), Mode(0x111, 640, 480, 16)}));
+  svga::SetMode640x480(16);
+  EXPECT_EQ(svga::GetPixelKind(), 2);
+  svga::SetVesaMode(640, 480, 24);  // any other depth is 8, as in the caller's variable
+  EXPECT_EQ(svga::GetPixelKind(), 0);
+  const int16_t depth = 16;
+  svga::SetMode640x480(depth);
+  EXPECT_EQ(core::GetVideoState().BitsPerPixel, 16);
+  // The corners are swapped in copies.
+  svga::SetMouseRange(600, 400, 10, 20);
+  platform::MouseMoveTo(0, 1000, 0);
+  EXPECT_EQ(platform::MouseDriver().x, 10);
+  EXPECT_EQ(platform::MouseDriver().y, 400);
+  // The name gets its extension in a copy; the reader reads what the writer wrote.
+  core::FillBox(0, 0, 9, 9, core::RgbToColor(255, 0, 0));
+  svga::SaveScreenBmp("shot");
+  EXPECT_TRUE(platform::FileExists("shot.bmp"));
+  core::ClearScreen(0);
+  imaging::LoadBmp("shot.bmp", 0, 0);
+  EXPECT_EQ(core::GetPixel(5, 5), core::RgbToColor(255, 0, 0));
 }
 
 }  // namespace
