@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "host/detail/display_image.h"
-#include "host/detail/sdl_loader.h"
-#include "host/detail/sdl_window_size.h"
+#include "host/sdl/loader.h"
+#include "host/sdl/window_size.h"
 #include "host/detail/window_core.h"
 #include "host/window_host.h"
 #include "platform/keyboard.h"
