@@ -78,26 +78,6 @@ const NamedKey* FindKeyByName(std::string_view name) {
   return nullptr;
 }
 
-const NamedKey* FindKeyByEvent(std::string_view event) {
-  if (event.empty()) return nullptr;
-  for (const NamedKey& named : kNamedKeys)
-    if (named.event == event) return &named;
-  return nullptr;
-}
-
-std::string KeyOfEvent(std::string_view event, int modifiers) {
-  if (const NamedKey* named = FindKeyByEvent(event)) return std::string(named->key);
-  const bool one = event.size() == 1;
-  const unsigned char c = one ? static_cast<unsigned char>(event[0]) : 0;
-  if ((modifiers & (kCtrl | kMeta)) != 0 && (modifiers & kAlt) == 0) {
-    if ((modifiers & kCtrl) != 0 && std::isalpha(c) && c < 0x80)
-      return std::string(1, static_cast<char>(std::tolower(c) - 'a' + 1));
-    return "";
-  }
-  if (one && c >= 0x20 && c < 0x7f) return std::string(event);
-  return "";
-}
-
 const NamedKey* FindKeyByBytes(std::string_view key) {
   for (const NamedKey& named : kNamedKeys)
     if (named.key == key) return &named;

@@ -66,49 +66,30 @@ inline constexpr std::string_view kF11{"\0\x85", 2};
 inline constexpr std::string_view kF12{"\0\x86", 2};
 }  // namespace key
 
-// Host side: the key that a window system's key event gives, from the event's name (the
-// web's KeyboardEvent.key: "ArrowUp", "a", "A") and its modifiers (kCtrl, kMeta, kAlt
-// together). A named key's event gives that key whatever the modifiers; otherwise Ctrl
-// with a letter gives its control character, as the BIOS does, and other Ctrl or Meta
-// presses (without Alt) give nothing; a printable ASCII character gives itself. Empty for
-// the rest, which the program never sees.
-std::string KeyOfEvent(std::string_view event, int modifiers);
-// The modifiers of KeyOfEvent, as bits.
-inline constexpr int kCtrl = 1, kMeta = 2, kAlt = 4;
-
-// A named key: the name that input scripts and recordings use, the key as the buffer holds
-// it, and the name that a window system's key event gives it (the web's KeyboardEvent.key;
-// empty where the event gives the key's own character).
+// A named key: the name that input scripts and recordings use, and the key as the buffer
+// holds it.
 struct NamedKey {
   std::string_view name;   // in scripts: "space", "f12"
   std::string_view key;    // as the keyboard buffer holds it
-  std::string_view event;  // the window system's name; empty for the key's character
 };
 
 // Every named key, the keys with a character first. "hash" names "#", which starts a
 // comment in a script.
 inline constexpr NamedKey kNamedKeys[] = {
-    {"space", key::kSpace, ""},         {"enter", key::kEnter, "Enter"},
-    {"esc", key::kEscape, "Escape"},    {"tab", key::kTab, "Tab"},
-    {"backspace", key::kBackspace, "Backspace"}, {"hash", "#", ""},
-    {"up", key::kUp, "ArrowUp"},        {"down", key::kDown, "ArrowDown"},
-    {"left", key::kLeft, "ArrowLeft"},  {"right", key::kRight, "ArrowRight"},
-    {"home", key::kHome, "Home"},       {"end", key::kEnd, "End"},
-    {"pgup", key::kPageUp, "PageUp"},   {"pgdn", key::kPageDown, "PageDown"},
-    {"ins", key::kInsert, "Insert"},    {"del", key::kDelete, "Delete"},
-    {"f1", key::kF1, "F1"},             {"f2", key::kF2, "F2"},
-    {"f3", key::kF3, "F3"},             {"f4", key::kF4, "F4"},
-    {"f5", key::kF5, "F5"},             {"f6", key::kF6, "F6"},
-    {"f7", key::kF7, "F7"},             {"f8", key::kF8, "F8"},
-    {"f9", key::kF9, "F9"},             {"f10", key::kF10, "F10"},
-    {"f11", key::kF11, "F11"},          {"f12", key::kF12, "F12"},
+    {"space", key::kSpace},   {"enter", key::kEnter},   {"esc", key::kEscape},
+    {"tab", key::kTab},       {"backspace", key::kBackspace},{"hash", "#"},
+    {"up", key::kUp},         {"down", key::kDown},     {"left", key::kLeft},
+    {"right", key::kRight},   {"home", key::kHome},     {"end", key::kEnd},
+    {"pgup", key::kPageUp},   {"pgdn", key::kPageDown}, {"ins", key::kInsert},
+    {"del", key::kDelete},    {"f1", key::kF1},         {"f2", key::kF2},
+    {"f3", key::kF3},         {"f4", key::kF4},         {"f5", key::kF5},
+    {"f6", key::kF6},         {"f7", key::kF7},         {"f8", key::kF8},
+    {"f9", key::kF9},         {"f10", key::kF10},       {"f11", key::kF11},
+    {"f12", key::kF12},
 };
 
 // The key of that name, in any case ("Up", "up"); nullptr when none has it.
 const NamedKey* FindKeyByName(std::string_view name);
-// The named key that a window system's key event names exactly ("ArrowUp"); nullptr when
-// none.
-const NamedKey* FindKeyByEvent(std::string_view event);
 // The entry of a key as the buffer holds it; nullptr for a key without a name.
 const NamedKey* FindKeyByBytes(std::string_view key);
 
