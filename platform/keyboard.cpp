@@ -1,5 +1,4 @@
 // The keyboard buffer: the host queues key presses, the program polls or waits.
-#include <cctype>
 #include <deque>
 
 #include "platform/detail/devices.h"
@@ -66,22 +65,5 @@ void PushKey(const std::string& key) {
 }
 
 bool KeyPending() { return !State().pending.empty(); }
-
-const NamedKey* FindKeyByName(std::string_view name) {
-  for (const NamedKey& named : kNamedKeys) {
-    if (named.name.size() != name.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < name.size() && same; ++i)
-      same = std::tolower(static_cast<unsigned char>(name[i])) == named.name[i];
-    if (same) return &named;
-  }
-  return nullptr;
-}
-
-const NamedKey* FindKeyByBytes(std::string_view key) {
-  for (const NamedKey& named : kNamedKeys)
-    if (named.key == key) return &named;
-  return nullptr;
-}
 
 }  // namespace platform

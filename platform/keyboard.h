@@ -66,31 +66,4 @@ inline constexpr std::string_view kF11{"\0\x85", 2};
 inline constexpr std::string_view kF12{"\0\x86", 2};
 }  // namespace key
 
-// A named key: the name that input scripts and recordings use, and the key as the buffer
-// holds it.
-struct NamedKey {
-  std::string_view name;   // in scripts: "space", "f12"
-  std::string_view key;    // as the keyboard buffer holds it
-};
-
-// Every named key, the keys with a character first. "hash" names "#", which starts a
-// comment in a script.
-inline constexpr NamedKey kNamedKeys[] = {
-    {"space", key::kSpace},   {"enter", key::kEnter},   {"esc", key::kEscape},
-    {"tab", key::kTab},       {"backspace", key::kBackspace},{"hash", "#"},
-    {"up", key::kUp},         {"down", key::kDown},     {"left", key::kLeft},
-    {"right", key::kRight},   {"home", key::kHome},     {"end", key::kEnd},
-    {"pgup", key::kPageUp},   {"pgdn", key::kPageDown}, {"ins", key::kInsert},
-    {"del", key::kDelete},    {"f1", key::kF1},         {"f2", key::kF2},
-    {"f3", key::kF3},         {"f4", key::kF4},         {"f5", key::kF5},
-    {"f6", key::kF6},         {"f7", key::kF7},         {"f8", key::kF8},
-    {"f9", key::kF9},         {"f10", key::kF10},       {"f11", key::kF11},
-    {"f12", key::kF12},
-};
-
-// The key of that name, in any case ("Up", "up"); nullptr when none has it.
-const NamedKey* FindKeyByName(std::string_view name);
-// The entry of a key as the buffer holds it; nullptr for a key without a name.
-const NamedKey* FindKeyByBytes(std::string_view key);
-
 }  // namespace platform

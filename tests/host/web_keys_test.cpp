@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "host/script.h"
 #include "host/web/keys.h"
-#include "platform/keyboard.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ TEST(NamedKeys, EventNamesAreUniqueAndNameKeysOfTheBuffer) {
   for (const EventKey& named : kEventKeys) {
     SCOPED_TRACE(std::string(named.event));
     EXPECT_EQ(FindKeyByEvent(named.event), &named);
-    EXPECT_NE(platform::FindKeyByBytes(named.key), nullptr);
+    EXPECT_NE(FindKeyByBytes(named.key), nullptr);
   }
   EXPECT_EQ(FindKeyByEvent(""), nullptr);
 }

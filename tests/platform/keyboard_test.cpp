@@ -1,7 +1,6 @@
 // The keyboard buffer: polls count and take one key, a wait leaves the key pending.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 
 #include "platform/keyboard.h"
@@ -68,24 +67,6 @@ TEST(Keyboard, ResetEmptiesTheBufferAndTheTick) {
   ResetMachine(SvgaProfile());
   EXPECT_FALSE(KeyPending());
   EXPECT_EQ(PollCount(), 0u);
-}
-
-// The named keys: each name and each key once, every key one the buffer takes, and names
-// found in any case.
-TEST(NamedKeys, NamesAndKeysAreUniqueAndFoundBothWays) {
-  for (const NamedKey& named : kNamedKeys) {
-    SCOPED_TRACE(std::string(named.name));
-    EXPECT_EQ(FindKeyByName(named.name), &named);
-    EXPECT_EQ(FindKeyByBytes(named.key), &named);
-    std::string upper(named.name);
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    EXPECT_EQ(FindKeyByName(upper), &named);
-    const bool two = named.key.size() == 2 && named.key[0] == '\0';
-    EXPECT_TRUE(named.key.size() == 1 || two);
-  }
-  EXPECT_EQ(FindKeyByName("f13"), nullptr);
-  EXPECT_EQ(FindKeyByName(""), nullptr);
-  EXPECT_EQ(FindKeyByBytes("a"), nullptr);
 }
 
 }  // namespace
