@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "host/options.h"
+#include "host/numbers.h"
 
 namespace host {
 namespace {
