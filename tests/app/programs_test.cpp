@@ -450,7 +450,7 @@ std::vector<EndCase> EndCases() {
   const auto nothing = [](const fs::path&) {};
   return {
       {"empty folder", false, nothing, KARDO_BIN, "--headless", 1,
-       {"kardo: scorebar.bmp: Unknown type.", std::string("kardo: scorebar.bmp") + kHint},
+       {"kardo: scorebar.bmp: Unknown type. (no such file)", std::string("kardo: scorebar.bmp") + kHint},
        Screen::kGraphicsText, {"d.bmp"}},
       {"missing lv1.txt", true, [](const fs::path& dir) { fs::remove(dir / "lv1.txt"); },
        KARDO_BIN, "--headless", 1,
@@ -467,7 +467,7 @@ std::vector<EndCase> EndCases() {
        {"kardo: VESA not supported"}, Screen::kTextScreen, {"d.bmp"}},
       {"missing artwork file", true, [](const fs::path& dir) { fs::remove(dir / "bALL.bmp"); },
        KARDO_BIN, "--headless", 1,
-       {"kardo: bALL.bmp: Unknown type.", std::string("kardo: bALL.bmp") + kHint},
+       {"kardo: bALL.bmp: Unknown type. (no such file)", std::string("kardo: bALL.bmp") + kHint},
        Screen::kGraphicsText, {"d.bmp"}},
       {"truncated artwork file", true,
        [](const fs::path& dir) { fs::resize_file(dir / "block.bmp", 100); }, KARDO_BIN,
