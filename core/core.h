@@ -167,6 +167,9 @@ int32_t RgbToColor(int16_t r, int16_t g, int16_t b);
 void ColorToRgb(int32_t colour, int16_t& r, int16_t& g, int16_t& b);
 
 // Sprites: a record is width - 1 and height - 1 (16-bit each), then the pixel rows.
+// GetSprite, PutSprite, DrawText and LoadFont below are the primitives; svga::CaptureSprite,
+// svga::DrawSprite, svga::PrintAt and svga::LoadFontFile are their convenience forms for
+// variables held by reference, a std::string and a file name.
 // The pixels are in the mode's pixel form (1, 2 or 4 bytes, little-endian), so a record
 // of w x h pixels takes 4 + w x h x bytes per pixel bytes. The caller owns the storage;
 // the core keeps no reference to it after a call.

@@ -164,13 +164,17 @@ int16_t GetPixelKind();
 void RestoreTextMode();
 
 // The layer's state: the resolution of the mode last set (0 x 0 before any) and its
-// pixel kind (0 = 8-bit palette, 1 = 15-bit, 2 = 16-bit, 3 = 32-bit; PixelKind is the
-// same as GetPixelKind).
+// pixel kind (0 = 8-bit palette, 1 = 15-bit, 2 = 16-bit, 3 = 32-bit). These readers are
+// this library's own; GetPixelKind is the original call for the pixel kind, PixelKind the
+// same value under the state's name.
 int16_t ScreenWidth();
 int16_t ScreenHeight();
 int16_t PixelKind();
 
-// Drawing calls. A sprite array is caller-owned storage for one sprite record, used from
+// Drawing calls: the convenience forms of the graphics core's calls (core::GetSprite,
+// core::PutSprite, core::DrawText, core::LoadFont), taking the caller's variables by
+// reference, a std::string and a file name. Both names of each pair are the original
+// program's and do the same. A sprite array is caller-owned storage for one sprite record, used from
 // its first element: width - 1 and height - 1 as 16-bit words, then the rows of pixels in
 // the mode's pixel form (1, 2 or 4 bytes a pixel, by pixel kind). A record of w x h pixels
 // takes 4 + w x h x bytes per pixel bytes.

@@ -688,3 +688,18 @@ TEST_F(ExampleTest, TheReadmesSmallestProgramDrawsItsBoxAndText) {
 }
 
 }  // namespace
+
+namespace {
+
+// The smallest program of host/program.h's comment, built from the header as it stands.
+TEST_F(ExampleTest, TheProgramHeadersSampleBuildsAndDraws) {
+  Picture dump;
+  ASSERT_EQ(RunScripted(PROGRAM_H_SAMPLE_BIN, "", "", dump), 0) << err_;
+  ASSERT_EQ(dump.width, 320);
+  EXPECT_EQ(dump.Index(10, 10), 14);
+  EXPECT_EQ(dump.Index(100, 50), 14);
+  EXPECT_EQ(dump.Index(101, 50), 0);
+  EXPECT_EQ(dump.Index(9, 10), 0);
+}
+
+}  // namespace
