@@ -7,9 +7,12 @@
 //
 // A mode is set by resolution and depth (SetVesaMode or one of the SetModeWxH entries);
 // drawing then goes through the graphics core (core/core.h) and these calls, and the
-// program returns to the text screen with RestoreTextMode before it ends. Nothing here
-// reports an error by a result: the few fatal conditions (no VBE BIOS, no such mode) end
-// the program with a line on the text screen.
+// program returns to the text screen with RestoreTextMode before it ends. The original
+// calls report no error by a result: the few fatal conditions (no VBE BIOS, no such mode)
+// end the program with a line on the text screen. This library adds the calls that ask
+// first (Modes, HasMode, TrySetMode with LastModeError), the palette (SetPalette,
+// GetPalette) and overloads that take literals where the original calls change the
+// caller's variables.
 #pragma once
 
 #include <cstddef>
