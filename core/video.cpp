@@ -8,7 +8,7 @@
 #include "platform/bytes.h"
 #include "platform/interrupts.h"
 #include "platform/machine.h"
-#include "platform/video.h"
+#include "platform/video_memory.h"
 
 namespace core {
 

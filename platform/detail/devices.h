@@ -51,7 +51,7 @@ uint8_t* RomBytes(uint16_t offset, uint32_t length);
 constexpr uint16_t kRomSegment = 0xC000;
 constexpr uint16_t kVideoSegment = 0xA000;
 
-// The VGA DAC and status register (vga_dac.cpp).
+// The VGA DAC and status register (ports.cpp).
 // Power-on: the default palette, indexes 0, no retrace reads counted.
 void ResetDac();
 // The default palette of a mode set: the sixteen text colours, a grey ramp, nine hue
@@ -86,7 +86,7 @@ uint8_t* ResolveWritable(uint16_t segment, uint16_t offset, uint32_t length);
 // The handler behind a code address made by CodeAddress, or nullptr.
 MouseHandler HandlerAt(uint16_t segment, uint16_t offset);
 
-// The built-in null host (null_host.cpp): its virtual clock starts over.
+// The built-in null host (host.cpp): its virtual clock starts over.
 void ResetNullHost();
 
 // The carry bit of FLAGS, set by DOS on an error.

@@ -6,7 +6,7 @@
 
 #include "platform/console.h"
 #include "platform/rom_fonts.h"
-#include "platform/video.h"
+#include "platform/video_memory.h"
 #include "platform_test_support.h"
 
 namespace {
