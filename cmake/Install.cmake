@@ -101,6 +101,7 @@ set(KARDO_PUBLIC_HEADERS
   platform/ports.h
   platform/rom_fonts.h
   platform/timer.h
+  platform/vbe.h
   platform/video_memory.h
   core/core.h
   core/pixel_form.h

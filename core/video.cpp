@@ -8,6 +8,7 @@
 #include "platform/bytes.h"
 #include "platform/interrupts.h"
 #include "platform/machine.h"
+#include "platform/vbe.h"
 #include "platform/video_memory.h"
 
 namespace core {
@@ -16,14 +17,14 @@ using namespace detail;
 
 namespace {
 
-// Offsets of the fields of the VBE answers that the core reads.
-constexpr int kTotalMemory = 0x12;     // controller information: 64 KB blocks
-constexpr int kWinGranularity = 0x04;  // mode information, from here on
-constexpr int kBytesPerScanLine = 0x10;
-constexpr int kXResolution = 0x12;
-constexpr int kYResolution = 0x14;
-constexpr int kBitsPerPixel = 0x19;
-constexpr int kNumberOfImagePages = 0x1D;
+// The fields of the VBE answers that the core reads.
+using platform::controller_info::kTotalMemory;
+using platform::mode_info::kBitsPerPixel;
+using platform::mode_info::kBytesPerScanLine;
+using platform::mode_info::kNumberOfImagePages;
+using platform::mode_info::kWinGranularity;
+using platform::mode_info::kXResolution;
+using platform::mode_info::kYResolution;
 
 uint16_t CurrentVbeMode() {
   Registers in = NewRegisters();

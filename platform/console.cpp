@@ -12,7 +12,7 @@
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/rom_fonts.h"
-#include "platform/video_memory.h"
+#include "platform/vbe.h"
 
 namespace platform {
 namespace {

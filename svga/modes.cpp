@@ -11,19 +11,20 @@
 #include "platform/interrupts.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/vbe.h"
 #include "svga/svga.h"
 
 namespace svga {
 namespace {
 
-// Where the fields that the search reads lie in the VBE mode information block.
-constexpr int kXResolution = 0x12;
-constexpr int kYResolution = 0x14;
-constexpr int kBitsPerPixel = 0x19;
-constexpr int kMemoryModel = 0x1B;
-constexpr int kRedMaskSize = 0x1F;
-constexpr int kGreenMaskSize = 0x21;
-constexpr int kBlueMaskSize = 0x23;
+// The fields of the VBE mode information that the search reads.
+using platform::mode_info::kBitsPerPixel;
+using platform::mode_info::kBlueMaskSize;
+using platform::mode_info::kGreenMaskSize;
+using platform::mode_info::kMemoryModel;
+using platform::mode_info::kRedMaskSize;
+using platform::mode_info::kXResolution;
+using platform::mode_info::kYResolution;
 
 // The VBE mode numbers searched, both ends included.
 constexpr uint16_t kFirstMode = 0x100;

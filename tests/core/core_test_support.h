@@ -14,6 +14,7 @@
 #include "core/core.h"
 #include "core/detail/steps.h"
 #include "platform/machine.h"
+#include "platform/vbe.h"
 #include "platform/video_memory.h"
 
 namespace core_test {

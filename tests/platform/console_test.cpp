@@ -6,6 +6,7 @@
 
 #include "platform/console.h"
 #include "platform/rom_fonts.h"
+#include "platform/vbe.h"
 #include "platform/video_memory.h"
 #include "platform_test_support.h"
 

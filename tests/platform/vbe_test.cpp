@@ -10,6 +10,7 @@
 #include "platform/machine.h"
 #include "platform/ports.h"
 #include "platform/rom_fonts.h"
+#include "platform/vbe.h"
 #include "platform/video_memory.h"
 #include "platform_test_support.h"
 
