@@ -93,6 +93,7 @@ set(KARDO_PUBLIC_HEADERS
   platform/bytes.h
   platform/console.h
   platform/files.h
+  platform/real_files.h
   platform/host.h
   platform/interrupts.h
   platform/keyboard.h
