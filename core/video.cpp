@@ -179,12 +179,12 @@ void SetVideoMode(int16_t mode) {
       SetVbeMode(number);
     }
     const uint8_t* info = v.ModeInfoBlock;
-    v.BytesPerLine = static_cast<int16_t>(Word(info, kBytesPerScanLine));
-    v.ModeWidth = static_cast<int16_t>(Word(info, kXResolution));
-    v.ModeHeight = static_cast<int16_t>(Word(info, kYResolution));
+    v.BytesPerLine = static_cast<int16_t>(platform::Load16(info + kBytesPerScanLine));
+    v.ModeWidth = static_cast<int16_t>(platform::Load16(info + kXResolution));
+    v.ModeHeight = static_cast<int16_t>(platform::Load16(info + kYResolution));
     v.BitsPerPixel = info[kBitsPerPixel];
     v.LastPage = info[kNumberOfImagePages];
-    v.GranularityShift = GranularityShiftFor(Word(info, kWinGranularity));
+    v.GranularityShift = GranularityShiftFor(platform::Load16(info + kWinGranularity));
   }
   if (already_current) {
     // No mode set took place, so nothing has put the display start back to the top:
@@ -225,7 +225,7 @@ void ShowPage(int16_t page) {
 int16_t GetBytesPerLine() { return State().video.BytesPerLine; }
 int16_t GetScreenHeight() { return State().video.ModeHeight; }
 int32_t GetVideoMemorySize() {
-  return static_cast<int32_t>(uint32_t{Word(State().video.controller_info, kTotalMemory)} << 16);
+  return static_cast<int32_t>(uint32_t{platform::Load16(State().video.controller_info + kTotalMemory)} << 16);
 }
 int16_t GetActivePage() { return State().video.ActivePage; }
 int16_t GetLastPage() { return State().video.LastPage; }

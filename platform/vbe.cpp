@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/bytes.h"
 #include "platform/console.h"
 #include "platform/detail/devices.h"
 #include "platform/host.h"
@@ -15,8 +16,6 @@
 namespace platform {
 namespace {
 
-using detail::Put16;
-using detail::Put32;
 using detail::S16;
 using detail::U16;
 using namespace mode_info;
@@ -37,8 +36,8 @@ constexpr uint32_t kRomSize = 0x10000;
 
 // Stores a far pointer to `offset` in the ROM: the offset, then the ROM's segment.
 void PutFar(uint8_t* at, uint16_t offset) {
-  Put16(at, offset);
-  Put16(at + 2, detail::kRomSegment);
+  Store16(at, offset);
+  Store16(at + 2, detail::kRomSegment);
 }
 
 // The geometry of what the adapter shows.
@@ -97,9 +96,9 @@ void BuildRom(VideoBiosState& s) {
   const size_t room = (kRomSize - kRomModeList) / 2 - 1;
   size_t n = 0;
   for (; n < modes.size() && n < room; ++n) {
-    Put16(s.rom.data() + kRomModeList + 2 * n, modes[n].number);
+    Store16(s.rom.data() + kRomModeList + 2 * n, modes[n].number);
   }
-  Put16(s.rom.data() + kRomModeList + 2 * n, 0xFFFF);
+  Store16(s.rom.data() + kRomModeList + 2 * n, 0xFFFF);
 }
 
 uint32_t PackedLineBytes(const ModeEntry& m) {
@@ -153,17 +152,17 @@ void FillModeInfo(const ModeEntry& m, uint8_t* b) {
   // Supported (only when a page fits), optional information present, BIOS teletype
   // output, colour, graphics. There is no linear frame buffer: bit 7 stays clear.
   const uint16_t attributes = static_cast<uint16_t>((fit >= 1 ? 0x01 : 0x00) | 0x1E);
-  Put16(b + kModeAttributes, attributes);
+  Store16(b + kModeAttributes, attributes);
   b[kWinAAttributes] = 0x07;  // window A: exists, readable, writable
   b[kWinBAttributes] = 0x00;  // window B: not present
-  Put16(b + kWinGranularity, m.granularity_kb);
-  Put16(b + kWinSize, 64);
-  Put16(b + kWinASegment, detail::kVideoSegment);
-  Put16(b + kWinBSegment, 0);
-  Put32(b + kWinFuncPtr, 0);  // no far window function: callers use 4F05h
-  Put16(b + kBytesPerScanLine, EntryBytesPerLine(m));
-  Put16(b + kXResolution, m.width);
-  Put16(b + kYResolution, m.height);
+  Store16(b + kWinGranularity, m.granularity_kb);
+  Store16(b + kWinSize, 64);
+  Store16(b + kWinASegment, detail::kVideoSegment);
+  Store16(b + kWinBSegment, 0);
+  Store32(b + kWinFuncPtr, 0);  // no far window function: callers use 4F05h
+  Store16(b + kBytesPerScanLine, EntryBytesPerLine(m));
+  Store16(b + kXResolution, m.width);
+  Store16(b + kYResolution, m.height);
   b[kXCharSize] = 8;  // the teletype draws 8 x 8 characters
   b[kYCharSize] = 8;
   b[kNumberOfPlanes] = m.memory_model == 3 ? 4 : 1;
@@ -256,13 +255,13 @@ void ControllerInformation(Registers& r) {
   }
   const AdapterProfile& p = CurrentProfile();
   std::memcpy(b + controller_info::kSignature, "VESA", 4);
-  Put16(b + controller_info::kVersion, p.vbe_version);
+  Store16(b + controller_info::kVersion, p.vbe_version);
   PutFar(b + controller_info::kOemString, kRomOemString);
-  Put32(b + controller_info::kCapabilities, 0);  // capabilities: a fixed 6-bit DAC
+  Store32(b + controller_info::kCapabilities, 0);  // capabilities: a fixed 6-bit DAC
   PutFar(b + controller_info::kModeList, kRomModeList);
-  Put16(b + controller_info::kTotalMemory, static_cast<uint16_t>(std::min<uint32_t>(p.memory_bytes >> 16, 0xFFFF)));
+  Store16(b + controller_info::kTotalMemory, static_cast<uint16_t>(std::min<uint32_t>(p.memory_bytes >> 16, 0xFFFF)));
   if (p.vbe_version >= 0x0200) {
-    Put16(b + controller_info::kOemSoftwareRevision, 0x0100);
+    Store16(b + controller_info::kOemSoftwareRevision, 0x0100);
     PutFar(b + controller_info::kOemVendorName, kRomVendorName);
     PutFar(b + controller_info::kOemProductName, kRomProductName);
     PutFar(b + controller_info::kOemProductRevision, kRomProductRevision);

@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/bytes.h"
 #include "platform/interrupts.h"
 
 namespace platform::detail {
@@ -92,9 +91,6 @@ void ResetNullHost();
 // The carry bit of FLAGS, set by DOS on an error.
 constexpr int16_t kCarryFlag = 0x0001;
 
-// Little-endian stores into interrupt buffers.
-inline void Put16(uint8_t* p, uint16_t v) { Store16(p, v); }
-inline void Put32(uint8_t* p, uint32_t v) { Store32(p, v); }
 // A register's bits as unsigned, and the low 16 bits of a value as a register.
 inline uint16_t U16(int16_t v) { return static_cast<uint16_t>(v); }
 inline int16_t S16(uint32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
