@@ -67,6 +67,12 @@ std::vector<Fault> Faults() {
   const std::string in_play =
       "i=0; while [ \"$(cat t.csv 2>/dev/null | wc -l)\" -lt 3 ] && [ $i -lt 200 ]; do "
       "sleep 0.05; i=$((i+1)); done; ";
+  // Waits until no SIGHUP or SIGINT is pending for the background job (the kernel has
+  // dropped the signal as ignored, or it has been taken), at most ten seconds.
+  const std::string dealt_with =
+      "i=0; while [ $i -lt 1000 ]; do "
+      "set -- $(awk '/^(SigPnd|ShdPnd):/ { print $2 }' /proc/$!/status); "
+      "[ $(( (0x$1 | 0x$2) & 3 )) -eq 0 ] && break; sleep 0.01; i=$((i+1)); done; ";
   const std::string play = "{kardo} --headless --script s.txt --ticks 8000";
   return {
       // A device that takes nothing.
@@ -113,10 +119,10 @@ std::vector<Fault> Faults() {
        "mkfifo p && { head -c 1 p >/dev/null & } && exec " + play + " --record p", 1,
        "kardo: p: Broken pipe; the recording stops {stop}", {"p"}},
       // SIGHUP ignored by nohup and SIGINT by the shell for a background job stay ignored:
-      // only the SIGTERM after them ends the run.
+      // only the SIGTERM after them ends the run, sent once neither of them is pending.
       {"nohup",
        "nohup {kardo} --headless --script s.txt --ticks 4000000000 --trace t.csv & " +
-           in_play + "kill -HUP $!; kill -INT $!; sleep 0.3; kill -TERM $!; wait $!",
+           in_play + "kill -HUP $!; kill -INT $!; " + dealt_with + "kill -TERM $!; wait $!",
        128 + SIGTERM, "kardo: ended by SIGTERM", {"t.csv"}, false, 0, "t.csv"},
       // Empty names name nothing.
       {"empty --level", "{kardo} --headless --level ''", 2,
