@@ -334,6 +334,14 @@ TEST_F(FaultTest, EachFaultGivesItsExitCodeLineAndFilesLeft) {
     if (!fault.whole.empty()) {
       const std::string text = ReadFile(dir_ / fault.whole);
       EXPECT_TRUE(!text.empty() && text.back() == '\n') << fault.whole << " ends in a cut line";
+      // Where the line names the tick an output stops at, that is its last line's.
+      std::smatch stop;
+      if (std::regex_search(first, stop, std::regex("stops at tick ([0-9]+)$")) &&
+          text.size() >= 2) {
+        const size_t last = text.rfind('\n', text.size() - 2) + 1;
+        EXPECT_EQ(stop[1].str(), text.substr(last, text.find_first_of(", ", last) - last))
+            << fault.whole;
+      }
     }
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
     if (fault.max_rss_mb > 0) {
