@@ -485,6 +485,31 @@ const cases = {
     await page.close();
   },
 
+  // Every named key that the page takes arrives as itself: the recording names each key the
+  // game was given, and the pause screen acts on none of them but q. (F12 is the page's
+  // screenshot.)
+  async NamedKeysArriveAsThemselves(browser) {
+    const opened = await Open(browser, "");
+    const { page } = opened;
+    await Play(opened);
+    await WaitForPauseScreen(page, DecodeBmp(Native({ args: ["--ticks", "40"] }).dump));
+    const pressed = ["Enter", "Escape", "Tab", "Backspace", "ArrowUp", "ArrowDown", "ArrowLeft",
+                     "ArrowRight", "Home", "End", "PageUp", "PageDown", "Insert", "Delete",
+                     "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "q"];
+    const names = ["enter", "esc", "tab", "backspace", "up", "down", "left", "right", "home",
+                   "end", "pgup", "pgdn", "ins", "del", "f1", "f2", "f3", "f4", "f5", "f6", "f7",
+                   "f8", "f9", "f10", "f11", "q"];
+    for (const key of pressed) await page.keyboard.press(key);
+    await WaitFor(page, () => window.kardoPage.state === "ended", "the end after q");
+    await page.click("#record");
+    const recording = (await WaitForDownload(opened.downloads, "kardo-input.txt")).toString();
+    const keys = recording.split("\n").map((line) => line.split(" "))
+      .filter((words) => words.length === 3 && words[1] === "key").map((words) => words[2]);
+    assert.deepEqual(keys, names);
+    assert.deepEqual(opened.log.errors, []);
+    await page.close();
+  },
+
   // A level of one's own: a bad one shows the game's fatal report as the native program
   // shows it; the original level can be played again after it.
   async OwnLevel(browser) {
