@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <iterator>
 #include <string>
 #include <utility>
-
-#include "platform/keyboard.h"
 
 namespace host {
 namespace {
@@ -95,7 +94,7 @@ TEST(ScriptLine, EveryKeyNameIsItsOwnKeyBothWays) {
       {"f9", scan(0x43)},     {"f10", scan(0x44)},    {"f11", scan(0x85)},
       {"f12", scan(0x86)},
   };
-  EXPECT_EQ(std::size(platform::kNamedKeys), std::size(expected))
+  EXPECT_EQ(std::size(kNamedKeys), std::size(expected))
       << "a key name without its expected key here";
   for (const auto& [name, key] : expected) {
     SCOPED_TRACE(name);
@@ -194,6 +193,24 @@ TEST(Script, FormatsEventsInTheScriptForm) {
   EXPECT_EQ(FormatEvent(Mouse(0, 160, 100)), "0 mouse 160 100");
   EXPECT_EQ(FormatEvent(Mouse(0, 160, 100, 1)), "0 mouse 160 100 1");
   EXPECT_EQ(FormatEvent(Close(60)), "60 close");
+}
+
+// The named keys: each name and each key once, every key one the buffer takes, and names
+// found in any case.
+TEST(NamedKeys, NamesAndKeysAreUniqueAndFoundBothWays) {
+  for (const NamedKey& named : kNamedKeys) {
+    SCOPED_TRACE(std::string(named.name));
+    EXPECT_EQ(FindKeyByName(named.name), &named);
+    EXPECT_EQ(FindKeyByBytes(named.key), &named);
+    std::string upper(named.name);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(FindKeyByName(upper), &named);
+    const bool two = named.key.size() == 2 && named.key[0] == '\0';
+    EXPECT_TRUE(named.key.size() == 1 || two);
+  }
+  EXPECT_EQ(FindKeyByName("f13"), nullptr);
+  EXPECT_EQ(FindKeyByName(""), nullptr);
+  EXPECT_EQ(FindKeyByBytes("a"), nullptr);
 }
 
 }  // namespace
