@@ -9,7 +9,7 @@
 #include "platform/files.h"
 #include "platform/mouse_driver.h"
 #include "platform/ports.h"
-#include "platform/video.h"
+#include "platform/vbe.h"
 #include "svga/svga.h"
 #include "tests/svga/svga_fixture.h"
 
