@@ -278,23 +278,32 @@ void LoadArtwork() {
 // address for the open and one for the read. An item that is not a whole decimal number
 // counts by the number it starts with, rounded to the nearest integer (halves to even),
 // and an item with no number at all reads as 0: "2.5" gives 2, "7x" gives 7, "abc" 0.
-void LoadLevel() {
+FieldRead ReadField(int16_t file, FieldCodes& codes) {
+  FieldRead read;
+  try {
+    for (; read.count < kFieldRows * kFieldColumns; ++read.count)
+      codes[read.count / kFieldColumns][read.count % kFieldColumns] = platform::InputInteger(file);
+  } catch (const platform::RunErrorRaised& raised) {
+    read.failed = true;
+    read.error = raised.error;
+  }
+  return read;
+}
+
+void LoadLevel(const std::string& level) {
   GameState& s = kardo.state;
   const int16_t file = platform::FreeFile();
   try {
-    platform::OpenForInput("lv1.txt", file);
+    platform::OpenForInput(level, file);
   } catch (const platform::RunErrorRaised& raised) {
     platform::ReportUnhandledError(raised.error, "KARDO", kOpenLevelAddress);
   }
-  for (int16_t r = 0; r < kFieldRows; ++r) {
-    for (int16_t c = 0; c < kFieldColumns; ++c) {
-      try {
-        s.Grid[r][c] = platform::InputInteger(file);
-      } catch (const platform::RunErrorRaised& raised) {
-        platform::ReportUnhandledError(raised.error, "KARDO", kReadLevelAddress);
-      }
-    }
-  }
+  FieldCodes codes;
+  const FieldRead read = ReadField(file, codes);
+  // The cells read before a fault are in the field when the report ends the program.
+  for (int16_t n = 0; n < read.count; ++n)
+    s.Grid[n / kFieldColumns][n % kFieldColumns] = codes[n / kFieldColumns][n % kFieldColumns];
+  if (read.failed) platform::ReportUnhandledError(read.error, "KARDO", kReadLevelAddress);
   platform::CloseFile(file);
 }
 
@@ -586,7 +595,7 @@ void FrameLoop() {
   }
 }
 
-void GameStart() {
+void GameStart(const std::string& level) {
   GameState& s = kardo.state;
   core::SetTransparentColor(0);
   s.CapsuleCount = kSlots;
@@ -602,7 +611,7 @@ void GameStart() {
   LoadArtwork();
   s.BallsLeft = 200;
   mouse::MouseUpdate();
-  LoadLevel();
+  LoadLevel(level);
   s.BallX = mouse::MouseX();
   s.BallY = kBallStartY;
   s.BallDX = 1;
