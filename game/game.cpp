@@ -409,6 +409,9 @@ void HitBrick() {
   }
 }
 
+namespace {
+// The ball is lost: one ball less, the pause screen until space, then the ball waits on
+// the paddle and leaves in direction NewDir.
 void LoseBall(const int16_t& NewDir) {
   GameState& s = kardo.state;
   s.BallsLeft = static_cast<int16_t>(s.BallsLeft - 1);
@@ -422,6 +425,7 @@ void LoseBall(const int16_t& NewDir) {
   s.BallY = kBallStartY;
   s.BallDir = NewDir;
 }
+}  // namespace
 
 void StepDownRight() {
   GameState& s = kardo.state;
@@ -507,6 +511,8 @@ void UpdateCapsules() {
   }
 }
 
+namespace {
+// The speed keys "4", "6" and "s", shared by play and the pause screen.
 void SpeedKey(const char* key) {
   GameState& s = kardo.state;
   if (std::strcmp(key, "4") == 0) {
@@ -521,6 +527,7 @@ void SpeedKey(const char* key) {
   }
 }
 
+// The keys of a frame of play: "q" ends the game, the speed keys act.
 void PlayKeys() {
   const std::string key = platform::PollKey();
   if (key == "q") {
@@ -530,6 +537,7 @@ void PlayKeys() {
   }
   if (key == "4" || key == "6" || key == "s") SpeedKey(key.c_str());
 }
+}  // namespace
 
 void PauseScreen() {
   GameState& s = kardo.state;
@@ -583,7 +591,9 @@ void PlayFrame() {
   core::ShowPage(s.Page);
 }
 
-void FrameLoop() {
+namespace {
+// Frames of play over pages 1 to 4, each paced by Speed; never returns.
+[[noreturn]] void FrameLoop() {
   GameState& s = kardo.state;
   for (;;) {
     for (int16_t page = 1; page <= 4; ++page) {
@@ -594,6 +604,7 @@ void FrameLoop() {
     }
   }
 }
+}  // namespace
 
 void GameStart(const std::string& level) {
   GameState& s = kardo.state;

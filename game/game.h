@@ -58,11 +58,8 @@ inline constexpr const char* kLevelName = "lv1.txt";
 // The program's entry, playing the level in the file `level`; never returns (the program
 // ends through platform::EndProgram).
 [[noreturn]] void GameStart(const std::string& level = kLevelName);
-// Frames of play over pages 1 to 4, each paced by Speed; never returns.
-[[noreturn]] void FrameLoop();
 // One frame of play on page State().Page, without the observer and without pacing.
 void PlayFrame();
-void PlayKeys();
 void LoadArtwork();
 // Reads the field from the file `level` into Grid. A file that cannot be opened or read, or
 // that is short or holds a number outside -32768..32767, ends the program with the
@@ -96,14 +93,9 @@ void StepDownLeft();
 void StepUpRight();
 void StepUpLeft();
 void HitBrick();
-// The ball is lost: one ball less, the pause screen until space, then the ball waits on
-// the paddle and leaves in direction NewDir.
-void LoseBall(const int16_t& NewDir);
 void DrawPaddleAndStatus();
 void UpdateCapsules();
 void PauseScreen();
-// The speed keys "4", "6" and "s", shared by play and the pause screen.
-void SpeedKey(const char* key);
 // The frame period that Speed gives: 1 ms + Speed / 10 microseconds.
 uint32_t FramePeriodMicros();
 

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Keeps the layers honest: calls go downwards only, and SDL appears only in host/.
-# Each layer may include its own headers and those of the layers below it.
+# Each layer may include its own headers and those of the layers below it; its folders
+# (detail/, and host/'s sdl/ and web/) are held to the same rule. A detail/ header is never installed, so no public header
+# (a layer's own folder) includes one, and neither do the programs (app/) and the examples,
+# which are built against the installed headers too.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -25,8 +28,14 @@ for layer in platform core mouse svga imaging game editor host; do
     case " $ok " in *" $inc "*) ;; *)
       echo "$file:$line: $layer must not include $inc/ ($text)"; status=1 ;;
     esac
-  done < <(grep -n '#[[:space:]]*include' $layer/*.h $layer/*.cpp 2>/dev/null)
+  done < <(grep -rHn --include='*.h' --include='*.cpp' '#[[:space:]]*include' $layer 2>/dev/null)
 done
+detail='#[[:space:]]*include[[:space:]]*"[a-z_]*/detail/'
+hits=$(grep -lE "$detail" platform/*.h core/*.h mouse/*.h svga/*.h imaging/*.h game/*.h \
+         editor/*.h host/*.h 2>/dev/null)
+if [ -n "$hits" ]; then echo "a public header includes a detail/ header: $hits"; status=1; fi
+hits=$(grep -rlE "$detail" app examples 2>/dev/null)
+if [ -n "$hits" ]; then echo "a program includes a detail/ header: $hits"; status=1; fi
 # SDL only in host/ (and benchmarks, where it is a peer to measure against); the programs
 # and the examples reach the window through host/program.h.
 hits=$(grep -rlE '#[[:space:]]*include[[:space:]]*[<"]SDL' platform core mouse svga imaging game editor app examples 2>/dev/null)
