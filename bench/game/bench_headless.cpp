@@ -6,12 +6,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "app/app_trace.h"
-#include "bench/bench_support.h"  // ScratchDirectory
+#include "bench/bench_support.h"
 #include "game/game.h"
 #include "host/program.h"
 
@@ -51,23 +50,6 @@ void RunGame(benchmark::State& bench, bool traced) {
   bench.SetItemsProcessed(static_cast<int64_t>(bench.iterations()) * kTicks);
 }
 
-// Keeps the fastest turn of each benchmark, in processor time of the whole process
-// (the trace's flusher thread included), while printing as usual. Processor time, because
-// on a shared machine the real time of the same run swings by a fifth.
-class FastestReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-      const double time = run.cpu_accumulated_time / static_cast<double>(run.iterations);
-      double& best = fastest[run.run_name.function_name];
-      if (best == 0 || time < best) best = time;
-    }
-  }
-  std::map<std::string, double> fastest;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,7 +76,9 @@ int main(int argc, char** argv) {
   }
 
   benchmark::Initialize(&argc, argv);
-  FastestReporter reporter;
+  // Processor time of the whole process (the trace's flusher thread included): on a shared
+  // machine the real time of the same run swings by a fifth.
+  bench::FastestReporter reporter(bench::FastestReporter::kProcessorTime);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double plain = reporter.fastest["headless game"];
   const double traced = reporter.fastest["headless game with --trace"];

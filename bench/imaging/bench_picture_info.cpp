@@ -17,21 +17,8 @@
 
 namespace {
 
-const char kWriter[] = R"(
-from PIL import Image
-w, h = 1024, 768
-image = Image.new("RGB", (w, h))
-image.putdata([((x * 255 // w + (x * y) % 7 * 3) % 256,
-                (y * 255 // h + (x ^ y) % 5 * 4) % 256,
-                ((x + y) * 128 // (w + h) + ((x // 16 + y // 16) % 2) * 90) % 256)
-               for y in range(h) for x in range(w)])
-image.save("true.bmp")
-picture = image.quantize(colors=256)
-picture.save("eight.bmp")
-picture.save("picture.gif")
-picture.save("picture.pcx")
-)";
-
+// bench/imaging/bench_pictures.py's picture in 24 bits (true.bmp) and reduced to 256
+// colours (the others).
 struct File {
   const char* name;
   int16_t depth;  // of the mode the reader draws it in
@@ -102,15 +89,8 @@ int main(int argc, char** argv) {
   // The emulated PC reads its files from the current directory.
   const bench::ScratchDirectory scratch;
   if (!scratch.ok()) return 1;
-  const std::string script = scratch.path() + "/write_pictures.py";
-  if (std::FILE* out = std::fopen(script.c_str(), "w")) {
-    std::fputs(kWriter, out);
-    std::fclose(out);
-  }
-  if (std::system(("/usr/bin/python3 " + script).c_str()) != 0) {
-    std::fprintf(stderr, "Pillow could not write the benchmark pictures\n");
+  if (!bench::WritePictures(1024, 768, {"true.bmp", "eight.bmp", "picture.gif", "picture.pcx"}))
     return 1;
-  }
 
   for (const File& file : kFiles) {
     const std::string name = file.name;
