@@ -80,9 +80,7 @@ int main(int argc, char** argv) {
     imaging::ResetReaders();
     game::ResetGame();
   };
-  program.main = [] {
-    game::GameStart(kardo.level.empty() ? game::kLevelName : kardo.level);
-  };
+  program.main = [] { game::GameStart(kardo.level.empty() ? game::kLevelName : kardo.level); };
   program.finish = [] { app::CloseTrace(); };
   return host::RunMain(argc, argv, program);
 }

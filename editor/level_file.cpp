@@ -38,8 +38,8 @@ LevelFile ReadLevelFile(const std::string& path, const std::string& shown) {
     level.problem = shown + ": number " + std::to_string(level.count + 1) +
                     " is outside -32768..32767; the field stops before it";
   } else if (read.failed) {
-    level.problem = shown + " holds " + std::to_string(level.count) +
-                    " numbers of 195; the rest is empty";
+    level.problem =
+        shown + " holds " + std::to_string(level.count) + " numbers of 195; the rest is empty";
   } else {
     // One byte more than is kept shows a tail beyond the limit without holding it.
     level.tail = platform::InputRest(file, kTailLimit + 1);

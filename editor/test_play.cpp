@@ -90,7 +90,6 @@ class PlayFile {
   std::string path_;   // its name while it has one
 };
 
-
 }  // namespace
 
 void SweepPlayFiles() {

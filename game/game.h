@@ -68,9 +68,9 @@ void LoadLevel(const std::string& level = kLevelName);
 
 // How far a read of a level's field came.
 struct FieldRead {
-  int16_t count = 0;                // numbers read into the field, 0..195
-  bool failed = false;              // a number could not be read (count is less than 195)
-  platform::RunError error{};       // why, when it failed
+  int16_t count = 0;           // numbers read into the field, 0..195
+  bool failed = false;         // a number could not be read (count is less than 195)
+  platform::RunError error{};  // why, when it failed
 };
 // Reads the field's numbers from the text file open as `file`, row after row from the top
 // left, as the game takes them (platform::InputInteger), until the field is full or a

@@ -37,7 +37,8 @@ void CaptureText(DisplayImage& image) {
   image.height = 400;
   image.bits = 8;
   for (int i = 0; i < 16; ++i)
-    for (int c = 0; c < 3; ++c) image.palette[i][c] = platform::WidenDacComponent(kTextColours[i][c]);
+    for (int c = 0; c < 3; ++c)
+      image.palette[i][c] = platform::WidenDacComponent(kTextColours[i][c]);
   image.pixels.assign(640u * 400u, 0);
   // A 40-column screen shows its characters twice as wide.
   const int columns = text.columns == 40 ? 40 : 80;
@@ -68,7 +69,8 @@ void CaptureGraphics(const platform::DisplayInfo& display, DisplayImage& image) 
   image.bits = palette ? 8 : 24;
   const uint8_t* dac = platform::DacRegisters();
   for (int i = 0; i < 256; ++i)
-    for (int c = 0; c < 3; ++c) image.palette[i][c] = platform::WidenDacComponent(dac[i * 3 + c] & 63);
+    for (int c = 0; c < 3; ++c)
+      image.palette[i][c] = platform::WidenDacComponent(dac[i * 3 + c] & 63);
   const size_t out_row = static_cast<size_t>(image.width) * (image.bits / 8);
   image.pixels.assign(out_row * image.height, 0);
   std::vector<uint8_t> row(static_cast<size_t>(image.width) * bytes_per_pixel);

@@ -67,8 +67,7 @@ inline void PutBmpHeader(uint8_t* header, int32_t width, int32_t height, uint16_
 // to the top of its byte and the low bits stay zero, so 16-bit white is F8h, FCh, F8h
 // rather than FFh; the top bit of a 15-bit pixel is left out. 24- and 32-bit pixels hold
 // blue, green and red in their first three bytes. Other depths write nothing.
-inline void StoredRowToBgr24(const uint8_t* in, uint8_t* out, uint32_t width,
-                             int bits_per_pixel) {
+inline void StoredRowToBgr24(const uint8_t* in, uint8_t* out, uint32_t width, int bits_per_pixel) {
   switch (bits_per_pixel) {
     case 15:
       for (uint32_t x = 0; x < width; ++x, in += 2, out += 3) {
@@ -92,8 +91,7 @@ inline void StoredRowToBgr24(const uint8_t* in, uint8_t* out, uint32_t width,
       for (uint32_t x = 0; x < width; ++x, in += step, out += 3) std::memcpy(out, in, 3);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -42,14 +42,10 @@ bool DosWrite(int16_t handle, const platform::PinnedBuffer& buffer, uint32_t cou
 // The bits per stored pixel of a pixel kind: 15, 16 or 32; 8 in palette modes.
 int BitsOfKind(int16_t kind) {
   switch (kind) {
-    case 1:
-      return 15;
-    case 2:
-      return 16;
-    case 3:
-      return 32;
-    default:
-      return 8;
+    case 1: return 15;
+    case 2: return 16;
+    case 3: return 32;
+    default: return 8;
   }
 }
 

@@ -68,7 +68,8 @@ TEST_P(SamePicture, FromTheKeyTheDumpAndTheLibrary) {
   svga::SaveScreenBmp(library);
 
   const std::vector<uint8_t> from_key = ReadAll(key);
-  const size_t row_bytes = (static_cast<size_t>(kind.width) * (kind.depth == 8 ? 1 : 3) + 3) & ~size_t{3};
+  const size_t row_bytes =
+      (static_cast<size_t>(kind.width) * (kind.depth == 8 ? 1 : 3) + 3) & ~size_t{3};
   ASSERT_EQ(from_key.size(), (kind.depth == 8 ? 1078u : 54u) + row_bytes * kind.height);
   EXPECT_TRUE(from_key == ReadAll("dump.bmp"));
   EXPECT_TRUE(from_key == ReadAll("library.bmp"));

@@ -130,7 +130,6 @@ inline BmpFile SmallEightBit() {
 
 inline int Run(const std::string& command) { return std::system(command.c_str()); }
 
-
 // Converts a picture through ImageMagick's own reader.
 inline Picture MagickPicture(const std::string& path) {
   const std::string ppm = path + ".ref.ppm";

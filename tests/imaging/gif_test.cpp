@@ -185,8 +185,8 @@ TEST_F(GifTest, PicturesOfOtherWritersAreDrawnWithTheirPalette) {
     SetMode(0);
     const std::string w = std::to_string(c.width), h = std::to_string(c.height);
     if (c.writer == "pillow") {
-      ASSERT_EQ(Shell(PillowTool() + " pillow GIF " + w + " " + h + " " + std::to_string(c.colours) +
-                    " pic.gif"),
+      ASSERT_EQ(Shell(PillowTool() + " pillow GIF " + w + " " + h + " " +
+                      std::to_string(c.colours) + " pic.gif"),
                 0);
     } else {
       ASSERT_EQ(Shell(PillowTool() + " png " + w + " " + h + " pic.png"), 0);

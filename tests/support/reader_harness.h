@@ -68,7 +68,6 @@ inline void Append16(Bytes& bytes, uint16_t value) {
 
 inline int Shell(const std::string& command) { return std::system(command.c_str()); }
 
-
 inline std::string CorpusPath(const std::string& relative) {
   return std::string(KARDO_CORPUS_DIR) + "/" + relative;
 }
