@@ -152,7 +152,7 @@ install(TARGETS ${kardo_export_targets} EXPORT KardoTargets
 
 set(kardo_cmakedir ${CMAKE_INSTALL_LIBDIR}/cmake/Kardo)
 install(EXPORT KardoTargets NAMESPACE Kardo:: DESTINATION ${kardo_cmakedir} COMPONENT dev)
-# The window host loads SDL2 itself (host/sdl_loader.cpp): a link needs the dynamic loader's
+# The window host loads SDL2 itself (host/sdl/loader.cpp): a link needs the dynamic loader's
 # library, not SDL2.
 set(KARDO_PC_DL)
 if(TARGET kardo_host_sdl AND CMAKE_DL_LIBS)

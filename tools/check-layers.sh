@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Keeps the layers honest: calls go downwards only, and SDL appears only in host/.
-# Each layer may include its own headers and those of the layers below it; its folders
-# (detail/, and host/'s sdl/ and web/) are held to the same rule. A detail/ header is never installed, so no public header
-# (a layer's own folder) includes one, and neither do the programs (app/) and the examples,
-# which are built against the installed headers too.
+# Keeps the layers honest: calls go downwards only, and SDL appears only in host/sdl/.
+# Each layer may include its own headers and those of the layers below it; the folders
+# inside a layer (its detail/, host/'s window back ends sdl/ and web/) are held to the same
+# rule. A detail/ header is never installed, so no public header (in a layer's own folder)
+# includes one, and neither do the programs (app/) and the examples, which are built
+# against the installed headers too.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -36,9 +37,9 @@ hits=$(grep -lE "$detail" platform/*.h core/*.h mouse/*.h svga/*.h imaging/*.h g
 if [ -n "$hits" ]; then echo "a public header includes a detail/ header: $hits"; status=1; fi
 hits=$(grep -rlE "$detail" app examples 2>/dev/null)
 if [ -n "$hits" ]; then echo "a program includes a detail/ header: $hits"; status=1; fi
-# SDL only in host/ (and benchmarks, where it is a peer to measure against); the programs
-# and the examples reach the window through host/program.h.
-hits=$(grep -rlE '#[[:space:]]*include[[:space:]]*[<"]SDL' platform core mouse svga imaging game editor app examples 2>/dev/null)
-if [ -n "$hits" ]; then echo "SDL included outside host/: $hits"; status=1; fi
+# SDL only in the SDL window host, host/sdl/ (and benchmarks, where it is a peer to measure
+# against); the programs and the examples reach the window through host/program.h.
+hits=$(grep -rlE '#[[:space:]]*include[[:space:]]*[<"]SDL' platform core mouse svga imaging game editor host app examples 2>/dev/null | grep -v '^host/sdl/')
+if [ -n "$hits" ]; then echo "SDL included outside host/sdl/: $hits"; status=1; fi
 [ $status -eq 0 ] && echo "layers: 1 passed, 0 failed" || echo "layers: 0 passed, 1 failed"
 exit $status
