@@ -66,6 +66,14 @@ class ScratchDirectory {
   std::string path_;
 };
 
+// Copies the game's level and artwork from the tree's assets/ into the current directory,
+// for a benchmark that plays the game there.
+inline void CopyGameFiles() {
+  for (const char* name : {"scorebar.bmp", "titbalk.bmp", "underbar.bmp", "bALL.bmp",
+                           "block.bmp", "lv1.txt"})
+    std::filesystem::copy_file(std::filesystem::path(KARDO_SOURCE_DIR) / "assets" / name, name);
+}
+
 namespace detail {
 inline void Put(std::vector<uint8_t>& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));

@@ -20,9 +20,6 @@ namespace fs = std::filesystem;
 
 constexpr int kTicks = 5000;
 
-const char* const kFiles[] = {"scorebar.bmp", "titbalk.bmp", "underbar.bmp",
-                              "bALL.bmp",     "block.bmp",   "lv1.txt"};
-
 // kardo's program: the game, with the trace opened before it and closed after it.
 host::Program KardoProgram(const std::string& trace) {
   host::Program program;
@@ -55,8 +52,7 @@ void RunGame(benchmark::State& bench, bool traced) {
 int main(int argc, char** argv) {
   const bench::ScratchDirectory scratch;
   if (!scratch.ok()) return 1;
-  for (const char* name : kFiles)
-    fs::copy_file(fs::path(KARDO_SOURCE_DIR) / "assets" / name, fs::path(scratch.path()) / name);
+  bench::CopyGameFiles();
   {
     // The mouse still at 150, a space every 20 polls: after each lost ball play goes on.
     std::ofstream script("script.txt");
