@@ -69,8 +69,8 @@ class ScratchDirectory {
 // Copies the game's level and artwork from the tree's assets/ into the current directory,
 // for a benchmark that plays the game there.
 inline void CopyGameFiles() {
-  for (const char* name : {"scorebar.bmp", "titbalk.bmp", "underbar.bmp", "bALL.bmp",
-                           "block.bmp", "lv1.txt"})
+  for (const char* name :
+       {"scorebar.bmp", "titbalk.bmp", "underbar.bmp", "bALL.bmp", "block.bmp", "lv1.txt"})
     std::filesystem::copy_file(std::filesystem::path(KARDO_SOURCE_DIR) / "assets" / name, name);
 }
 

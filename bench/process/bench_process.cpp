@@ -16,7 +16,6 @@
 
 namespace {
 
-
 const char kPicture[] = "bench24.bmp";
 
 void Run(benchmark::State& state, std::vector<std::string> args) {
