@@ -14,10 +14,11 @@
 #include "host/detail/places.h"
 #include "platform/bmp_picture.h"
 #include "platform/console.h"
-#include "platform/files.h"
 #include "platform/ports.h"
+#include "platform/real_files.h"
 #include "platform/rom_fonts.h"
-#include "platform/video.h"
+#include "platform/vbe.h"
+#include "platform/video_memory.h"
 
 namespace host {
 namespace {

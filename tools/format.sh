@@ -19,7 +19,7 @@ if [ -z "$formatter" ] || ! command -v clang-format >/dev/null; then
   exit 1
 fi
 changes() {
-  git diff -U0 --no-color "$base" -- '*.cpp' '*.h' ':!platform/rom_fonts.cpp' ':!tests/corpus'
+  git diff -U0 --no-color "$base" -- '*.cpp' '*.h' ':!platform/data' ':!tests/corpus'
 }
 if $check; then
   out=$(changes | "$formatter" -p1)

@@ -7,7 +7,8 @@
 #include "platform/interrupts.h"
 #include "platform/machine.h"
 #include "platform/timer.h"
-#include "platform/video.h"
+#include "platform/vbe.h"
+#include "platform/video_memory.h"
 #include "platform_test_support.h"
 
 namespace {
