@@ -13,8 +13,8 @@
 
 #include "editor/level_file.h"
 #include "mouse/mouse.h"
-#include "platform/real_files.h"
 #include "platform/machine.h"
+#include "platform/real_files.h"
 
 namespace editor {
 namespace {

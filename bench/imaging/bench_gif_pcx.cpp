@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/imaging/stb_peer.h"
 #include "imaging/imaging.h"
 #include "platform/machine.h"
 #include "svga/svga.h"
@@ -77,19 +78,6 @@ void GiflibSlurp(benchmark::State& state, const Size* size) {
   }
 }
 
-void StbLoad(benchmark::State& state, const Size* size) {
-  for (auto _ : state) {
-    int width = 0, height = 0, channels = 0;
-    unsigned char* pixels = stbi_load(size->gif, &width, &height, &channels, 0);
-    if (!pixels) {
-      state.SkipWithError(stbi_failure_reason());
-      break;
-    }
-    benchmark::DoNotOptimize(pixels);
-    stbi_image_free(pixels);
-  }
-}
-
 void SdlImageLoadPcx(benchmark::State& state, const Size* size) {
   for (auto _ : state) {
     SDL_RWops* file = SDL_RWFromFile(size->pcx, "rb");
@@ -117,7 +105,7 @@ int main(int argc, char** argv) {
     const std::string label = size.label;
     benchmark::RegisterBenchmark(("LoadGif/" + label).c_str(), KardoLoadGif, &size);
     benchmark::RegisterBenchmark(("DGifSlurp/" + label).c_str(), GiflibSlurp, &size);
-    benchmark::RegisterBenchmark(("stbi_load/" + label).c_str(), StbLoad, &size);
+    benchmark::RegisterBenchmark(("stbi_load/" + label).c_str(), bench::StbLoad, size.gif);
   }
   for (const Size& size : kSizes) {
     const std::string label = size.label;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench/bench_support.h"
+#include "bench/imaging/stb_peer.h"
 #include "imaging/imaging.h"
 #include "platform/machine.h"
 #include "svga/svga.h"
@@ -70,19 +71,6 @@ void StbInfo(benchmark::State& state, const File* file) {
   }
 }
 
-void StbLoad(benchmark::State& state, const File* file) {
-  for (auto _ : state) {
-    int width = 0, height = 0, channels = 0;
-    unsigned char* pixels = stbi_load(file->name, &width, &height, &channels, 0);
-    if (!pixels) {
-      state.SkipWithError(stbi_failure_reason());
-      break;
-    }
-    benchmark::DoNotOptimize(pixels);
-    stbi_image_free(pixels);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,7 +87,7 @@ int main(int argc, char** argv) {
     // stb_image has no PCX reader.
     if (name != "picture.pcx") {
       benchmark::RegisterBenchmark(("stbi_info/" + name).c_str(), StbInfo, &file);
-      benchmark::RegisterBenchmark(("stbi_load/" + name).c_str(), StbLoad, &file);
+      benchmark::RegisterBenchmark(("stbi_load/" + name).c_str(), bench::StbLoad, file.name);
     }
   }
 
