@@ -68,8 +68,10 @@ svga::ModeInfo ModeFor(const std::string& name, const std::string& extension) {
   if (!details.ok()) return svga::ModeForPicture(0, 0, 8);
   // A GIF picture is its logical screen, drawn from the top left; the others go to --at.
   const bool placed = extension != ".gif";
-  const int64_t width = int64_t{std::max(details.width, 0)} + (placed ? std::max<int>(view.x, 0) : 0);
-  const int64_t height = int64_t{std::max(details.height, 0)} + (placed ? std::max<int>(view.y, 0) : 0);
+  const int64_t width =
+      int64_t{std::max(details.width, 0)} + (placed ? std::max<int>(view.x, 0) : 0);
+  const int64_t height =
+      int64_t{std::max(details.height, 0)} + (placed ? std::max<int>(view.y, 0) : 0);
   return svga::ModeForPicture(static_cast<int32_t>(std::min<int64_t>(width, INT32_MAX)),
                               static_cast<int32_t>(std::min<int64_t>(height, INT32_MAX)),
                               details.bits);

@@ -1,9 +1,9 @@
 // Colour values, pixels, lines, boxes, circles and the clip rectangle.
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cmath>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -493,8 +493,7 @@ void DrawTextScaled(int16_t x, int16_t y, const std::string& text, int32_t colou
   const int64_t width = v.GlyphWidth, height = v.GlyphHeight, s = scale;
   // Glyph rows that lie inside the clip rectangle's rows.
   const int64_t row_first = std::max<int64_t>(0, (v.ClipTop - int64_t{y}) / s);
-  const int64_t row_last =
-      std::min<int64_t>(height - 1, (v.ClipBottom - 1 - int64_t{y}) / s);
+  const int64_t row_last = std::min<int64_t>(height - 1, (v.ClipBottom - 1 - int64_t{y}) / s);
   if (v.ClipBottom - 1 < y) return;
   int64_t cell_x = x;
   for (const unsigned char c : text) {
@@ -516,7 +515,8 @@ void DrawTextScaled(int16_t x, int16_t y, const std::string& text, int32_t colou
             ++end;
           const int64_t left = cell_x + k * s, right = cell_x + (end + 1) * s - 1;
           if (left < v.ClipRight && right >= v.ClipLeft) {
-            FillRows(static_cast<int32_t>(top), static_cast<int32_t>(std::min<int64_t>(top + s - 1, INT32_MAX)),
+            FillRows(static_cast<int32_t>(top),
+                     static_cast<int32_t>(std::min<int64_t>(top + s - 1, INT32_MAX)),
                      static_cast<int32_t>(std::max<int64_t>(left, v.ClipLeft)),
                      static_cast<int32_t>(std::min<int64_t>(right, v.ClipRight - 1)), pixel);
           }

@@ -101,7 +101,8 @@ bool ParseKeyWord(std::string word, InputEvent& event) {
   if (!ParseModifiers(word, event) || !ParseKey(word, event.key)) return false;
   // Ctrl with a letter: its control character, as the BIOS gives it.
   if (event.ctrl && event.key.size() == 1 && std::isalpha(static_cast<unsigned char>(event.key[0])))
-    event.key.assign(1, static_cast<char>(std::tolower(static_cast<unsigned char>(event.key[0])) - 'a' + 1));
+    event.key.assign(
+        1, static_cast<char>(std::tolower(static_cast<unsigned char>(event.key[0])) - 'a' + 1));
   return true;
 }
 
@@ -254,7 +255,8 @@ std::string FormatEvent(const InputEvent& event) {
       if (event.ctrl) {
         line += "ctrl+";
         // Ctrl with a letter is read back from the letter.
-        const unsigned char c = event.key.size() == 1 ? static_cast<unsigned char>(event.key[0]) : 0;
+        const unsigned char c =
+            event.key.size() == 1 ? static_cast<unsigned char>(event.key[0]) : 0;
         if (c >= 1 && c <= 26 && c != 8 && c != 9 && c != 13) {
           line += static_cast<char>('a' + c - 1);
           break;

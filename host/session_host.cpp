@@ -194,8 +194,7 @@ void SessionHost::Record(const InputEvent& event) {
   recorded_tick_ = event.tick;
 }
 
-void SessionHost::QueueKey(const std::string& key, bool shift, bool ctrl, bool alt,
-                           bool release) {
+void SessionHost::QueueKey(const std::string& key, bool shift, bool ctrl, bool alt, bool release) {
   Live live;
   live.event.kind = InputEvent::Kind::kKey;
   live.event.key = key;

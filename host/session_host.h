@@ -49,9 +49,8 @@ class SessionHost : public platform::Host {
   void Finish();
   // Says on the terminal which output failed and why (host::ReportOutputFailure).
   void OutputFailed(const std::string& file, const std::string& text) override;
-  void Notice(const std::string& file, const std::string& text) override {
-    SayNotice(file, text);
-  }
+  // Says the remark on the terminal (host::SayNotice).
+  void Notice(const std::string& file, const std::string& text) override { SayNotice(file, text); }
   // False when the dump was asked for and could not be written.
   bool DumpWritten() const { return dump_ok_; }
   // Where the dump goes; empty for none.

@@ -468,8 +468,9 @@ void LoadBmp(std::string& name, const int16_t& x, const int16_t& y) {
   }
   if (header.bits == 24 && plan.kind == 0) {
     drawable = false;
-    platform::Notice(name, "a 24-bit picture draws nothing in an 8-bit mode; set a 15-, "
-                           "16- or 32-bit mode for it");
+    platform::Notice(name,
+                     "a 24-bit picture draws nothing in an 8-bit mode; set a 15-, "
+                     "16- or 32-bit mode for it");
   }
 
   if (drawable) {

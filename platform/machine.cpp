@@ -192,9 +192,7 @@ void RegisterModuleReset(int rank, void (*reset)()) {
   module_resets[rank] = reset;
 }
 
-void Notice(const std::string& file, const std::string& text) {
-  CurrentHost().Notice(file, text);
-}
+void Notice(const std::string& file, const std::string& text) { CurrentHost().Notice(file, text); }
 
 void ResetRegisteredModules() {
   for (void (*reset)() : module_resets)

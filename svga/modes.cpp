@@ -122,8 +122,9 @@ int16_t FindMode(int16_t width, int16_t height, int16_t depth, uint8_t (&block)[
     ReadModeInfo(number, pinned);
     const uint16_t x = platform::Load16(block + kXResolution);
     if (x == 0) continue;
-    const bool size_matches = x == static_cast<uint16_t>(width) &&
-                              platform::Load16(block + kYResolution) == static_cast<uint16_t>(height);
+    const bool size_matches =
+        x == static_cast<uint16_t>(width) &&
+        platform::Load16(block + kYResolution) == static_cast<uint16_t>(height);
     if (size_matches && ModeTakes(block, depth)) return static_cast<int16_t>(number);
     // A mode for which the BIOS writes nothing must read as absent next time.
     ClearXResolution(block);
@@ -151,8 +152,8 @@ std::vector<ModeInfo> ListModes(bool settable) {
 
 // "640 x 480 at 32 bits", for the words of a refusal.
 std::string ModeWords(int16_t width, int16_t height, int16_t bits) {
-  return std::to_string(width) + " x " + std::to_string(height) + " at " +
-         std::to_string(bits) + " bits";
+  return std::to_string(width) + " x " + std::to_string(height) + " at " + std::to_string(bits) +
+         " bits";
 }
 
 void SetFixedMode(int16_t width, int16_t height, int16_t& depth, bool small_font) {

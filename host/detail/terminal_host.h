@@ -24,10 +24,9 @@ class TerminalHost : public platform::Host {
   }
   // Writes the line and a line break to standard output at once.
   void ConsoleLine(const std::string& line) override;
+  // Says the remark on standard error (host::SayNotice).
+  void Notice(const std::string& file, const std::string& text) override { SayNotice(file, text); }
   // Says on standard error which output failed and why (host::ReportOutputFailure).
-  void Notice(const std::string& file, const std::string& text) override {
-    SayNotice(file, text);
-  }
   void OutputFailed(const std::string& file, const std::string& text) override;
 
  private:

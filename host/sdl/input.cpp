@@ -141,10 +141,8 @@ void SdlWindowInput::Handle(const SDL_Event& event) {
   }
 }
 
-void SdlWindowInput::QueueKeyOf(const std::string& key, Uint16 mod, int scancode,
-                                bool release) {
-  QueueKey(key, (mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_ALT) != 0,
-           release);
+void SdlWindowInput::QueueKeyOf(const std::string& key, Uint16 mod, int scancode, bool release) {
+  QueueKey(key, (mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_ALT) != 0, release);
   if (release)
     held_.erase(scancode);
   else if (scancode >= 0)

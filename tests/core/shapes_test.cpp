@@ -54,9 +54,8 @@ TEST(Ellipses, OutlineTouchesItsFourEndsAndFollowsTheCurve) {
     int rx, ry;
   };
   for (const Case c : {Case{40, 20}, Case{15, 60}, Case{1, 1}, Case{90, 3}, Case{30, 30}}) {
-    const Points outline = ShapeOf([&](int colour) {
-      core::DrawEllipse(160, 100, int16_t(c.rx), int16_t(c.ry), colour);
-    });
+    const Points outline = ShapeOf(
+        [&](int colour) { core::DrawEllipse(160, 100, int16_t(c.rx), int16_t(c.ry), colour); });
     for (const auto& end : {std::pair{160 + c.rx, 100}, std::pair{160 - c.rx, 100},
                             std::pair{160, 100 + c.ry}, std::pair{160, 100 - c.ry}})
       EXPECT_EQ(outline.count(end), 1u) << c.rx << "x" << c.ry;
@@ -68,15 +67,15 @@ TEST(Ellipses, OutlineTouchesItsFourEndsAndFollowsTheCurve) {
       const double r = std::sqrt(dx * dx / (c.rx * c.rx) + dy * dy / (c.ry * c.ry));
       EXPECT_NEAR(r, 1.0, 1.0 / std::min(c.rx, c.ry) + 0.05) << x << "," << y;
     }
-    const Points filled = ShapeOf([&](int colour) {
-      core::FillEllipse(160, 100, int16_t(c.rx), int16_t(c.ry), colour);
-    });
+    const Points filled = ShapeOf(
+        [&](int colour) { core::FillEllipse(160, 100, int16_t(c.rx), int16_t(c.ry), colour); });
     // The fill covers the outline and nothing outside it, one run a row.
     for (const auto& p : outline) EXPECT_EQ(filled.count(p), 1u);
     EXPECT_TRUE(RowsAreRuns(filled));
     for (const auto& [x, y] : filled) {
       const double dx = x - 160, dy = y - 100;
-      EXPECT_LE(dx * dx / (c.rx * c.rx) + dy * dy / (c.ry * c.ry), 1.0 + 2.5 / std::min(c.rx, c.ry));
+      EXPECT_LE(dx * dx / (c.rx * c.rx) + dy * dy / (c.ry * c.ry),
+                1.0 + 2.5 / std::min(c.rx, c.ry));
     }
     const double area = 3.14159265 * c.rx * c.ry;
     EXPECT_GT(double(filled.size()), area * 0.85);
@@ -123,10 +122,10 @@ bool CentreInside(const std::vector<int16_t>& xy, int x, int y) {
 
 TEST(FillPolygon, FillsCentresInsideByEvenOddAndItsEdges) {
   const std::vector<std::vector<int16_t>> polygons = {
-      {20, 20, 120, 30, 60, 150},                              // a triangle
-      {200, 20, 300, 20, 300, 120, 250, 60, 200, 120},         // concave
-      {160, 10, 190, 190, 110, 70, 210, 70, 130, 190},         // a star: its middle is out
-      {-50, -50, 400, 100, -50, 250},                          // off the page
+      {20, 20, 120, 30, 60, 150},                       // a triangle
+      {200, 20, 300, 20, 300, 120, 250, 60, 200, 120},  // concave
+      {160, 10, 190, 190, 110, 70, 210, 70, 130, 190},  // a star: its middle is out
+      {-50, -50, 400, 100, -50, 250},                   // off the page
   };
   for (const std::vector<int16_t>& xy : polygons) {
     const int n = int(xy.size() / 2);
@@ -145,8 +144,8 @@ TEST(FillPolygon, FillsCentresInsideByEvenOddAndItsEdges) {
   }
   // The star's middle lies inside twice over: left empty.
   const std::vector<int16_t>& star = polygons[2];
-  EXPECT_EQ(ShapeOf([&](int colour) { core::FillPolygon(star.data(), 5, colour); }).count({160, 95}),
-            0u);
+  EXPECT_EQ(
+      ShapeOf([&](int colour) { core::FillPolygon(star.data(), 5, colour); }).count({160, 95}), 0u);
 }
 
 TEST(FillPolygon, ABoxFillsAsFillBoxAndFewPointsDrawLittle) {
@@ -253,12 +252,9 @@ class Shapes : public testing::TestWithParam<ModeCase> {
   static uint32_t Pixel(int32_t colour) {
     switch (core::GetVideoState().BitsPerPixel) {
       case 15:
-      case 16:
-        return core::pixel::Convert(uint32_t(colour), core::GetVideoState().BitsPerPixel);
-      case 8:
-        return colour & 0xFF;
-      default:
-        return uint32_t(colour);
+      case 16: return core::pixel::Convert(uint32_t(colour), core::GetVideoState().BitsPerPixel);
+      case 8: return colour & 0xFF;
+      default: return uint32_t(colour);
     }
   }
   // Draws the shape in this mode and its 8-bit points into the model, clipped alike.

@@ -653,8 +653,7 @@ TEST_F(ExampleTest, PaintFillsTheAreaUnderThePointerOnBothPages) {
   for (int ticks : {11, 13}) {
     SCOPED_TRACE(ticks);
     Picture dump;
-    ASSERT_EQ(RunScripted(PAINT_BIN, script, "--ticks " + std::to_string(ticks), dump), 0)
-        << err_;
+    ASSERT_EQ(RunScripted(PAINT_BIN, script, "--ticks " + std::to_string(ticks), dump), 0) << err_;
     int wrong = 0;
     for (int y = 24; y < 480; ++y) {
       for (int x = 0; x < 640; ++x) {

@@ -80,14 +80,16 @@ TEST_F(SessionTest, ModifiersAndReleasesReachTheKeyEventsAndTheRecording) {
   for (int i = 0; i < 6; ++i) {
     const platform::KeyEvent e = platform::PollKeyEvent();
     const bool left_held = platform::KeyHeld(std::string(platform::key::kLeft));
-    seen.push_back((e.key.empty() ? "-" : e.key == platform::key::kLeft ? "left" : e.key) +
+    seen.push_back((e.key.empty()                   ? "-"
+                    : e.key == platform::key::kLeft ? "left"
+                                                    : e.key) +
                    (e.shift ? "+s" : "") + (e.ctrl ? "+c" : "") + (e.release ? " up" : "") +
                    (left_held ? " (left held)" : ""));
   }
   // KeyHeld is the state after the poll's delivery: the release due at tick 1 came with
   // the second poll, while the queue still gave that poll the older Ctrl+A.
-  const std::vector<std::string> expected = {"left+s (left held)", "a+c",
-                                             "left+s up", "q", "-", "-"};
+  const std::vector<std::string> expected = {
+      "left+s (left held)", "a+c", "left+s up", "q", "-", "-"};
   EXPECT_EQ(seen, expected);
   // The buffer got the presses as before.
   EXPECT_EQ(platform::PollKey(), std::string(platform::key::kLeft));

@@ -84,12 +84,12 @@ std::string Describe(const KeyEvent& e) {
 TEST(KeyEvents, PressesReachTheBufferAndTheEventsWithTheirModifiers) {
   ScopedHost machine;
   const std::string left(key::kLeft);
-  PushKeyEvent(left, true, false, false, false);   // Shift+Left
+  PushKeyEvent(left, true, false, false, false);    // Shift+Left
   PushKeyEvent("\x01", false, true, false, false);  // Ctrl+A as the BIOS gives it
   PushKeyEvent("A", true, false, false, false);
-  PushKeyEvent("x", false, false, true, false);     // Alt+X
-  PushKeyEvent("\t", true, false, false, false);    // Shift+Tab
-  PushKeyEvent("x", false, false, true, true);      // X let go: nothing in the buffer
+  PushKeyEvent("x", false, false, true, false);   // Alt+X
+  PushKeyEvent("\t", true, false, false, false);  // Shift+Tab
+  PushKeyEvent("x", false, false, true, true);    // X let go: nothing in the buffer
   // The buffer is as before: no modifier reaches it.
   EXPECT_EQ(PollKey(), left);
   EXPECT_EQ(PollKey(), "\x01");
@@ -97,8 +97,8 @@ TEST(KeyEvents, PressesReachTheBufferAndTheEventsWithTheirModifiers) {
   EXPECT_EQ(PollKey(), "x");
   EXPECT_EQ(PollKey(), "\t");
   EXPECT_EQ(PollKey(), "");
-  const std::string expected[] = {left + "+shift", "a+ctrl", "a+shift", "x+alt", "\t+shift",
-                                  "x+alt up"};
+  const std::string expected[] = {left + "+shift", "a+ctrl",   "a+shift",
+                                  "x+alt",         "\t+shift", "x+alt up"};
   for (const std::string& wanted : expected) EXPECT_EQ(Describe(PollKeyEvent()), wanted);
   EXPECT_TRUE(PollKeyEvent().key.empty());
   // Each event poll is a keyboard poll, with the host's delivery first.
@@ -150,9 +150,15 @@ TEST(KeyEvents, NamesOfBufferKeys) {
     bool shift, ctrl;
   };
   const Case cases[] = {
-      {"a", "a", false, false},      {"Z", "z", true, false},     {"\x1a", "z", false, true},
-      {"\x08", "\x08", false, false}, {"\t", "\t", false, false},  {"\r", "\r", false, false},
-      {"\x1b", "\x1b", false, false}, {"!", "!", false, false},    {"\x1c", "\x1c", false, false},
+      {"a", "a", false, false},
+      {"Z", "z", true, false},
+      {"\x1a", "z", false, true},
+      {"\x08", "\x08", false, false},
+      {"\t", "\t", false, false},
+      {"\r", "\r", false, false},
+      {"\x1b", "\x1b", false, false},
+      {"!", "!", false, false},
+      {"\x1c", "\x1c", false, false},
       {std::string("\0\x4b", 2), std::string("\0\x4b", 2), false, false},
   };
   for (const Case& c : cases) {

@@ -23,9 +23,9 @@ using svga_test::WithMasks;
 // An adapter with one of each kind of mode that the search must tell apart.
 platform::AdapterProfile Mixed() {
   return Adapter({Mode(0x101, 640, 480, 8), Mode(0x102, 640, 480, 8, 3) /* planar */,
-                  Mode(0x110, 640, 480, 15), Mode(0x111, 640, 480, 16),
-                  Mode(0x112, 640, 480, 24), WithMasks(Mode(0x113, 800, 600, 16), 5, 5, 5),
-                  Mode(0x115, 800, 600, 32), Mode(0x150, 320, 200, 8)});
+                  Mode(0x110, 640, 480, 15), Mode(0x111, 640, 480, 16), Mode(0x112, 640, 480, 24),
+                  WithMasks(Mode(0x113, 800, 600, 16), 5, 5, 5), Mode(0x115, 800, 600, 32),
+                  Mode(0x150, 320, 200, 8)});
 }
 
 TEST_F(SvgaTest, ModesListsEveryModeOfTheAdapterInNumberOrder) {
@@ -86,8 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, HasModeTable,
     ::testing::Values(HasCase{640, 480, 8, true}, HasCase{640, 480, 15, true},
                       HasCase{640, 480, 16, true}, HasCase{640, 480, 32, false},
-                      HasCase{640, 480, 24, false},   // no mode set takes 24 bits
-                      HasCase{800, 600, 16, false},   // 5-5-5 masks on a 16-bit mode
+                      HasCase{640, 480, 24, false},  // no mode set takes 24 bits
+                      HasCase{800, 600, 16, false},  // 5-5-5 masks on a 16-bit mode
                       HasCase{800, 600, 32, true}, HasCase{320, 200, 8, true},
                       HasCase{320, 200, 16, false}, HasCase{1024, 768, 8, false},
                       HasCase{640, 480, 4, false}, HasCase{-640, 480, 8, false},
@@ -227,7 +227,8 @@ TEST_F(SvgaTest, TheScreenshotsPaletteIsTheWideningOfRgb8From6) {
   Boot(Mixed());
   ASSERT_TRUE(svga::TrySetMode(640, 480, 8));
   uint8_t rgb[64 * 3];
-  for (int i = 0; i < 64; ++i) rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = static_cast<uint8_t>(i);
+  for (int i = 0; i < 64; ++i)
+    rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = static_cast<uint8_t>(i);
   svga::SetPalette(0, 64, rgb);
   std::string name = "pal.bmp";
   svga::SaveScreenBmp(name);
@@ -236,7 +237,8 @@ TEST_F(SvgaTest, TheScreenshotsPaletteIsTheWideningOfRgb8From6) {
   uint8_t bytes[54 + 64 * 4];
   ASSERT_EQ(std::fread(bytes, 1, sizeof bytes, file), sizeof bytes);
   std::fclose(file);
-  for (int i = 0; i < 64; ++i) EXPECT_EQ(bytes[54 + 4 * i], svga::Rgb8From6(static_cast<uint8_t>(i))) << i;
+  for (int i = 0; i < 64; ++i)
+    EXPECT_EQ(bytes[54 + 4 * i], svga::Rgb8From6(static_cast<uint8_t>(i))) << i;
 }
 
 TEST_F(SvgaTest, AProgramWithoutAResetOfItsOwnGetsTheMouseInEveryModeSet) {
