@@ -49,6 +49,18 @@ EM_ASYNC_JS(void, kardo_page_wait, (int ms), {
   });
 });
 
+// Gives the browser its turn until its next animation frame, or until the page delivers
+// input. The program runs on in that frame: what it draws before it sleeps again is shown
+// in it. A page in the background has no animation frames, and the program waits there.
+EM_ASYNC_JS(void, kardo_page_wait_frame, (), {
+  await new Promise((resolve) => {
+    let frame = 0;
+    const done = () => { cancelAnimationFrame(frame); Module["kardoWake"] = null; resolve(); };
+    frame = requestAnimationFrame(done);
+    Module["kardoWake"] = done;
+  });
+});
+
 // The page's turn without waiting for anything: lets its handlers run.
 EM_ASYNC_JS(void, kardo_page_yield, (), {
   await new Promise((resolve) => setTimeout(resolve, 0));
@@ -121,6 +133,11 @@ class WebWindowHost : public WindowCore, private PageSide {
     return key;
   }
 
+  // Input waits while the program runs the frames that fell due before it came.
+  void PumpLive(uint32_t tick) override {
+    if (!pace_.CatchingUp(Real())) SessionHost::PumpLive(tick);
+  }
+
   void WaitForEvents() override {
     kardo_page_wait(kInputWaitMillis);
     pace_.Turned(Real());
@@ -143,6 +160,11 @@ class WebWindowHost : public WindowCore, private PageSide {
   void Wait(int millis) override {
     Refresh();
     kardo_page_wait(millis);
+  }
+  void WaitFrame() override {
+    // In the animation frame: the picture goes on the canvas now, to be shown in it.
+    Present();
+    kardo_page_wait_frame();
   }
   void Woken() override { CheckClosed(platform::PollCount()); }
   void Yield() override {
