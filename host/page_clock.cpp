@@ -20,7 +20,7 @@ void PageClock::SleepUntil(uint64_t deadline, PageSide& page) {
   if (deadline > real) {
     // The program has caught up with real time: nothing is owed any more.
     owed_ = 0;
-    if (real - last_change_ >= kIdleAfterMicros) {
+    if (Idle(real)) {
       // A still picture: one wake-up in a long while, or at once when input comes.
       const uint64_t wake = std::max(deadline, last_turn_ + kIdleWakeMicros);
       while (real < deadline || (real < wake && !page.InputPending())) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/detail/display_image.h"
+#include "host/detail/page_clock.h"
 #include "host/detail/sdl_loader.h"
 #include "host/detail/sdl_window_size.h"
 #include "host/detail/window_core.h"
@@ -137,7 +138,7 @@ void FitToDesktop(int& width, int& height, int frame_w = 0, int frame_h = 0) {
   height = static_cast<int>(std::max<int64_t>(fit_w * h / w, 1));
 }
 
-class SdlWindowHost : public WindowCore {
+class SdlWindowHost : public WindowCore, private PageSide {
  public:
   SdlWindowHost(SessionOptions session, const WindowOptions& window)
       : WindowCore(std::move(session)), options_(window), start_(Clock::now()) {}
@@ -285,7 +286,12 @@ class SdlWindowHost : public WindowCore {
     return false;
   }
 
-  uint64_t NowMicros() override { return Micros(); }
+  // Real time; while the program runs the frames that fell due during a long sleep at rest,
+  // the deadline each reached (host/detail/page_clock.h).
+  uint64_t NowMicros() override {
+    const uint64_t real = Micros();
+    return rest_.Owing() ? rest_.Now(real) : real;
+  }
 
   void BeforePoll(uint32_t tick) override {
     const uint64_t now = Micros();
@@ -300,21 +306,15 @@ class SdlWindowHost : public WindowCore {
   }
 
   void SleepUntilMicros(uint64_t deadline) override {
-    // The frame is complete when the program waits for its pace: the moment to show it.
-    if (Micros() - last_present_ >= refresh_micros_) Refresh();
-    for (;;) {
-      Pump();
-      CheckClosed(platform::PollCount());
-      if (RedrawPending()) Refresh();
-      const uint64_t now = Micros();
-      if (now >= deadline) break;
-      // One sleep per frame: the longest pace is 21 ms, short enough for the window's
-      // own events, and every extra wake-up costs more than the frame it waits for.
-      const uint64_t wait = std::min<uint64_t>(deadline - now, 25000);
-      std::this_thread::sleep_for(std::chrono::microseconds(wait));
+    // A picture that stands still, with no input waiting: the window sleeps until input
+    // comes or a second has passed, and the frames due meanwhile then run at once.
+    if (rest_.Owing() || (rest_.Idle(Micros()) && !LivePending())) {
+      sleep_deadline_ = deadline;
+      rest_.SleepUntil(deadline, *this);
+      return;
     }
+    SleepPlaying(deadline);
   }
-
   void PointerMoved(int16_t x, int16_t y) override {
     // The program moved the pointer back: follow it with the real one, but only while it is
     // over our window, so that the player's pointer is never pulled from elsewhere.
@@ -334,12 +334,25 @@ class SdlWindowHost : public WindowCore {
     Pump();
   }
 
+  bool WaitLive(uint32_t tick) override {
+    const bool key = WindowCore::WaitLive(tick);
+    // Time went on while the program waited: the clock is real time again.
+    rest_.KeyWaitEnded(Micros());
+    return key;
+  }
+
+  // Input waits while the program runs the frames that fell due before it came.
+  void PumpLive(uint32_t tick) override {
+    if (!rest_.Owing() || !rest_.CatchingUp(Micros())) SessionHost::PumpLive(tick);
+  }
+
   void Refresh() override {
     last_present_ = Micros();
     Present();
   }
 
   void Show(const WindowPicture& picture) override {
+    rest_.PictureChanged(Micros());
     if (surface_mode_)
       ShowOnSurface(picture);
     else
@@ -357,6 +370,45 @@ class SdlWindowHost : public WindowCore {
   void Pump() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) Handle(event);
+  }
+
+  // The sleep of a frame while the picture changes: to the deadline, looking at the
+  // window's events on the way.
+  void SleepPlaying(uint64_t deadline) {
+    // The frame is complete when the program waits for its pace: the moment to show it.
+    if (Micros() - last_present_ >= refresh_micros_) Refresh();
+    for (;;) {
+      Pump();
+      CheckClosed(platform::PollCount());
+      if (RedrawPending()) Refresh();
+      const uint64_t now = Micros();
+      if (now >= deadline) break;
+      // One sleep per frame: the longest pace is 21 ms, short enough for the window's
+      // own events, and every extra wake-up costs more than the frame it waits for.
+      const uint64_t wait = std::min<uint64_t>(deadline - now, 25000);
+      std::this_thread::sleep_for(std::chrono::microseconds(wait));
+    }
+  }
+
+  // The window's side of a sleep at rest (host/detail/page_clock.h).
+  uint64_t Real() override { return Micros(); }
+  bool InputPending() override { return LivePending(); }
+  void Wait(int millis) override {
+    if (RedrawPending() || ChangePending()) Refresh();
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, millis)) Handle(event);
+    Pump();
+  }
+  // The picture changed again within the sleep: the frame's own sleep.
+  void WaitFrame() override { SleepPlaying(sleep_deadline_); }
+  void Woken() override {
+    CheckClosed(platform::PollCount());
+    if (RedrawPending()) Refresh();
+  }
+  void Yield() override {
+    Pump();
+    CheckClosed(platform::PollCount());
+    if (Micros() - last_present_ >= kStalePresentMicros) Refresh();
   }
 
   // The pointer moved or a button changed: queue the pointer position in driver units.
@@ -596,6 +648,8 @@ class SdlWindowHost : public WindowCore {
   uint64_t last_pump_ = 0;               // when events were last looked for while polling
   uint16_t buttons_ = 0;                 // the mouse buttons held down
   bool quit_follows_ = false;            // a window close's quit event is still to come
+  PageClock rest_;                       // the sleeps while the picture stands still
+  uint64_t sleep_deadline_ = 0;          // the deadline of the sleep under way
 };
 
 }  // namespace

@@ -40,7 +40,8 @@ EM_JS(void, kardo_page_request_present, (), {
   });
 });
 
-// Gives the browser its turn for `ms` milliseconds, or until the page delivers input.
+// Gives the browser its turn for `ms` milliseconds, or until the page delivers input or
+// ends the program (kardoWake).
 EM_ASYNC_JS(void, kardo_page_wait, (int ms), {
   await new Promise((resolve) => {
     const done = () => { clearTimeout(timer); Module["kardoWake"] = null; resolve(); };
@@ -49,15 +50,17 @@ EM_ASYNC_JS(void, kardo_page_wait, (int ms), {
   });
 });
 
-// Gives the browser its turn until its next animation frame, or until the page delivers
-// input. The program runs on in that frame: what it draws before it sleeps again is shown
-// in it. A page in the background has no animation frames, and the program waits there.
+// Gives the browser its turn until its next animation frame. The program runs on in that
+// frame: what it draws before it sleeps again is shown in it. Input waits for that frame
+// (it could not be seen sooner), so that it never takes the frames due by it; only the end
+// of the program (kardoWake(true)) cuts the wait short. A page in the background has no
+// animation frames, and the program waits there.
 EM_ASYNC_JS(void, kardo_page_wait_frame, (), {
   await new Promise((resolve) => {
     let frame = 0;
     const done = () => { cancelAnimationFrame(frame); Module["kardoWake"] = null; resolve(); };
     frame = requestAnimationFrame(done);
-    Module["kardoWake"] = done;
+    Module["kardoWake"] = (ending) => { if (ending) done(); };
   });
 });
 

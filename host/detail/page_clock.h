@@ -69,6 +69,10 @@ class PageClock {
   // real time than a refresh: input that came meanwhile waits until it has caught up, so
   // that it reaches the frame of its own time and play never starts with a jump.
   bool CatchingUp(uint64_t real) const { return real > clock_ + 2 * kWakeMicros; }
+  // Whether frames of a sleep with a still picture are still to run.
+  bool Owing() const { return owed_ > 0; }
+  // Whether the picture has stood still long enough for the program to sleep long.
+  bool Idle(uint64_t real) const { return real - last_change_ >= kIdleAfterMicros; }
   // The picture on the canvas changed at `real`.
   void PictureChanged(uint64_t real) { last_change_ = real; }
 
