@@ -98,6 +98,9 @@ function(kardo_add_page target)
     -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_REMOVE=@${web}/asyncify-remove.txt
     -sMODULARIZE -sEXPORT_NAME=createKardo -sINVOKE_RUN=0 -sENVIRONMENT=web
     -sALLOW_MEMORY_GROWTH -sEXIT_RUNTIME=0
+    # Unused parts of the runtime left out: no program uses setjmp, and a program's few
+    # allocations need no more than the small allocator.
+    -sSUPPORT_LONGJMP=0 -sMALLOC=emmalloc
     "-sEXPORTED_FUNCTIONS=_main,_malloc,_free"
     "-sEXPORTED_RUNTIME_METHODS=FS,ccall,stringToUTF8,lengthBytesUTF8,UTF8ToString"
     ${preload})
@@ -208,7 +211,7 @@ function(kardo_web_index)
 endfunction()
 # The frame's code at full speed in a page built for size.
 function(kardo_web_fast_core)
-  foreach(target kardo_core kardo_platform kardo_game)
+  foreach(target kardo_core kardo_platform kardo_game kardo_svga kardo_mouse kardo_host kardo_host_web kardo_program kardo_app)
     if(TARGET ${target})
       target_compile_options(${target} PRIVATE -O3)
     endif()
