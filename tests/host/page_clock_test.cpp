@@ -35,7 +35,12 @@ class FakePage : public host::PageSide {
   void WaitFrame() override {
     Show();
     waits.push_back({real, 0});
-    // The frame the program wakes in shows what it draws before it sleeps again.
+    // The frame the program wakes in shows what it draws before it sleeps again. A page in
+    // the background has no frames until it is shown again.
+    if (hidden_until > real) {
+      real = hidden_until;
+      hidden_until = 0;
+    }
     Pass((real / kRefresh + 1) * kRefresh - 1);
     real += 1;
     woke_in_frame_ = true;
@@ -55,6 +60,7 @@ class FakePage : public host::PageSide {
   uint64_t late = 0;      // how late the timers fire
   bool pending = false;   // input waits for the program
   uint64_t input_at = UINT64_MAX;  // when input comes, cutting a wait short
+  uint64_t hidden_until = 0;       // the page is in the background until then
   bool changing = true;   // each frame changes the picture
   int drawn = 0;          // the program's frames begun so far: the picture it draws
   std::vector<Waited> waits;
@@ -219,6 +225,23 @@ TEST(PageClock, InputDuringAStillPictureWaitsForTheFramesDueBeforeIt) {
     ASSERT_EQ(frames.time[i], i * 10000) << i;
     EXPECT_EQ(frames.catching_up[i], i > 25 && i < 62) << i;
   }
+}
+
+TEST(PageClock, APageInTheBackgroundOwesNoFramesAndGoesOnFromRealTimeOnReturn) {
+  PageClock clock;
+  FakePage page(clock);
+  // Playing 10 ms frames, the page goes into the background for five seconds while the
+  // first frame waits for the display.
+  page.hidden_until = 5000000;
+  page.real = 1;
+  const Frames frames = RunFrames(clock, page, 6, 10000);
+  // No display frame is shown meanwhile. The first after it (300 x 16667 us) wakes the
+  // program, whose clock reads real time: the 499 frames missed are dropped, not run.
+  // Frame 2 finds itself behind and takes now as its deadline, as after any long stall,
+  // so frame 3 runs in the same display frame, which shows it.
+  EXPECT_EQ(page.shown.front(), 3);
+  const std::vector<uint64_t> time = {0, 5000100, 5000100, 5010100, 5020100, 5030100};
+  EXPECT_EQ(frames.time, time);
 }
 
 TEST(PageClock, AProgramThatNeverSleepsStillGivesThePageItsTurn) {
