@@ -7,6 +7,8 @@
 // stands still the program is woken far less often (at once when input comes), and the
 // frames that fell due meanwhile still run, every one: the ticks count each poll as before.
 // Plain code over the page's real time, so that the policy can be tried without a browser.
+// The SDL window sleeps by the same policy while its picture stands still (its play keeps
+// its own sleeps to each deadline).
 #pragma once
 
 #include <cstdint>
