@@ -253,8 +253,10 @@ async function Main() {
     report.push(`native at rest under Xvfb: SDL_WaitEvent floor ${Fixed(floorIdle * 1000, 3)} ms/s`);
     for (const [build] of natives) {
       const share = Median(idle[build]);
+      // A floor below the scheduler's resolution here gives no ratio worth printing.
+      const ratio = floorIdle * 1000 >= 0.01 ? Fixed(share / floorIdle, 1) : "n/a (the floor measures 0)";
       report.push(`  ${build}: the game's pause screen ${Fixed(share * 1000, 3)} ms/s, ratio ` +
-                  `${Fixed(share / Math.max(floorIdle, 1e-6), 1)} (goal <= 1.5)`);
+                  `${ratio} (goal <= 1.5)`);
     }
   } finally {
     await browser.close();
