@@ -90,9 +90,11 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/NOT-BUGS.md
 # headers live in its detail/ folder and are not installed; no installed header includes
 # SDL.
 set(KARDO_PUBLIC_HEADERS
+  platform/bmp_picture.h
   platform/bytes.h
   platform/console.h
   platform/files.h
+  platform/real_files.h
   platform/host.h
   platform/interrupts.h
   platform/keyboard.h
@@ -101,7 +103,8 @@ set(KARDO_PUBLIC_HEADERS
   platform/ports.h
   platform/rom_fonts.h
   platform/timer.h
-  platform/video.h
+  platform/vbe.h
+  platform/video_memory.h
   core/core.h
   core/pixel_form.h
   mouse/mouse.h

@@ -31,6 +31,11 @@ class FakePage : public host::PageSide {
       pending = true;
     }
     Pass(end);
+    // A sleep that never ends (waits of no time at all) fails instead of hanging.
+    if (waits.size() == 100000) {
+      ADD_FAILURE() << "the sleep keeps waiting, " << millis << " ms at a time";
+      real += 1'000'000'000;
+    }
   }
   void WaitFrame() override {
     Show();
@@ -184,6 +189,37 @@ TEST(PageClock, FramesThatFallDueBetweenWakeUpsRunTogetherAndReadTheirDeadlines)
       EXPECT_EQ(page.shown, c.shown) << c.name;
     }
     EXPECT_EQ(page.yields, c.yields) << c.name;
+  }
+}
+
+// Less than half a millisecond before the end of a sleep, the page is still asked to wait a
+// whole millisecond (its timers count in milliseconds), not none at all.
+TEST(PageClock, ASleepOfLessThanHalfAMillisecondWaitsOneMillisecond) {
+  struct Case {
+    const char* name;
+    bool pending;        // input cuts the sleep short at the deadline
+    uint64_t real;       // the page's time when the sleep begins
+    uint64_t deadline;
+    uint64_t woken;      // the page's time after it
+  };
+  const Case cases[] = {
+      {"input pending, 0.4 ms to the deadline", true, 0, 400, 1000},
+      {"input pending, 1 us to the deadline", true, 20000, 20001, 21000},
+      // The picture has stood still since 0: the wake-up comes a second after the last
+      // turn (at 0), 0.3 ms after the start.
+      {"a still picture, 0.3 ms to the wake-up", false, 999700, 999800, 1000700},
+  };
+  for (const Case& c : cases) {
+    PageClock clock;
+    FakePage page(clock);
+    page.pending = c.pending;
+    page.real = c.real;
+    clock.SleepUntil(c.deadline, page);
+    ASSERT_EQ(page.waits.size(), 1u) << c.name;
+    EXPECT_EQ(page.waits[0].at, c.real) << c.name;
+    EXPECT_EQ(page.waits[0].millis, 1) << c.name;
+    EXPECT_EQ(page.real, c.woken) << c.name;
+    EXPECT_EQ(clock.Now(page.real), c.deadline) << c.name;
   }
 }
 
