@@ -122,7 +122,9 @@ web: deps-web
 serve-web: web
 	python3 web/serve.py $(WEB) $(WEB_PORT)
 
-# The page against the native program: frame time, frame rate, processor, size.
+# The page against the native program: frame time, frame rate, processor, size; the pages
+# and the window against their floors (BEFORE=FOLDER KARDO_BEFORE=BINARY add an earlier
+# build's pages and program to that run).
 .PHONY: bench-web
 bench: bench-web
 bench-web: deps-test

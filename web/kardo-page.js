@@ -200,6 +200,50 @@
                         { async: true });
   }
 
+  // The program's WebAssembly, fetched and compiled once, as soon as the page loads: the
+  // click that starts the program does not wait for it, nor does a run after it.
+  let compiled = null;
+  function Compiled() {
+    if (compiled) return compiled;
+    const url = program.name + ".wasm";
+    compiled = WebAssembly.compileStreaming(fetch(url)).catch(async () => {
+      // A server that does not say application/wasm: compiled from the bytes.
+      const response = await fetch(url);
+      if (!response.ok) throw new Error("HTTP status " + response.status + " for " + url);
+      return WebAssembly.compile(await response.arrayBuffer());
+    });
+    compiled.catch(() => { compiled = null; });
+    return compiled;
+  }
+
+  // A module of the program, ready to run its main: the WebAssembly instantiated, its
+  // files loaded.
+  function CreateModule() {
+    let failed = null;
+    const failure = new Promise((resolve, reject) => { failed = reject; });
+    const made = createKardo({
+      canvas,
+      print: Print,
+      printErr: (line) => {
+        // What the program wrote before stays before.
+        FlushOutput();
+        console.warn(line);
+        if (program.terminal) output.textContent += line + "\n";
+        ProgramError(line);
+      },
+      onPictureSize: Layout,
+      instantiateWasm: (imports, ready) => {
+        Compiled().then((wasm) => WebAssembly.instantiate(wasm, imports)
+          .then((instance) => ready(instance, wasm)))
+          .catch(failed);
+        return {};
+      },
+    });
+    return Promise.race([made, failure]);
+  }
+  // The first run's module, made while the start overlay shows; null once taken.
+  let prepared = null;
+
   async function Start() {
     if (page.state === "starting" || page.state === "running" || page.state === "unserved")
       return;
@@ -226,19 +270,10 @@
       return;
     }
     try {
-      module = await createKardo({
-        canvas,
-        print: Print,
-        printErr: (line) => {
-          // What the program wrote before stays before.
-          FlushOutput();
-          console.warn(line);
-          if (program.terminal) output.textContent += line + "\n";
-          ProgramError(line);
-        },
-        onPictureSize: Layout,
-      });
+      module = await (prepared || CreateModule());
+      prepared = null;
     } catch (error) {
+      prepared = null;
       console.error(program.name + ": the program cannot be loaded:", error);
       Say("The program cannot be loaded: " + error, true);
       page.state = "ended";
@@ -301,7 +336,7 @@
     if (page.state === "starting") return;
     if (kardo && page.state === "running") {
       kardo._kardo_web_close();
-      if (kardo.kardoWake) kardo.kardoWake();
+      if (kardo.kardoWake) kardo.kardoWake(true);
       await running;
     }
     page.state = "ended";
@@ -545,6 +580,12 @@
     levelName = GameLevelName;
     Say("Playing the level of the link. " + help);
   }
-  // Tests and benchmarks start at once; a player starts with a click, a tap or space.
-  if (params.has("headless")) Start();
+  // Tests and benchmarks start at once; a player starts with a click, a tap or space, and
+  // the program is made ready meanwhile.
+  if (params.has("headless")) {
+    Start();
+  } else {
+    prepared = CreateModule();
+    prepared.catch(() => {});
+  }
 })();
