@@ -16,6 +16,8 @@ namespace host {
 // What a session host is given (host/session_host.h).
 struct SessionOptions {
   std::vector<InputEvent> script;     // scripted input, ordered by tick
+  bool scripted = false;              // --script was given: headless, once its events are
+                                      // used up and the display stands still, the run ends
   std::string record_path;            // where to record delivered input; empty for none
   std::string record_name;            // the recording as the user named it, for messages;
                                       // the path when empty

@@ -241,7 +241,8 @@ std::optional<int> ResolvePlaces(const Program& program, StandardOptions& option
   platform::SetReadFallbackFolder(options.dir.empty() && info.installed_data
                                       ? InstalledDataFolder()
                                       : std::string());
-  if (!options.script.empty() && !ReadScript(options.script, session.script, error)) {
+  session.scripted = !options.script.empty();
+  if (session.scripted && !ReadScript(options.script, session.script, error)) {
     std::cerr << name << ": " << error << "\n";
     return 2;
   }

@@ -19,6 +19,16 @@
 #include "platform/real_files.h"
 
 namespace host {
+
+struct SessionHost::Still {
+  uint32_t ran_out = 0;      // the tick the script ran out at
+  uint32_t looked = 0;       // the tick of the last look at the display
+  uint64_t looked_us = 0;    // and the clock then
+  uint32_t since = 0;        // the tick since which the display is the same
+  uint64_t since_us = 0;     // and the clock then
+  DisplayImage shown, next;  // the display as it stands, and the latest look
+};
+
 SessionHost::SessionHost(SessionOptions options) : options_(std::move(options)) {}
 
 SessionHost::~SessionHost() {
@@ -66,6 +76,7 @@ void SessionHost::BeforePoll(uint32_t tick) {
   while (next_ < options_.script.size() && options_.script[next_].tick <= tick)
     Deliver(options_.script[next_++], tick);
   PumpLive(tick);
+  if (options_.scripted && !ScriptLeft() && !InputCanCome()) EndWhenStill(tick);
 }
 
 bool SessionHost::AwaitInput(uint32_t tick) {
@@ -155,6 +166,38 @@ void SessionHost::EndAtLimit(uint32_t tick) {
   event.tick = tick;
   Record(event);
   platform::EndSession();
+}
+
+void SessionHost::EndWhenStill(uint32_t tick) {
+  const uint64_t now = NowMicros();
+  if (!still_) {
+    still_ = std::make_unique<Still>();
+    Still& s = *still_;
+    s.ran_out = s.looked = s.since = tick;
+    s.looked_us = s.since_us = now;
+    CaptureDisplay(s.shown);
+    return;
+  }
+  Still& s = *still_;
+  if (tick - s.looked < kStillLookPolls && now - s.looked_us < kStillLookMicros) return;
+  s.looked = tick;
+  s.looked_us = now;
+  CaptureDisplay(s.next);
+  if (s.next.width != s.shown.width || s.next.height != s.shown.height ||
+      s.next.bits != s.shown.bits ||
+      std::memcmp(s.next.palette, s.shown.palette, sizeof s.next.palette) != 0 ||
+      s.next.pixels != s.shown.pixels) {
+    std::swap(s.shown, s.next);
+    s.since = tick;
+    s.since_us = now;
+    return;
+  }
+  if (tick - s.since < kStillPolls && now - s.since_us < kStillMicros) return;
+  std::cerr << options_.program_name << ": the script ran out at tick " << s.ran_out
+            << " and the screen has not changed since tick " << s.since
+            << ": the program waits for input that cannot come, so the run ends at tick "
+            << tick << "\n";
+  EndAtLimit(tick);
 }
 
 void SessionHost::Screenshot() {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -115,6 +116,14 @@ class SessionHost : public platform::Host {
   }
   // The tick limit is reached: records a close and ends the session, whatever the program.
   [[noreturn]] void EndAtLimit(uint32_t tick);
+  // With the script used up and no other input to come: ends the run as the tick limit
+  // does once the display has stood still for kStillPolls polls or kStillMicros of the
+  // program's time, and says so. Looks at the display every few polls only.
+  void EndWhenStill(uint32_t tick);
+  static constexpr uint32_t kStillPolls = 1000;
+  static constexpr uint64_t kStillMicros = 2000000;
+  static constexpr uint32_t kStillLookPolls = 16;
+  static constexpr uint64_t kStillLookMicros = 100000;
 
   SessionOptions options_;
   size_t next_ = 0;               // the next scripted event to deliver
@@ -127,6 +136,8 @@ class SessionHost : public platform::Host {
   uint16_t motion_buttons_ = 0;    // the buttons of the last captured motion
   bool finished_ = false;         // Finish has run
   bool dump_ok_ = true;           // the dump, if asked for, was written
+  struct Still;
+  std::unique_ptr<Still> still_;  // the display since the script ran out (EndWhenStill)
 };
 
 // No window and no real time: input only from the script, the clock moves only by sleeping.

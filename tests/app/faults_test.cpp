@@ -225,6 +225,8 @@ class FaultTest : public ::testing::Test {
     // Space pressed every 5 polls: the game plays on after each lost ball.
     std::string script = "0 mouse 150 100\n";
     for (int tick = 1; tick < 8000; tick += 5) script += std::to_string(tick) + " key space\n";
+    // And an event far ahead, so that the script never runs out before the run ends.
+    script += "1000000000 key x\n";
     WriteFile(dir_ / "s.txt", script);
     WriteFile(dir_ / "f12.txt", "0 mouse 150 100\n1 key space\n100 key f12\n");
   }

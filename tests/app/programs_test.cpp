@@ -508,7 +508,9 @@ std::vector<EndCase> EndCases() {
        "--headless --dump nowhere/d.bmp", 2,
        {"kardo: --dump: the folder nowhere does not exist", "usage: kardo [options]"},
        Screen::kNone, {}},
-      {"SIGTERM during a headless run", true, write("s.txt", "0 mouse 150 100\n1 key space\n"),
+      // An event far ahead keeps the script, and the run, going until the signal.
+      {"SIGTERM during a headless run", true,
+       write("s.txt", "0 mouse 150 100\n1 key space\n1000000000 key x\n"),
        KARDO_BIN, "--headless --script s.txt --trace t.csv --record r.txt", 128 + 15,
        {"kardo: ended by SIGTERM"}, Screen::kPlay, {"d.bmp", "r.txt", "t.csv"}, true},
   };
@@ -601,7 +603,8 @@ TEST_F(ProgramTest, EveryEndGivesItsExitCodeTerminalLineScreenAndFiles) {
 // slow build never fails it; this is not a measure of speed.
 TEST_F(ProgramTest, TheTraceHoldsEveryFinishedFrameWhileTheGameWaits) {
   ASSERT_TRUE(CopyAssets());
-  WriteFile(dir_ / "s.txt", "0 mouse 150 100\n1 key space\n");
+  // The event far ahead keeps the game waiting on the pause screen.
+  WriteFile(dir_ / "s.txt", "0 mouse 150 100\n1 key space\n1000000000 key x\n");
   // The same game ended by the tick limit on that pause screen: the lines to expect.
   ASSERT_EQ(Kardo("--headless --script s.txt --ticks 3000 --trace whole.csv"), 0) << err_;
   const std::string whole = ReadFile(dir_ / "whole.csv");
@@ -643,7 +646,7 @@ TEST_F(ProgramTest, TheTraceHoldsEveryFinishedFrameWhileTheGameWaits) {
 // the recording closed with the tick the run ended at.
 TEST_F(ProgramTest, ASignalEndsTheRunWithItsTraceAndRecordingComplete) {
   ASSERT_TRUE(CopyAssets());
-  WriteFile(dir_ / "s.txt", "0 mouse 150 100\n1 key space\n");
+  WriteFile(dir_ / "s.txt", "0 mouse 150 100\n1 key space\n1000000000 key x\n");
   ASSERT_EQ(RunAndTerminate(KARDO_BIN, "--headless --script s.txt --trace t.csv --record r.txt",
                             "t.csv", 3),
             143)

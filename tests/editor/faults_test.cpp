@@ -298,7 +298,8 @@ TEST_F(Faults, OddFilesAreNamedForWhatTheyAreAndNeverWrittenOver) {
 TEST_F(Faults, ASignalKeepsTheUnsavedChangesForTheNextStart) {
   const std::string before = folder_.Read("lv1.txt");
   const std::string edited = EditedLevel(folder_.Path("lv1.txt"));
-  folder_.Write("edits.txt", kEdits + "20 mouse 300 172 0\n");
+  // The event far ahead keeps the editor waiting for the signal.
+  folder_.Write("edits.txt", kEdits + "20 mouse 300 172 0\n1000000000 key x\n");
   for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
     fs::remove(folder_.path() / "r.txt");
     const pid_t pid =

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "host/session_host.h"
+#include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
@@ -37,9 +38,10 @@ class SessionTest : public ::testing::Test {
 
   // Installs a headless host that plays `script`.
   HeadlessHost& Start(const std::string& script, std::optional<uint32_t> limit = std::nullopt,
-                      bool record = false) {
+                      bool record = false, bool scripted = false) {
     SessionOptions options;
     options.script = Parse(script);
+    options.scripted = scripted;
     options.tick_limit = limit;
     if (record) options.record_path = RecordPath();
     host_ = std::make_unique<HeadlessHost>(std::move(options));
@@ -163,6 +165,53 @@ TEST_F(SessionTest, TheTickLimitAlsoEndsAWait) {
   Start("", 2u);
   Polls(2);
   EXPECT_THROW(platform::WaitKey(), platform::ProgramEnd);
+}
+
+// A script that has run out, with the screen standing still, ends the run as the tick limit
+// would, saying so; a screen that changes, or a run without a script, goes on.
+TEST_F(SessionTest, AStillScreenAfterTheScriptRanOutEndsTheRun) {
+  const struct {
+    const char* what;
+    bool scripted;
+    int change_every;  // polls between changes of the screen; 0 for none
+    bool ends;
+  } cases[] = {
+      {"still", true, 0, true},
+      {"changing", true, 50, false},
+      {"without a script", false, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::ResetMachine(platform::SvgaProfile());
+    Start("3 key a\n", std::nullopt, true, c.scripted);
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    bool ended = false;
+    try {
+      for (int i = 0; i < 3000; ++i) {
+        if (c.change_every && i % c.change_every == 0) platform::PrintLine(std::to_string(i));
+        platform::PollKey();
+      }
+    } catch (const platform::ProgramEnd&) {
+      ended = true;
+    }
+    testing::internal::GetCapturedStdout();
+    const std::string said = testing::internal::GetCapturedStderr();
+    host_->Finish();
+    EXPECT_EQ(ended, c.ends);
+    if (!c.ends) continue;
+    const uint32_t end = platform::PollCount();
+    EXPECT_GE(end, 3 + 1000u);
+    EXPECT_LE(end, 3 + 1000u + 2 * 16u);
+    EXPECT_NE(said.find("the script ran out at tick 3 "), std::string::npos) << said;
+    EXPECT_NE(said.find("the run ends at tick " + std::to_string(end) + "\n"),
+              std::string::npos)
+        << said;
+    // Recorded as the tick limit records its end, so that a replay ends there too.
+    const std::string recording = ReadFile(RecordPath());
+    EXPECT_NE(recording.find("\n" + std::to_string(end) + " close\n"), std::string::npos)
+        << recording;
+  }
 }
 
 TEST_F(SessionTest, TheRecordingHoldsWhatWasDeliveredWithTheTickOfDelivery) {
