@@ -23,7 +23,7 @@ constexpr const char* kKeys =
     "game's data folder.\n"
     "\n"
     "Unsaved changes are not dropped without a word: closing the window asks as q does, and\n"
-    "an end by a signal or --ticks keeps them in FILE.recovered, which the next start\n"
+    "a second close, an end by a signal or --ticks keeps them in FILE.recovered, which the next start\n"
     "offers (r takes them up, d deletes the file, other keys leave it).\n"
     "\n"
     "keys:\n"

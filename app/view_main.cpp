@@ -174,7 +174,7 @@ void View() {
       const bool failed_before = platform::OutputFailureReported();
       svga::SaveScreenBmp(save);
       if (platform::OutputFailureReported() == failed_before)
-        std::cerr << "kardo-view: saved " << save << "\n";
+        std::cerr << "kardo-view: saved " << std::filesystem::absolute(save).string() << "\n";
     }
     platform::WaitKey();
     platform::PollKey();

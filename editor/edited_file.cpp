@@ -102,7 +102,10 @@ bool SaveLevel(EditedFile& file, const FieldEdit& field, std::string& message) {
       ::unlink(file.recovery.c_str());
       file.recovery.clear();
     }
-    message = "saved " + file.shown;
+    // Named in full, on the screen and the terminal: the folder is not always the one the
+    // user thinks of (a start from the desktop's menu is in the home folder).
+    message = "saved " + file.path;
+    Report(file, message);
     return true;
   }
   message = "not saved: " + error;

@@ -130,11 +130,11 @@ void TestPlay() {
 
 // ----- Input --------------------------------------------------------------------------
 
-[[noreturn]] void Quit() {
+[[noreturn]] void Quit(int exit_code = 0) {
   state.leaving = true;
   mouse::MouseHide();
   svga::RestoreTextMode();
-  platform::EndProgram();
+  platform::EndProgram(exit_code);
 }
 
 void Select(int16_t code) {
@@ -194,10 +194,12 @@ void HandleKey(const std::string& key) {
   }
 }
 
-// The window's close button: as q, and a second close while the question shows quits
-// without saving.
+// The window's close button: as q. A second close while the question shows quits, and the
+// unsaved changes are kept beside the level as an end by a signal keeps them (a user who
+// closes twice may not have read the question); exit code 1 when they could not be.
 void HandleClose() {
-  if (state.prompt == Prompt::kQuit || !Modified()) Quit();
+  if (!Modified()) Quit();
+  if (state.prompt == Prompt::kQuit) Quit(KeepUnsavedChanges() ? 0 : 1);
   if (state.stroking) EndStroke();
   state.prompt = Prompt::kQuit;
   state.dirty = true;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 
 #include "host/detail/display_image.h"
@@ -211,7 +212,10 @@ void SessionHost::Screenshot() {
     return;
   }
   if (!failures.empty()) std::cerr << options_.program_name << ": " << line << "\n";
-  std::cerr << options_.program_name << ": saved " << name << "\n";
+  // Named in full: the folder is not always the one the user thinks of.
+  std::error_code ignored;
+  std::cerr << options_.program_name << ": saved "
+            << std::filesystem::absolute(name, ignored).string() << "\n";
 }
 
 void SessionHost::CheckSignal(uint32_t tick) {

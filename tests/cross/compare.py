@@ -208,9 +208,11 @@ def awkward_levels():
 
 def editor_cases(source):
     cases = []
+    # After a save, x clears the line that says where it went: that names the run's folder,
+    # which differs from one architecture to the next.
     for name, text in awkward_levels():
         files = dict(artwork(source, level=False), **{"level.txt": text,
-                                                        "s.txt": script("0 key s")})
+                                                        "s.txt": script("0 key s", "1 key x")})
         cases.append(Case("editor/" + name, "kardo-edit",
                           "--headless --script s.txt --ticks 3 --dump d.bmp level.txt", files))
     # Painting with both buttons and every code, undo, saving.
@@ -218,7 +220,7 @@ def editor_cases(source):
                      "4 key r", "5 mouse 200 30 1", "6 mouse 200 30 0", "7 key g",
                      "8 mouse 250 100 1", "9 mouse 260 140 1", "10 mouse 260 140 0",
                      "11 mouse 40 40 2", "12 mouse 90 40 2", "13 mouse 90 40 0", "14 key u",
-                     "15 key y", "16 key s", "17 mouse 150 185 0")
+                     "15 key y", "16 key s", "17 mouse 150 185 0", "18 key x")
     cases.append(Case("editor/painting", "kardo-edit",
                       "--headless --script s.txt --ticks 20 --dump d.bmp",
                       dict(artwork(source), **{"s.txt": strokes})))

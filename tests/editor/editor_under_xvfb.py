@@ -4,7 +4,8 @@
 Runs kardo-edit in a copy of the game's files: a key selects a brick, a click places it and
 "s" saves it; "t" test-plays, "q" there comes back and "q" quits with exit code 0. With
 unsaved changes a closed window asks first: a close during a test-play ends the play and
-asks, a second close quits without saving (exit code 0); a close in the editor asks, and
+asks, a second close quits without saving over the level, keeping the changes in a recovery
+file (exit code 0); a close in the editor asks, and
 "s" then saves and quits.
 
 Exit codes: 0 passed, 1 failed, 77 skipped (Xvfb is not installed, outside CI). The X
@@ -139,6 +140,10 @@ def run(args, display):
         code = xvfb.wait_exit(editor, 15)
         xvfb.check(code == 0, f"the second close ended with exit code {code}")
         xvfb.check(open(level).read() == saved, "the level changed without a save")
+        recovered = level + ".recovered"
+        xvfb.check(os.path.exists(recovered) and open(recovered).read() != saved,
+                   "the second close kept no recovery file of the changes")
+        os.remove(recovered)
 
         editor, window = start(args, work, env)
         xdotool(env, "key", "2")

@@ -218,7 +218,8 @@ TEST_F(Program, F12SavesTheScreenAndSaysSoUnderTheEditorsName) {
   folder_.Write("s.txt", Key(1, "f12"));
   ASSERT_EQ(Edit("--headless --script s.txt --ticks 5 lv1.txt"), 0) << err_;
   EXPECT_TRUE(fs::exists(folder_.path() / "kardo0000.bmp"));
-  EXPECT_NE(err_.find("kardo-edit: saved kardo0000.bmp"), std::string::npos) << err_;
+  const std::string named = (fs::canonical(folder_.path()) / "kardo0000.bmp").string();
+  EXPECT_NE(err_.find("kardo-edit: saved " + named + "\n"), std::string::npos) << err_;
 }
 
 TEST_F(Program, ATestPlayComesBackToTheSameScreenAndField) {

@@ -153,7 +153,7 @@ TEST_F(Session, SavingWritesTheFieldAndUndoAfterASaveIsAChangeAgain) {
   const std::string before = folder_.Read("level.txt");
   RunEditor(path_, kStroke + Key(10, "s"), 30);
   EXPECT_FALSE(editor::Modified());
-  EXPECT_EQ(editor::Message(), "saved level.txt");
+  EXPECT_EQ(editor::Message(), "saved " + path_);
   EXPECT_EQ(folder_.Read("level.txt"), LevelLines(StrokeField()));
   folder_.Write("level.txt", before);
   RunEditor(path_, kStroke + Key(10, "s") + Key(12, "u"), 30);
@@ -311,7 +311,7 @@ TEST_F(Session, TheSelectedKeyStandsOnTheMarksColourWithItsLeftColumn) {
 
 TEST_F(Session, AMessageGoesAwayAtTheNextEdit) {
   RunEditor(path_, kStroke + Key(10, "s"), 20);
-  EXPECT_EQ(editor::Message(), "saved level.txt");
+  EXPECT_EQ(editor::Message(), "saved " + path_);
   RunEditor(path_, kStroke + Key(10, "s") + OnCell(12, 9, 9, 1) + Park(13), 20);
   EXPECT_EQ(editor::Message(), "");
 }
@@ -350,9 +350,10 @@ TEST_F(Session, ClosingTheWindowAsksAsQDoesWhenThereAreUnsavedChanges) {
       {"s saves and quits", kStroke + "10 close\n" + Key(12, "s"), 13, true, stroked, false},
       {"q quits anyway", kStroke + "10 close\n" + Key(12, "q"), 13, true, empty, false},
       {"another key goes back", kStroke + "10 close\n" + Key(12, "x"), 60, false, empty, true},
-      {"a second close quits", kStroke + "10 close\n12 close\n" + Key(14, "s"), 13, true, empty,
-       false},
-      {"a close after q quits", kStroke + Key(10, "q") + "12 close\n", 13, true, empty, false},
+      {"a second close quits and keeps the changes",
+       kStroke + "10 close\n12 close\n" + Key(14, "s"), 13, true, empty, true},
+      {"a close after q quits and keeps the changes", kStroke + Key(10, "q") + "12 close\n", 13,
+       true, empty, true},
       {"a close in a test-play comes back to the question",
        kStroke + Key(10, "t") + Key(14, "space") + "30 close\n" + Key(40, "s"), 41, true,
        stroked, false},

@@ -231,9 +231,8 @@ TEST_P(ScreenshotTest, F12WritesWhereItCan) {
   ASSERT_TRUE(picture.Valid()) << expected << "\n" << err_;
   EXPECT_EQ(picture.Width(), 320);
   EXPECT_EQ(picture.Height(), 200);
-  // The terminal line names the file: the bare name in the current folder, else the path.
-  const std::string named = where == "here" ? "kardo0000.bmp" : expected.string();
-  EXPECT_NE(err_.find("saved " + named + "\n"), std::string::npos) << err_;
+  // The terminal line names the file by its full path.
+  EXPECT_NE(err_.find("saved " + expected.string() + "\n"), std::string::npos) << err_;
   // Nothing went anywhere else.
   for (const fs::path& other : {home / "kardo0000.bmp", pictures / "kardo0000.bmp"}) {
     if (other != expected) {
