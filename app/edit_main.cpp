@@ -4,6 +4,10 @@
 #include <iterator>
 #include <string>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "app/data_files.h"
 #include "editor/editor.h"
 #include "game/game.h"
@@ -67,6 +71,19 @@ std::string GameLevel(const std::string& folder) {
 }
 
 }  // namespace
+
+#ifdef __EMSCRIPTEN__
+// What the editor's page asks while the editor runs: whether there are unsaved changes, and
+// the level they make, which the page keeps in the browser's storage for the next visit.
+extern "C" {
+EMSCRIPTEN_KEEPALIVE int kardo_web_unsaved() { return editor::Modified() ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE const char* kardo_web_unsaved_level() {
+  static std::string text;
+  text = editor::EditedText();
+  return text.c_str();
+}
+}
+#endif
 
 int main(int argc, char** argv) {
   host::Program program;

@@ -7,6 +7,7 @@
 
 #include "editor/edited_file.h"
 #include "editor/field_edit.h"
+#include "editor/level_file.h"
 #include "editor/test_play.h"
 #include "editor/view.h"
 #include "game/game.h"
@@ -280,6 +281,7 @@ void EditorStart(const std::string& path, const std::string& shown, const Editor
 int16_t Cell(int16_t row, int16_t column) { return state.field.Code(row, column); }
 int16_t Pen() { return state.pen; }
 bool Modified() { return Modified(state.file, state.field); }
+std::string EditedText() { return LevelText(state.field.Codes(), state.file.tail); }
 const std::string& Message() { return state.message; }
 size_t UndoSteps() { return state.field.UndoSteps(); }
 size_t RedoSteps() { return state.field.RedoSteps(); }

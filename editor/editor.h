@@ -34,6 +34,7 @@ void ResetEditor();
 int16_t Cell(int16_t row, int16_t column);  // the code of a cell, row 0..14, column 0..12
 int16_t Pen();                              // the code that the left button places
 bool Modified();                            // the field differs from the file's
+std::string EditedText();                   // the level as a save would write it now
 const std::string& Message();               // the line shown above the strip
 size_t UndoSteps();                         // steps that "u" can undo
 size_t RedoSteps();                         // steps that "y" can redo

@@ -73,7 +73,8 @@ bool KeyPending();
 // A key with a character of its own is that character; one without is a zero byte and the
 // PC scan code.
 namespace key {
-// Each key as PollKey gives it.
+// Each key as PollKey gives it. (The window keeps F12 for its screenshot: a program never
+// sees it.)
 inline constexpr std::string_view kSpace = " ";
 inline constexpr std::string_view kEnter = "\r";
 inline constexpr std::string_view kEscape = "\x1b";
@@ -100,7 +101,6 @@ inline constexpr std::string_view kF8{"\0\x42", 2};
 inline constexpr std::string_view kF9{"\0\x43", 2};
 inline constexpr std::string_view kF10{"\0\x44", 2};
 inline constexpr std::string_view kF11{"\0\x85", 2};
-// The window keeps F12 for its screenshot; a program never sees it.
 inline constexpr std::string_view kF12{"\0\x86", 2};
 }  // namespace key
 

@@ -83,13 +83,31 @@
   // it reports any file too short.
   const LinkLimit = 2048;
   function LevelOfLink(text) {
+    if (!/^[A-Za-z0-9_-]*={0,2}$/.test(text)) return null;
     try {
       const binary = atob(text.replace(/-/g, "+").replace(/_/g, "/"));
       return Uint8Array.from(binary, (c) => c.charCodeAt(0));
     } catch (error) {
-      return new Uint8Array(0);
+      return null;
     }
   }
+  // What is wrong with the level of a link, in words, read as the game reads a level: 195
+  // numbers (13 a row, 15 rows), each from -32768 to 32767. Empty when nothing is.
+  const FieldNumbers = 195;
+  function LinkProblem(bytes) {
+    if (bytes === null) return "it is not base64";
+    const items = new TextDecoder("latin1").decode(bytes).split(/[\s,]+/).filter((i) => i);
+    for (const item of items.slice(0, FieldNumbers)) {
+      const number = /^[+-]?\d+/.exec(item);
+      if (number && Math.abs(Number(number[0]) + 0.5) > 32768)
+        return "the number " + number[0] + " is out of range (-32768 to 32767)";
+    }
+    if (items.length < FieldNumbers)
+      return "it is cut short (" + items.length + " of the field's " + FieldNumbers +
+             " numbers)";
+    return "";
+  }
+  let linkProblem = "";
   function LinkOfLevel(bytes) {
     let binary = "";
     for (const byte of bytes) binary += String.fromCharCode(byte);
@@ -121,6 +139,8 @@
   const touchDevice = window.matchMedia("(pointer: coarse)").matches ||
                       ("ontouchstart" in window && navigator.maxTouchPoints > 0);
   const help = touchDevice ? program.touchHelp : program.help;
+  // A touch screen has no pointer to capture.
+  if (touchDevice) buttons.capture.hidden = true;
   Say(help);
   startOverlay.textContent = (touchDevice ? "Tap to " : "Click to ") +
                              (program.levels ? "play" : "start");
@@ -131,8 +151,13 @@
   let errorShown = false;
   function ProgramError(line) {
     if (errorShown || !line.startsWith(program.name + ": ")) return;
+    // Where a save or a screenshot went is no failure; the bar says what downloads.
+    if (line.startsWith(program.name + ": saved ")) return;
     errorShown = true;
-    Say(level !== null ? line.split(LevelPath()).join(levelName) : line, true);
+    const said = level !== null ? line.split(LevelPath()).join(levelName) : line;
+    // The damage of a link stays said beside the program's own report of it.
+    Say(linkProblem && level !== null ? "The link's level is damaged: " + linkProblem + ". " +
+        said : said, true);
   }
 
   // The program's standard output (the trace of ?trace, its console lines) goes to the
@@ -301,12 +326,15 @@
     canvas.focus();
     const began = performance.now();
     if (program.edits) WatchSaves(module);
+    WatchWritten(module);
     running = RunMain(module, args).catch((error) => {
       // What the program did not catch (an abort of the runtime): an end like any other.
       FlushOutput();
       console.error(program.name + ": the program stopped on an unexpected error:", error);
       return 1;
-    }).then((code) => {
+    });
+    PointerAtStart(module);
+    running = running.then((code) => {
       // The last of the output belongs to the run.
       FlushOutput();
       page.elapsedMs = performance.now() - began;
@@ -319,6 +347,9 @@
   // The program has ended: show the screen it left (the text screen) and offer another go.
   function Ended(module, code) {
     if (program.edits) CheckSaved(module);
+    if (written.timer) clearInterval(written.timer);
+    written.timer = 0;
+    CheckWritten(module);
     module._kardo_web_show();
     page.exitCode = code;
     page.state = "ended";
@@ -346,6 +377,7 @@
   async function UseLevel(file) {
     if (!takesLevels) return;
     level = new Uint8Array(await file.arrayBuffer());
+    linkProblem = "";
     // A name the program's files can hold: no folder, nothing hidden, never empty.
     levelName = file.name.replace(/[\/\0]/g, "_").replace(/^\.+/, "") || "level.txt";
     Say((program.edits ? "Editing " : "Playing ") + levelName + ". " + help);
@@ -375,6 +407,118 @@
     if (!stamp) return;
     const name = level !== null ? levelName : GameLevelName;
     Download(name, module.FS.readFile(EditedPath()), "text/plain");
+    // The bar says the name the browser gives the file (the screen says where the program
+    // put it in its own files).
+    Say("Saved: downloaded " + name + ".");
+    ForgetUnsaved();
+  }
+
+  // Every other file a program writes in its own folder (paint's pictures, say) is the
+  // user's: each new or changed one downloads under its name. What the page itself put
+  // there (the recording, a script) and the editor's level (above) are not.
+  const written = { timer: 0, stamps: new Map() };
+  const PageFiles = new Set(["record.txt", "input.txt"]);
+  const TypeOf = (name) => /\.bmp$/i.test(name) ? "image/bmp" : /\.gif$/i.test(name) ? "image/gif"
+    : /\.pcx$/i.test(name) ? "image/x-pcx" : /\.txt$/i.test(name) ? "text/plain"
+    : "application/octet-stream";
+  function FolderStamps(module) {
+    const stamps = new Map();
+    for (const name of module.FS.readdir("/")) {
+      try {
+        const stat = module.FS.stat("/" + name);
+        if (module.FS.isFile(stat.mode))
+          stamps.set(name, stat.ino + ":" + stat.mtime.getTime() + ":" + stat.size);
+      } catch (error) {
+        // Gone since the listing.
+      }
+    }
+    return stamps;
+  }
+  function WatchWritten(module) {
+    if (written.timer) clearInterval(written.timer);
+    written.stamps = FolderStamps(module);
+    written.timer = setInterval(() => CheckWritten(module), 250);
+  }
+  function CheckWritten(module) {
+    const stamps = FolderStamps(module);
+    for (const [name, stamp] of stamps) {
+      if (written.stamps.get(name) === stamp || PageFiles.has(name)) continue;
+      if (program.edits && "/" + name === EditedPath()) continue;
+      Download(name, module.FS.readFile("/" + name), TypeOf(name));
+      Say("Downloaded " + name + ".");
+    }
+    written.stamps = stamps;
+  }
+
+  // The editor's unsaved changes live on in the browser's storage: kept while the editor
+  // runs with changes, offered when the editor's page opens next (take them, delete them
+  // or leave them for later), and gone once a save has downloaded the level.
+  const UnsavedKey = "kardo-edit unsaved changes";
+  function Unsaved(module) {
+    return program.edits && module && module._kardo_web_unsaved &&
+           module._kardo_web_unsaved() !== 0;
+  }
+  function KeepUnsaved(module) {
+    if (!Unsaved(module)) return;
+    const text = module.UTF8ToString(module._kardo_web_unsaved_level());
+    try {
+      localStorage.setItem(UnsavedKey, JSON.stringify({
+        name: level !== null ? levelName : GameLevelName, text, when: Date.now() }));
+    } catch (error) {
+      // Storage refused (a private window, full): the question before leaving remains.
+    }
+  }
+  function ForgetUnsaved() {
+    try {
+      localStorage.removeItem(UnsavedKey);
+    } catch (error) {
+      // Nothing was kept.
+    }
+  }
+  function KeptUnsaved() {
+    try {
+      const kept = JSON.parse(localStorage.getItem(UnsavedKey) || "null");
+      return kept && typeof kept.name === "string" && typeof kept.text === "string" ? kept
+        : null;
+    } catch (error) {
+      return null;
+    }
+  }
+  if (program.edits) {
+    setInterval(() => { if (page.state === "running") KeepUnsaved(kardo); }, 500);
+    window.addEventListener("beforeunload", (event) => {
+      if (page.state !== "running" || !Unsaved(kardo)) return;
+      KeepUnsaved(kardo);
+      event.preventDefault();
+      event.returnValue = "";
+    });
+    window.addEventListener("pagehide", () => {
+      if (page.state === "running") KeepUnsaved(kardo);
+    });
+  }
+  function OfferUnsaved() {
+    const kept = KeptUnsaved();
+    if (!program.edits || kept === null) return;
+    const offer = document.getElementById("offer");
+    document.getElementById("offer-text").textContent =
+      "Unsaved changes to " + kept.name + " from an earlier visit are kept in this browser.";
+    offer.hidden = false;
+    document.getElementById("offer-take").addEventListener("click", () => {
+      offer.hidden = true;
+      level = new TextEncoder().encode(kept.text);
+      levelName = kept.name;
+      Say("Editing the changes to " + levelName + " kept from before; Save downloads them.");
+      if (page.state !== "idle") Restart();
+    });
+    document.getElementById("offer-delete").addEventListener("click", () => {
+      offer.hidden = true;
+      ForgetUnsaved();
+      Say("The kept changes are deleted. " + help);
+    });
+    document.getElementById("offer-leave").addEventListener("click", () => {
+      offer.hidden = true;
+      Say("The kept changes stay; the next visit offers them again. " + help);
+    });
   }
 
   // Share: a link to the game's page that plays the level as last saved.
@@ -396,13 +540,32 @@
       return;
     }
     page.shared = link.href;
+    // The link whole, in a field to select and copy, whatever the clipboard allows.
+    sharedBar.hidden = false;
+    shareLink.value = link.href;
     try {
       await navigator.clipboard.writeText(link.href);
-      Say("The link to play this level, as last saved, is copied: " + link.href);
+      Say("The link to play this level, as last saved, is copied (and below).");
     } catch (error) {
-      Say("The link to play this level, as last saved: " + link.href);
+      Say("The link to play this level, as last saved, is below: select it or press Copy.");
     }
   }
+  const sharedBar = document.getElementById("shared");
+  const shareLink = document.getElementById("share-link");
+  shareLink.addEventListener("focus", () => shareLink.select());
+  document.getElementById("copy-link").addEventListener("click", async () => {
+    shareLink.focus();
+    shareLink.select();
+    shareLink.setSelectionRange(0, shareLink.value.length);
+    let copied = false;
+    try {
+      await navigator.clipboard.writeText(shareLink.value);
+      copied = true;
+    } catch (error) {
+      copied = document.execCommand && document.execCommand("copy");
+    }
+    Say(copied ? "The link is copied." : "The link is selected: copy it with your browser.");
+  });
 
   function Screenshot() {
     if (!kardo) return;
@@ -493,34 +656,100 @@
     }
     if (kardo.kardoWake) kardo.kardoWake();
   }
-  screen.addEventListener("mousemove", (event) => Pointer(event, event.buttons & 7));
+  // The buttons held; in the editor with Erase on, the left one erases as the right does.
+  function MouseButtons(event) {
+    const held = event.buttons & 7;
+    return program.edits && erasing && (held & 1) ? (held & ~1) | 2 : held;
+  }
+  // Where the mouse was last seen over the screen, also before the program ran: the click
+  // that starts it leaves the paddle under the pointer at once.
+  let lastPointer = null;
+  function Mouse(event) {
+    lastPointer = { clientX: event.clientX, clientY: event.clientY, ticks: page.ticks };
+    Pointer(event, MouseButtons(event));
+  }
+  screen.addEventListener("mousemove", Mouse);
   screen.addEventListener("mousedown", (event) => {
     if (page.state === "running" && params.has("grab") && !document.pointerLockElement)
       canvas.requestPointerLock();
-    Pointer(event, event.buttons & 7);
+    Mouse(event);
   });
-  screen.addEventListener("mouseup", (event) => Pointer(event, event.buttons & 7));
+  screen.addEventListener("mouseup", Mouse);
+  // Once the program has set up its mouse (a poll or two), it gets the pointer where the
+  // mouse is, unless the mouse has moved meanwhile.
+  function PointerAtStart(module) {
+    const seen = lastPointer;
+    const look = () => {
+      if (kardo !== module || page.state !== "running" || lastPointer !== seen) return;
+      if (page.ticks < 2) {
+        setTimeout(look, 10);
+        return;
+      }
+      Pointer(seen, 0);
+    };
+    if (seen && !touchDevice && !document.pointerLockElement) look();
+  }
   screen.addEventListener("contextmenu", (event) => event.preventDefault());
 
-  // Touch: dragging moves the paddle, a tap is space.
+  // The editor's tools: Erase makes a finger (and the left button) erase; the others are
+  // the keys of a level maker, for a screen without a keyboard.
+  const tools = document.getElementById("tools");
+  tools.hidden = !program.edits;
+  const eraseButton = document.getElementById("erase");
+  let erasing = false;
+  eraseButton.addEventListener("click", () => {
+    erasing = !erasing;
+    eraseButton.setAttribute("aria-pressed", String(erasing));
+  });
+  for (const button of tools.querySelectorAll("button[data-key]")) {
+    button.addEventListener("click", () => {
+      if (!kardo || page.state !== "running") return;
+      PressKey(button.dataset.key, 0);
+      PressKey(button.dataset.key, 16);
+      if (kardo.kardoWake) kardo.kardoWake();
+    });
+  }
+
+  // Touch: dragging moves the paddle, a tap is space. In the editor a finger is the left
+  // button (the right one with Erase on): a tap places the selected brick, a drag paints,
+  // and a tap on the strip selects.
   let touch = null;
+  const Finger = () => (erasing ? 2 : 1);
   screen.addEventListener("touchstart", (event) => {
     if (page.state !== "running") return;
     event.preventDefault();
     const t = event.changedTouches[0];
     touch = { x: t.clientX, y: t.clientY, time: performance.now(), moved: false };
+    if (program.edits) {
+      Pointer(t, Finger());
+      touch.ticks = page.ticks;
+    }
   }, { passive: false });
   screen.addEventListener("touchmove", (event) => {
     if (page.state !== "running" || touch === null) return;
     event.preventDefault();
     const t = event.changedTouches[0];
     if (Math.hypot(t.clientX - touch.x, t.clientY - touch.y) > 10) touch.moved = true;
-    Pointer(t, 0);
+    Pointer(t, program.edits ? Finger() : 0);
   }, { passive: false });
   screen.addEventListener("touchend", (event) => {
     if (page.state !== "running" || touch === null) return;
     event.preventDefault();
-    if (!touch.moved && performance.now() - touch.time < 300) {
+    if (program.edits) {
+      // The finger is lifted once the program has seen it down: a quick tap places too.
+      const t = event.changedTouches[0];
+      const at = { clientX: t.clientX, clientY: t.clientY };
+      const down = touch.ticks, module = kardo;
+      const lift = () => {
+        if (kardo !== module || page.state !== "running") return;
+        if (page.ticks <= down) {
+          setTimeout(lift, 10);
+          return;
+        }
+        Pointer(at, 0);
+      };
+      lift();
+    } else if (!touch.moved && performance.now() - touch.time < 300) {
       PressKey(" ", 0);
       PressKey(" ", 16);
       if (kardo.kardoWake) kardo.kardoWake();
@@ -549,6 +778,7 @@
   buttons.again.addEventListener("click", () => Restart());
   buttons.original.addEventListener("click", () => {
     level = null;
+    linkProblem = "";
     Say("Playing the game's own level. " + help);
     Restart();
   });
@@ -576,10 +806,14 @@
   }
   // A level in the address: the game plays it as it plays a file of one's own.
   if (program.levels && params.has("level")) {
-    level = LevelOfLink(params.get("level"));
+    const bytes = LevelOfLink(params.get("level"));
+    linkProblem = LinkProblem(bytes);
+    level = bytes || new Uint8Array(0);
     levelName = GameLevelName;
-    Say("Playing the level of the link. " + help);
+    if (linkProblem) Say("The link's level is damaged: " + linkProblem + ".", true);
+    else Say("Playing the level of the link. " + help);
   }
+  OfferUnsaved();
   // Tests and benchmarks start at once; a player starts with a click, a tap or space, and
   // the program is made ready meanwhile.
   if (params.has("headless")) {

@@ -14,6 +14,23 @@ import sys
 
 SECTION = "## Writing your own program"
 
+# A call written out in a code span, `core::RgbToColor(r, g, b)`: Doxygen links the name of
+# `core::RgbToColor` or `core::RgbToColor()` by itself, not one with arguments.
+CALL = re.compile(r"`((?:\w+::)+\w+)\(([^`()]+)\)`")
+
+
+# A key named as a program that says `using namespace platform` would: `key::kF1`.
+KEY = re.compile(r"`key::(k\w+)`")
+
+
+def linked_calls(line):
+    """The line with each call of a qualified name that has arguments linked to the name,
+    and each key to its constant."""
+    line = CALL.sub(lambda m: '<code>\\ref %s "%s(%s)"</code>' % (m.group(1), m.group(1),
+                                                                   m.group(2)), line)
+    return KEY.sub(lambda m: '<code>\\ref platform::key::%s "key::%s"</code>'
+                   % (m.group(1), m.group(1)), line)
+
 
 def section(readme):
     """The section's lines, without its heading; fails when the README has none."""
@@ -63,6 +80,8 @@ def main():
             # A header named in a table row links to its page.
             for header in headers:
                 line = line.replace("`%s`" % header, "\\ref %s \"%s\"" % (header, header))
+        if not in_fence:
+            line = linked_calls(line)
         page.append(line)
 
     page += ["## The examples", "",

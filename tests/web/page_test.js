@@ -241,8 +241,10 @@ async function WaitForPaddle(page, x) {
   assert.fail(`the paddle does not come to ${x}: it stands at ${middle}`);
 }
 
+// Starts the program with space, as a player may: a click would leave the paddle under the
+// pointer, away from where the native program's pointer starts.
 async function Play(opened) {
-  await opened.page.click("#start");
+  await opened.page.keyboard.press("Space");
   await WaitFor(opened.page, () => window.kardoPage.runs >= 1, "the program to start");
 }
 
@@ -304,6 +306,19 @@ const cases = {
     const shot = DecodeBmp(await WaitForDownload(opened.downloads, "kardo0000.bmp"));
     const canvas = await CanvasPicture(opened.page);
     assert.ok(shot.rgba.equals(canvas.rgba), "the screenshot is what the canvas shows");
+    assert.deepEqual(opened.log.errors, []);
+    await opened.page.close();
+  },
+
+  // The click that starts the game leaves the paddle under the pointer at once, as the
+  // window does, without another move.
+  async PaddleUnderTheFirstClick(browser) {
+    const opened = await Open(browser, "");
+    const [x, y] = await CanvasPoint(opened.page, 0.7, 0.5);
+    await opened.page.mouse.move(x, y, { steps: 3 });
+    await opened.page.mouse.click(x, y);
+    await WaitFor(opened.page, () => window.kardoPage.runs >= 1, "the program to start");
+    await WaitForPaddle(opened.page, 320 * 0.7);
     assert.deepEqual(opened.log.errors, []);
     await opened.page.close();
   },
@@ -533,7 +548,8 @@ const cases = {
     assert.equal(said.split(": ").slice(2).join(": "), native.errorLine.split(": ").slice(2).join(": "));
     assert.equal(await page.evaluate(() => window.kardoPage.runs), 2, "the level restarted the game");
     assert.equal(await page.evaluate(() => document.getElementById("original").hidden), false);
-    await page.click("#original");
+    // Pressed without the mouse, which would leave the paddle under it.
+    await page.$eval("#original", (button) => button.click());
     const pause = Native({ args: ["--ticks", "40"] });
     await WaitForPauseScreen(page, DecodeBmp(pause.dump));
 
@@ -578,9 +594,24 @@ const journey = {
   async HelpLineAndLayout(browser) {
     for (const touch of [false, true]) {
       const page = await browser.newPage();
-      const size = touch ? { width: 412, height: 800, hasTouch: true, isMobile: true }
-                         : { width: 1024, height: 768 };
+      const size = touch ? { width: 390, height: 844, hasTouch: true, isMobile: true }
+                         : { width: 1280, height: 800 };
       await page.setViewport(size);
+      // Every page's hint is shown whole, without hover; a phone has no pointer to capture.
+      for (const where of ["", "edit/", "examples/paint/"]) {
+        await page.goto(base + where + "index.html", { waitUntil: "load" });
+        const hint = await page.evaluate(() => {
+          const m = document.getElementById("message");
+          const box = m.getBoundingClientRect();
+          return { text: m.textContent, whole: m.scrollWidth <= m.clientWidth + 1 &&
+                   m.scrollHeight <= m.clientHeight + 1 && box.right <= innerWidth + 0.5,
+                   capture: !document.getElementById("capture").hidden };
+        });
+        const what = where + " at " + size.width + " x " + size.height;
+        assert.ok(hint.text.length > 20, what + ": " + hint.text);
+        assert.ok(hint.whole, what + ": the hint is cut off: " + hint.text);
+        assert.equal(hint.capture, !touch, what + ": the capture button");
+      }
       await page.goto(base + "index.html", { waitUntil: "load" });
       const seen = await page.evaluate(() => {
         const box = (id) => document.getElementById(id).getBoundingClientRect();
@@ -665,6 +696,21 @@ async function PageArguments(page) {
 }
 
 const examplePages = {
+  // What paint saves with F2 in its own folder downloads under its name, and the bar says
+  // that name.
+  async PaintSavesDownload(browser) {
+    const opened = await Open(browser, "", "examples/paint/");
+    await Play(opened);
+    await WaitForPolls(opened.page, 3);
+    await opened.page.keyboard.press("F2");
+    const picture = DecodeBmp(await WaitForDownload(opened.downloads, "paint00.bmp"));
+    assert.ok(picture.width > 0, "the picture is a BMP");
+    await WaitFor(opened.page, () => document.getElementById("message").textContent ===
+                  "Downloaded paint00.bmp.", "the bar to name the download");
+    assert.deepEqual(opened.log.errors, []);
+    await opened.page.close();
+  },
+
   // Each example's page, run headless to its first poll, shows what the native program's
   // --dump holds at that poll, pixel for pixel; a terminal program writes the native
   // program's lines. Each page, with its share of the page's code, is under 1 MB.
@@ -780,6 +826,9 @@ const editorPage = {
     const link = await page.evaluate(() => window.kardoPage.shared);
     assert.ok(link.length <= 2048, "the link has " + link.length + " characters");
     assert.ok(link.startsWith(base + "?level="), link);
+    // Whether or not the clipboard took it, the link stands whole in a field to copy.
+    assert.equal(await page.$eval("#share-link", (f) => f.value), link);
+    assert.equal(await page.$eval("#shared", (s) => s.hidden), false);
     assert.deepEqual(opened.log.errors, []);
     await page.close();
     // The link plays the level on the game's page.
@@ -790,22 +839,106 @@ const editorPage = {
     await game.page.close();
   },
 
+  // On a phone the editor takes a finger alone: a tap on the strip selects a brick, a tap
+  // places it, a drag paints, Erase makes a tap erase, and Save downloads the level with
+  // those cells, the bar naming the file the browser got. Unsaved changes are kept in the
+  // browser's storage, asked about before the tab closes, offered at the next visit, and
+  // forgotten by a save.
+  async EditorByTouch(browser) {
+    const phone = { width: 390, height: 844, hasTouch: true, isMobile: true };
+    const Kept = () => window.localStorage.getItem("kardo-edit unsaved changes");
+    const opened = await Open(browser, "", "edit/");
+    let { page } = opened;
+    await page.evaluate(() => window.localStorage.clear());
+    await page.setViewport(phone);
+    await page.reload({ waitUntil: "load" });
+    await page.tap("#start");
+    await WaitFor(page, () => window.kardoPage.runs >= 1, "the editor to start");
+    await WaitForPolls(page, 3);
+    const tapAt = async (px, py) => {
+      const [x, y] = await CanvasPoint(page, px / 320, py / 200);
+      await page.touchscreen.tap(x, y);
+      await WaitForPolls(page, 3);
+    };
+    // The strip's slots are 34 pixels wide from x 1: brick 4 is the fourth, brick 2 the
+    // second. Cells are 24 x 10.
+    const slot = (n) => 1 + 34 * n + 17;
+    const cell = (row, column) => [12 + 24 * column, 5 + 10 * row];
+    await tapAt(slot(3), 193);
+    await tapAt(...cell(0, 0));
+    await tapAt(slot(1), 193);
+    await page.touchscreen.touchStart(...(await CanvasPoint(page, cell(2, 0)[0] / 320, cell(2, 0)[1] / 200)));
+    await WaitForPolls(page, 2);
+    for (let column = 1; column <= 4; ++column) {
+      const [x, y] = await CanvasPoint(page, cell(2, column)[0] / 320, cell(2, column)[1] / 200);
+      await page.touchscreen.touchMove(x, y);
+      await WaitForPolls(page, 2);
+    }
+    await page.touchscreen.touchEnd();
+    await WaitForPolls(page, 3);
+    await page.tap("#erase");
+    await tapAt(...cell(2, 2));
+    await page.tap("#erase");
+    const expected = Numbers(fs.readFileSync(path.join(options.assets, "lv1.txt"), "utf8"));
+    expected[0] = 4;
+    for (const column of [0, 1, 3, 4]) expected[2 * 13 + column] = 2;
+    expected[2 * 13 + 2] = 0;
+    // Kept while unsaved, and asked about before the tab goes.
+    await WaitFor(page, Kept, "the unsaved changes in the browser's storage");
+    const asked = new Promise((resolve) => page.once("dialog", async (dialog) => {
+      resolve(dialog.type());
+      await dialog.dismiss();
+    }));
+    await page.close({ runBeforeUnload: true });
+    assert.equal(await asked, "beforeunload");
+    await page.tap('#tools [data-key="s"]');
+    const saved = await WaitForDownload(opened.downloads, "lv1.txt");
+    assert.deepEqual(Numbers(saved), expected, "the level made by touch: " + saved);
+    await WaitFor(page, () => document.getElementById("message").textContent ===
+                  "Saved: downloaded lv1.txt.", "the bar to name the download");
+    assert.equal(await page.evaluate(Kept), null, "a save forgets the kept changes");
+    // One more change, left unsaved: the next visit offers it, and takes it up.
+    await tapAt(...cell(5, 5));
+    expected[5 * 13 + 5] = 2;
+    await WaitFor(page, Kept, "the new unsaved change in the browser's storage");
+    assert.deepEqual(opened.log.errors, []);
+    await page.close();
+    const again = await Open(browser, "", "edit/");
+    page = again.page;
+    await WaitFor(page, () => !document.getElementById("offer").hidden, "the offer of the changes");
+    await page.click("#offer-take");
+    await Play(again);
+    await WaitForPolls(page, 3);
+    await page.click('#tools [data-key="s"]');
+    assert.deepEqual(Numbers(await WaitForDownload(again.downloads, "lv1.txt")), expected,
+                     "the changes taken up");
+    await WaitFor(page, () => window.localStorage.getItem("kardo-edit unsaved changes") === null,
+                  "the kept changes to go once saved");
+    assert.deepEqual(again.log.errors, []);
+    await page.close();
+  },
+
   // A link whose level is malformed (too short, a number out of range, not base64 at all)
-  // shows the game's fatal report for it, as the same bytes in lv1.txt do natively.
+  // is said to be damaged, and how, as soon as the page opens; the game's fatal report for
+  // it follows, as the same bytes in lv1.txt give it natively.
   async MalformedLinkShowsTheFatalReport(browser) {
     const outOfRange = "1,99999," + "1,".repeat(200);
-    for (const [bytes, query] of [["1,1,1\n", LinkOf("1,1,1\n")],
-                                  [outOfRange, LinkOf(outOfRange)],
-                                  ["", "%%not-base64%%"]]) {
+    for (const [bytes, query, damage] of [
+      ["1,1,1\n", LinkOf("1,1,1\n"), "it is cut short (3 of the field's 195 numbers)"],
+      [outOfRange, LinkOf(outOfRange), "the number 99999 is out of range (-32768 to 32767)"],
+      ["", "%%not-base64%%", "it is not base64"]]) {
       const native = Native({ level: bytes });
       assert.equal(native.status, 1, native.errorLine);
       const opened = await Open(browser, "?level=" + query);
+      const said = "The link's level is damaged: " + damage + ".";
+      assert.equal(await opened.page.$eval("#message", (m) => m.textContent), said);
       await Play(opened);
       await WaitForPicture(opened.page, DecodeBmp(native.dump), "the fatal report of " + query);
       await opened.page.keyboard.press("x");
       await WaitFor(opened.page, () => window.kardoPage.state === "ended",
                     "the end after the report");
-      assert.equal(await opened.page.$eval("#message", (m) => m.textContent), native.errorLine);
+      assert.equal(await opened.page.$eval("#message", (m) => m.textContent),
+                   said + " " + native.errorLine);
       await opened.page.close();
     }
   },
