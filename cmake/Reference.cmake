@@ -55,7 +55,7 @@ add_custom_command(OUTPUT ${KARDO_REFERENCE_HTML}/index.html
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${KARDO_REFERENCE_HTML}
   COMMAND ${KARDO_DOXYGEN} ${CMAKE_BINARY_DIR}/reference/Doxyfile
   DEPENDS ${kardo_reference_inputs} ${CMAKE_SOURCE_DIR}/docs/reference/Doxyfile.in
-          ${CMAKE_SOURCE_DIR}/docs/reference/comments.py ${kardo_reference_sources}
+          ${kardo_reference_sources}
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/reference
   COMMENT "Making the reference of the public headers")
 add_custom_target(docs ALL DEPENDS ${KARDO_REFERENCE_HTML}/index.html)
