@@ -49,6 +49,12 @@ set(KARDO_REFERENCE_OUT ${CMAKE_BINARY_DIR}/reference-check)
 set(KARDO_REFERENCE_WARN_AS_ERROR FAIL_ON_WARNINGS)
 configure_file(${CMAKE_SOURCE_DIR}/docs/reference/Doxyfile.in
   ${CMAKE_BINARY_DIR}/reference/Doxyfile.check @ONLY)
+# The check once more over a header with a call left undocumented (tests/docs), which
+# must fail on it.
+set(KARDO_REFERENCE_OUT ${CMAKE_BINARY_DIR}/reference-undocumented)
+set(KARDO_REFERENCE_INPUT ${CMAKE_SOURCE_DIR}/tests/docs/undocumented.h)
+configure_file(${CMAKE_SOURCE_DIR}/docs/reference/Doxyfile.in
+  ${CMAKE_BINARY_DIR}/reference/Doxyfile.undocumented @ONLY)
 set(KARDO_REFERENCE_HTML ${CMAKE_BINARY_DIR}/reference/html)
 
 add_custom_command(OUTPUT ${KARDO_REFERENCE_HTML}/index.html
