@@ -49,11 +49,11 @@ struct VideoState {
   /// clip rectangle, exclusive
   int16_t ClipRight, ClipBottom;
   ///@}
-  int32_t TransparentKey;        ///< pixel value left undrawn by PutSprite/PutRow; <0 none
-  const uint8_t* FontTable;      ///< glyph of code 0; nullptr before any font is selected
-  int16_t GlyphWidth;            ///< the selected font's glyph width in pixels (8)
-  int16_t GlyphHeight;           ///< its glyph height in pixels
-  uint8_t FontBuffer[4100];      ///< a font file read by LoadFont
+  int32_t TransparentKey;    ///< pixel value left undrawn by PutSprite/PutRow; <0 none
+  const uint8_t* FontTable;  ///< glyph of code 0; nullptr before any font is selected
+  int16_t GlyphWidth;        ///< the selected font's glyph width in pixels (8)
+  int16_t GlyphHeight;       ///< its glyph height in pixels
+  uint8_t FontBuffer[4100];  ///< a font file read by LoadFont
 };
 
 /// Read access to the state, for the mouse interface, tests and programs that want the

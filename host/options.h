@@ -16,24 +16,24 @@ namespace host {
 
 /// What a session host is given (host/session_host.h).
 struct SessionOptions {
-  std::vector<InputEvent> script;     ///< scripted input, ordered by tick
-  std::string record_path;            ///< where to record delivered input; empty for none
-  std::string record_name;            ///< the recording as the user named it, for messages;
-                                      ///< the path when empty
-  std::optional<uint32_t> tick_limit; ///< end the program once it has made this many polls
-  std::string dump_path;              ///< where to write the display at the end; empty for none
-  std::string dump_name;              ///< the dump as the user named it; the path when empty
-  bool screenshots_elsewhere = false; ///< F12 saves in the pictures folder (or $HOME) when the
-                                      ///< current folder cannot take the file
-  std::string program_name = "kardo"; ///< starts the lines that say where a screenshot went
+  std::vector<InputEvent> script;      ///< scripted input, ordered by tick
+  std::string record_path;             ///< where to record delivered input; empty for none
+  std::string record_name;             ///< the recording as the user named it, for messages;
+                                       ///< the path when empty
+  std::optional<uint32_t> tick_limit;  ///< end the program once it has made this many polls
+  std::string dump_path;               ///< where to write the display at the end; empty for none
+  std::string dump_name;               ///< the dump as the user named it; the path when empty
+  bool screenshots_elsewhere = false;  ///< F12 saves in the pictures folder (or $HOME) when the
+                                       ///< current folder cannot take the file
+  std::string program_name = "kardo";  ///< starts the lines that say where a screenshot went
 };
 
 /// What a window host is given (host/window_host.h).
 struct WindowOptions {
-  int scale = 3;            ///< initial window size: this many times 320 x 240
-  bool aspect = true;       ///< show 320 x 200 (and 640 x 400) at 4:3, as a monitor did
-  bool fullscreen = false;  ///< start in desktop full screen
-  bool grab = false;        ///< capture the pointer and feed relative motion
+  int scale = 3;                ///< initial window size: this many times 320 x 240
+  bool aspect = true;           ///< show 320 x 200 (and 640 x 400) at 4:3, as a monitor did
+  bool fullscreen = false;      ///< start in desktop full screen
+  bool grab = false;            ///< capture the pointer and feed relative motion
   std::string title = "Kardo";  ///< the window's title
 };
 
@@ -58,18 +58,18 @@ struct OptionHelp {
 
 /// What a program says about itself, and which of the standard options it takes.
 struct ProgramInfo {
-  std::string name = "program";  ///< the command's name; starts every line on standard error
-  std::string title;             ///< the window title; the name when empty
-  std::string summary;           ///< one line: what the program does
+  std::string name = "program";        ///< the command's name; starts every line on standard error
+  std::string title;                   ///< the window title; the name when empty
+  std::string summary;                 ///< one line: what the program does
   std::string synopsis = "[options]";  ///< the usage line after the name
   std::vector<OptionHelp> options;     ///< the program's own options, for --help
-  std::string more_help;         ///< further text of --help after the options (keys, notes)
-  bool scripted = true;          ///< takes --script, --record and --ticks
-  bool takes_dir = false;        ///< takes --dir DIR: the current folder of the run
-  bool installed_data = false;   ///< without --dir, reads what the current folder lacks from
-                                 ///< the installed data folder (share/kardo)
-  bool terminal = false;         ///< a terminal program: no window; keys from standard input,
-                                 ///< console lines to standard output; only --adapter
+  std::string more_help;               ///< further text of --help after the options (keys, notes)
+  bool scripted = true;                ///< takes --script, --record and --ticks
+  bool takes_dir = false;              ///< takes --dir DIR: the current folder of the run
+  bool installed_data = false;         ///< without --dir, reads what the current folder lacks from
+                                       ///< the installed data folder (share/kardo)
+  bool terminal = false;               ///< a terminal program: no window; keys from standard input,
+                                       ///< console lines to standard output; only --adapter
   /// The files that the program reads from its current folder (kardo: lv1.txt and its
   /// artwork). When the program fails on one of them and it is not there, a second line on
   /// standard error says how to start the program in the right folder.

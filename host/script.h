@@ -27,9 +27,9 @@ namespace host {
 struct InputEvent {
   /// A key press, the pointer's position and buttons, or the window closed.
   enum class Kind : uint8_t { kKey, kMouse, kClose };
-  uint32_t tick = 0;     ///< keyboard polls made when the event is due
+  uint32_t tick = 0;       ///< keyboard polls made when the event is due
   Kind kind = Kind::kKey;  ///< what happened
-  std::string key;       ///< kKey: the key as the keyboard buffer holds it (1 or 2 bytes)
+  std::string key;         ///< kKey: the key as the keyboard buffer holds it (1 or 2 bytes)
   ///@{
   /// kMouse: the pointer position
   int16_t x = 0, y = 0;
@@ -66,8 +66,8 @@ std::string FormatEvent(const InputEvent& event);
 /// A named key: the name that input scripts and recordings use, and the key as the buffer
 /// holds it.
 struct NamedKey {
-  std::string_view name;   ///< in scripts: "space", "f12"
-  std::string_view key;    ///< as the keyboard buffer holds it
+  std::string_view name;  ///< in scripts: "space", "f12"
+  std::string_view key;   ///< as the keyboard buffer holds it
 };
 
 /// Every named key, the keys with a character first. "hash" names "#", which starts a

@@ -116,19 +116,19 @@ class SessionHost : public platform::Host {
   [[noreturn]] void EndAtLimit(uint32_t tick);
 
   SessionOptions options_;
-  size_t next_ = 0;               ///< the next scripted event to deliver
-  int record_ = -1;               ///< the open recording, or -1 for none
-  int64_t recorded_ = 0;          ///< bytes of whole lines in the recording so far
-  bool recorded_event_ = false;   ///< an event's line is in the recording
-  uint32_t recorded_tick_ = 0;    ///< the tick of the last one
-  std::deque<Live> live_;          ///< live input waiting for the next poll or wait
+  size_t next_ = 0;              ///< the next scripted event to deliver
+  int record_ = -1;              ///< the open recording, or -1 for none
+  int64_t recorded_ = 0;         ///< bytes of whole lines in the recording so far
+  bool recorded_event_ = false;  ///< an event's line is in the recording
+  uint32_t recorded_tick_ = 0;   ///< the tick of the last one
+  std::deque<Live> live_;        ///< live input waiting for the next poll or wait
   ///@{
   /// captured motion not yet queued, in driver units
   double motion_x_ = 0, motion_y_ = 0;
   ///@}
-  uint16_t motion_buttons_ = 0;    ///< the buttons of the last captured motion
-  bool finished_ = false;         ///< Finish has run
-  bool dump_ok_ = true;           ///< the dump, if asked for, was written
+  uint16_t motion_buttons_ = 0;  ///< the buttons of the last captured motion
+  bool finished_ = false;        ///< Finish has run
+  bool dump_ok_ = true;          ///< the dump, if asked for, was written
 };
 
 /// No window and no real time: input only from the script, the clock moves only by sleeping.

@@ -64,14 +64,14 @@ struct MouseState {
   /// last position reported or set
   int16_t x, y;
   ///@}
-  int16_t buttons;            ///< last button bits
-  int16_t CursorVisible;      ///< 1 while the cursor is drawn
+  int16_t buttons;        ///< last button bits
+  int16_t CursorVisible;  ///< 1 while the cursor is drawn
   ///@{
   /// where the cursor was last drawn
   int16_t drawn_x, drawn_y;
   ///@}
-  int32_t CursorKeyColor;     ///< TransparentKey used to draw CursorImage
-  uint8_t CursorRebuild;      ///< 1: rebuild the arrow before the next show
+  int32_t CursorKeyColor;              ///< TransparentKey used to draw CursorImage
+  uint8_t CursorRebuild;               ///< 1: rebuild the arrow before the next show
   uint8_t CursorBackup[4 + 1024];      ///< sprite record: the background kept over a page flip
   uint8_t CursorImage[4 + 1024];       ///< sprite record: the arrow itself
   uint8_t CursorBackground[4 + 1024];  ///< sprite record: the screen under the drawn cursor

@@ -30,7 +30,7 @@ struct TextScreen {
   /// the grid's size in cells
   int16_t columns = 80, rows = 25;
   ///@}
-  int16_t cursor_row = 0;           ///< the row that the next line goes to
+  int16_t cursor_row = 0;   ///< the row that the next line goes to
   char cells[25][80] = {};  ///< the characters shown, blank where nothing was printed
 };
 /// The grid as it stands, for hosts and tests; valid for the whole run.

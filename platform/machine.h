@@ -11,26 +11,26 @@ namespace platform {
 
 /// One VBE mode that an adapter offers.
 struct ModeEntry {
-  uint16_t number = 0;          ///< VBE mode number, 100h..400h
-  uint16_t width = 0;           ///< XResolution
-  uint16_t height = 0;          ///< YResolution
-  uint8_t bits_per_pixel = 8;   ///< BitsPerPixel: 8, 15, 16, 24 or 32
-  uint8_t memory_model = 4;     ///< 3 planar, 4 packed pixel, 6 direct colour
-  uint8_t red_mask = 0;         ///< RedMaskSize
-  uint8_t green_mask = 0;       ///< GreenMaskSize
-  uint8_t blue_mask = 0;        ///< BlueMaskSize
-  uint16_t granularity_kb = 64; ///< WinGranularity, in KB
-  uint16_t bytes_per_line = 0;  ///< BytesPerScanLine; 0 = width x bytes per pixel
-  int16_t image_pages = -1;     ///< NumberOfImagePages; -1 = as many as fit, at most 255
+  uint16_t number = 0;           ///< VBE mode number, 100h..400h
+  uint16_t width = 0;            ///< XResolution
+  uint16_t height = 0;           ///< YResolution
+  uint8_t bits_per_pixel = 8;    ///< BitsPerPixel: 8, 15, 16, 24 or 32
+  uint8_t memory_model = 4;      ///< 3 planar, 4 packed pixel, 6 direct colour
+  uint8_t red_mask = 0;          ///< RedMaskSize
+  uint8_t green_mask = 0;        ///< GreenMaskSize
+  uint8_t blue_mask = 0;         ///< BlueMaskSize
+  uint16_t granularity_kb = 64;  ///< WinGranularity, in KB
+  uint16_t bytes_per_line = 0;   ///< BytesPerScanLine; 0 = width x bytes per pixel
+  int16_t image_pages = -1;      ///< NumberOfImagePages; -1 = as many as fit, at most 255
 };
 
 /// A display adapter: whether it has a VBE BIOS, its memory and its mode table.
 struct AdapterProfile {
-  std::string name;                    ///< as --adapter names it: "svga", "vga", "novbe"
-  bool vbe = true;                     ///< answers VBE 4F00h with "VESA"
-  uint16_t vbe_version = 0x0200;       ///< VbeVersion of 4F00h, BCD (0200h = 2.0)
-  uint32_t memory_bytes = 4u << 20;    ///< video memory, a multiple of 64 KB
-  std::vector<ModeEntry> modes;        ///< the modes that VBE 4F00h lists
+  std::string name;                  ///< as --adapter names it: "svga", "vga", "novbe"
+  bool vbe = true;                   ///< answers VBE 4F00h with "VESA"
+  uint16_t vbe_version = 0x0200;     ///< VbeVersion of 4F00h, BCD (0200h = 2.0)
+  uint32_t memory_bytes = 4u << 20;  ///< video memory, a multiple of 64 KB
+  std::vector<ModeEntry> modes;      ///< the modes that VBE 4F00h lists
 };
 
 /// The adapters a machine can be given.

@@ -21,7 +21,7 @@ struct MouseDriverState {
   /// pointer position, within the ranges
   int16_t x = 0, y = 0;
   ///@}
-  uint16_t buttons = 0;            ///< bit 0 left, bit 1 right, bit 2 middle
+  uint16_t buttons = 0;  ///< bit 0 left, bit 1 right, bit 2 middle
   ///@{
   /// horizontal range (function 07h)
   int16_t min_x = 0, max_x = 639;
@@ -30,12 +30,12 @@ struct MouseDriverState {
   /// vertical range (function 08h)
   int16_t min_y = 0, max_y = 199;
   ///@}
-  uint16_t event_mask = 0;         ///< function 0Ch
+  uint16_t event_mask = 0;  ///< function 0Ch
   ///@{
   /// function 1Ah
   int16_t speed_x = 50, speed_y = 50, double_speed = 64;
   ///@}
-  uint32_t warps = 0;              ///< function 04h calls: the program moved the pointer
+  uint32_t warps = 0;  ///< function 04h calls: the program moved the pointer
 };
 /// The driver's state, for hosts and tests; valid for the whole run.
 const MouseDriverState& MouseDriver();

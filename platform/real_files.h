@@ -66,7 +66,7 @@ enum class FileTrouble : uint8_t {
 /// \endcode
 struct FileCheck {
   FileTrouble trouble = FileTrouble::kNone;  ///< what stands in the way, kNone for nothing
-  std::string message;  ///< empty when there is no trouble
+  std::string message;                       ///< empty when there is no trouble
   bool Ok() const { return trouble == FileTrouble::kNone; }  ///< true when nothing does
 };
 
