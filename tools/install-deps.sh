@@ -7,7 +7,8 @@
 #   run      building and playing: the compiler, CMake, SDL2
 #   install  make install, make package and make docs: the manual pages, icons, the
 #            reference and the .deb tools
-#   test     the tests, benchmarks and fuzzers and what they compare against (and cross)
+#   test     the tests, benchmarks and fuzzers and what they compare against (and cross),
+#            and mmdebstrap for the clean machine's test
 #   cross    make package ARCH=arm64 and the arm64 and s390x tests: the cross compilers,
 #            qemu-user, and arm64's SDL2 through multiarch (dpkg gets the arm64 architecture)
 #   web      the page: Emscripten, Node and Chromium
@@ -24,6 +25,7 @@ group_test=(
   python3-pil imagemagick
   xvfb xdotool x11-utils
   lintian man-db mandoc xdg-user-dirs desktop-file-utils
+  mmdebstrap
 )
 group_web=(emscripten chromium nodejs)
 group_cross=(crossbuild-essential-arm64 crossbuild-essential-s390x qemu-user libsdl2-dev:arm64)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every fuzz entry point built in BUILD_DIR/fuzz for SECONDS each, seeded from the
-# project's own fixtures and the shared picture corpus. A crash or a hang fails the run.
+# folders that fuzz/seeds-NAME.txt lists (the project's own fixtures and the third-party
+# pictures in tests/corpus). A crash or a hang fails the run.
 set -eu
 build=${1:?build dir}; seconds=${2:?seconds}
 # Each fuzzer runs inside its work folder, so the build folder is made absolute first.

@@ -15,8 +15,8 @@ kardo_VERSION_ARCH.deb first and takes them from there.
 Every case runs in a folder of its own, holding its input files; the exit code, standard
 output, standard error and every file in the folder afterwards (traces, dumps, recordings,
 screenshots, saved levels) must be the same bytes on each architecture as on this machine.
-The cases: the game's scripted runs, the readers over the shared picture corpus and the
-test pictures of the tree, the level editor's round trip of awkward files, the examples
+The cases: the game's scripted runs, the readers over the third-party pictures of
+tests/corpus and the test pictures of the tree, the level editor's round trip of awkward files, the examples
 that draw in every pixel kind and with the mouse cursor, the tests' own drawing program
 (keyed sprites and rows and the cursor in every pixel kind; tests/cross/drawing, where a
 build has it), and the mode lists.

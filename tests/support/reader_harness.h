@@ -1,6 +1,6 @@
 // What the three readers' tests share: a fresh machine in a scratch folder, the page read
-// back in pixel form, pictures written and decoded by Pillow, the shared picture corpus, and
-// a host that watches the fatal message sequence.
+// back in pixel form, pictures written and decoded by Pillow, the third-party pictures of
+// tests/corpus, and a host that watches the fatal message sequence.
 #pragma once
 
 #include <gtest/gtest.h>
