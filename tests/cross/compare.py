@@ -361,8 +361,14 @@ def main(argv):
         if machine.missing():
             print("%s: missing %s" % (machine.name, ", ".join(machine.missing())))
             return 2
-    if not os.path.isdir(args.corpus):
-        print("the picture corpus is not at %s" % args.corpus)
+    # The folders that reader_cases takes its pictures from; bmpsuite/q is optional.
+    folders = [os.path.join(args.corpus, f) for f in (
+        "bmpsuite/g", "bmpsuite/b", "bmpsuite/x", "gif-suite", "fuzz/bmp/corpus",
+        "fuzz/gif/corpus", "fuzz/gif/all/corpus")]
+    missing = [f for f in folders if not os.path.isdir(f)]
+    for folder in missing:
+        print("missing test data: %s" % folder)
+    if missing:
         return 2
 
     cases = (game_cases(args.source) + reader_cases(args.source, args.corpus) +

@@ -33,7 +33,10 @@
 namespace bmp_test {
 
 using reader_test::CorpusPath;
+using reader_test::DataKind;
+using reader_test::DecodedCopy;
 using reader_test::DepthOfKind;
+using reader_test::HaveTestData;
 using reader_test::ReadScreen;
 using reader_test::Screen;
 using reader_test::ShowsMessage;
@@ -134,14 +137,14 @@ inline std::string PictureTool() {
 
 // Converts any picture that Pillow reads into a Picture.
 inline Picture PillowPicture(const std::string& path) {
-  const std::string ppm = path + ".ref.ppm";
+  const std::string ppm = DecodedCopy(path);
   if (Run(PictureTool() + " ppm '" + path + "' '" + ppm + "'") != 0) return Picture{};
   return ReadPpm(ppm);
 }
 
 // Converts a picture through ImageMagick's own reader.
 inline Picture MagickPicture(const std::string& path) {
-  const std::string ppm = path + ".ref.ppm";
+  const std::string ppm = DecodedCopy(path);
   if (Run("/usr/bin/convert '" + path + "' -depth 8 'ppm:" + ppm + "'") != 0) return Picture{};
   return ReadPpm(ppm);
 }

@@ -70,15 +70,32 @@ inline std::string Tool() {
   return std::string("/usr/bin/python3 ") + KARDO_SOURCE_DIR + "/tests/imaging/picture_tool.py";
 }
 
+// Where a reference decoder leaves its copy of PATH: in the current (scratch) folder, so
+// that the tree's pictures stay as they are and tests running at once do not share it.
+inline std::string DecodedCopy(const std::string& path) {
+  return std::filesystem::path(path).filename().string() + ".ref.ppm";
+}
+
 // The picture as Pillow decodes it.
 inline Picture Decoded(const std::string& path) {
-  const std::string ppm = path + ".ref.ppm";
+  const std::string ppm = DecodedCopy(path);
   if (Shell(Tool() + " ppm '" + path + "' '" + ppm + "'") != 0) return Picture{};
   return ReadPpm(ppm);
 }
 
 inline std::string CorpusPath(const std::string& relative) {
   return std::string(KARDO_CORPUS_DIR) + "/" + relative;
+}
+
+// Whether the data file (or, with kFolder, folder) a test reads is there; when it is not,
+// the test fails with one line naming it, and the test or case stops:
+// `if (!HaveTestData(path)) return;`.
+enum class DataKind { kFile, kFolder };
+inline bool HaveTestData(const std::string& path, DataKind kind = DataKind::kFile) {
+  const bool there = kind == DataKind::kFile ? std::filesystem::is_regular_file(path)
+                                             : std::filesystem::is_directory(path);
+  if (!there) ADD_FAILURE() << "missing test data: " << path;
+  return there;
 }
 
 // The depth that selects each pixel kind.
