@@ -110,6 +110,7 @@ used_kib() { du -sxk "$root" | cut -f1; }
 # Each group is measured for what it adds alone. The test group brings cross's packages
 # along, so cross goes before it.
 declare -A added
+base=$(used_kib)
 status=0
 for group in run install cross test web; do
   before=$(used_kib)
@@ -145,9 +146,15 @@ echo "time: $((seconds / 60)) min $((seconds % 60)) s in all, of which make test
   "$((test_seconds / 60)) min $((test_seconds % 60)) s, on $(nproc) cores; make test exit code: $code"
 echo "last lines:"
 tail -n "$last_lines" "$log" | sed 's/^/  /'
+echo "the test runs' summaries:"
+grep -E '^[0-9]+% tests passed|^Total Test time' "$log" | sed 's/^/  /' || echo "  none"
+echo "size of the clean root before any group: $(mib "$base")"
 echo "size added to the root by each install group (used blocks before and after):"
 for group in run install test web cross; do
-  [ -n "${added[$group]:-}" ] && printf '  %-8s %s\n' "$group" "$(mib "${added[$group]}")"
+  [ -n "${added[$group]:-}" ] || continue
+  printf '  %-8s %s' "$group" "$(mib "${added[$group]}")"
+  [ "$group" = test ] && printf " (besides cross's packages, which it installs too)"
+  echo
 done
 if [ -n "${added[web]:-}" ]; then
   echo "  make run installs: $(mib "${added[run]}"); make test adds: $(mib $((added[install] + added[cross] + added[test] + added[web])))"
