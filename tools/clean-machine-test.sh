@@ -13,8 +13,9 @@
 # what each adds to the root, then prints the time, the exit code, the last lines of the
 # output and those sizes. The root and every mount go on every path out, Ctrl+C included.
 #
-# Exit code: 0 when make test passes, 1 when it or an install step fails, 2 when no clean
-# root can be made here (not root, no mmdebstrap, or mmdebstrap fails).
+# Exit code: 0 when make test passes, 1 when it or an install step fails, 2 without root or
+# mmdebstrap, 3 when the clean root cannot be made here (mmdebstrap fails, or mounting is
+# not allowed).
 set -eu
 source_tree=$(cd "$(dirname "$0")/.." && pwd)
 last_lines=${KARDO_CLEAN_LAST_LINES:-25}
@@ -85,13 +86,22 @@ if ! mmdebstrap --mode=root --variant=apt --format=directory \
     bookworm "$root" "${mirrors[@]}" >"$log" 2>&1; then
   tail -n 20 "$log"
   echo "clean-machine-test: mmdebstrap could not make the root" >&2
-  exit 2
+  exit 3
 fi
 
-mount -t proc proc "$root/proc"; mounted+=("$root/proc")
-mount --rbind /sys "$root/sys"; mount --make-rslave "$root/sys"; mounted+=("$root/sys")
-mount --rbind /dev "$root/dev"; mount --make-rslave "$root/dev"; mounted+=("$root/dev")
-mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"; mounted+=("$root/tmp")
+# A container may forbid mounting even to root: then no clean root can be had here.
+mount_in() {  # mount_in PLACE MOUNT-ARGUMENTS...: a mount in the root, which cleanup undoes
+  local place="$root/$1"
+  shift
+  mount "$@" "$place" || { echo "clean-machine-test: cannot mount on $place" >&2; exit 3; }
+  mounted+=("$place")
+}
+mount_in proc -t proc proc
+mount_in sys --rbind /sys
+mount_in sys --make-rslave  # unmounting it again must not reach the host's own mounts
+mount_in dev --rbind /dev
+mount_in dev --make-rslave
+mount_in tmp -t tmpfs -o mode=1777 tmpfs
 # The resolver of the host, so that the root reaches the same registries by name.
 cp -L /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 
