@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "host/detail/display_image.h"
-#include "host/detail/page_clock.h"
+#include "host/web/keys.h"
+#include "host/web/page_clock.h"
 #include "host/detail/window_core.h"
 #include "host/window_host.h"
 #include "platform/keyboard.h"
@@ -82,7 +83,7 @@ class WebWindowHost : public WindowCore, private PageSide {
   }
 
   // The clock of the program: real time, except that it reads the deadline just reached
-  // while the program runs frames that fell due while it slept (host/detail/page_clock.h).
+  // while the program runs frames that fell due while it slept (host/web/page_clock.h).
   uint64_t NowMicros() override { return pace_.Now(Real()); }
 
   void SleepUntilMicros(uint64_t deadline) override { pace_.SleepUntil(deadline, *this); }
@@ -179,7 +180,7 @@ extern "C" {
 // (1 Ctrl, 2 Meta, 4 Alt). True when it is a key of the program's, which the page then
 // keeps from the browser.
 EMSCRIPTEN_KEEPALIVE int kardo_web_key(const char* name, int modifiers) {
-  const std::string key = platform::KeyOfEvent(name != nullptr ? name : "", modifiers);
+  const std::string key = host::KeyOfEvent(name != nullptr ? name : "", modifiers);
   if (key.empty()) return 0;
   if (host::web.host != nullptr) host::web.host->QueueKey(key);
   return 1;
