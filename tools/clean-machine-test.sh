@@ -48,18 +48,27 @@ fi
 root=$(mktemp -d "${TMPDIR:-/var/tmp}/kardo-clean-machine.XXXXXX")
 log="$root.log"
 mounted=()
+child=
+interrupted=0
 cleaning=0
-cleanup() {
-  [ "$cleaning" -eq 1 ] && return
-  cleaning=1
-  trap '' INT TERM HUP
-  # What still runs inside the root (an Xvfb, a browser) ends first, or its mounts stay busy.
-  local pid link left
+# Ends what runs inside the root (apt, make, an Xvfb, a browser); its mounts stay busy else.
+end_inside() {
+  local pid link
   for link in /proc/[0-9]*/root; do
     pid=${link#/proc/}; pid=${pid%/root}
     [ "$(readlink "$link" 2>/dev/null)" = "$root" ] && kill -KILL "$pid" 2>/dev/null || true
   done
-  local i
+}
+cleanup() {
+  [ "$cleaning" -eq 1 ] && return
+  cleaning=1
+  trap '' INT TERM HUP
+  end_inside
+  if [ -n "$child" ]; then
+    kill -INT "$child" 2>/dev/null || true
+    wait "$child" 2>/dev/null || true
+  fi
+  local i left
   for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
     umount -R "${mounted[$i]}" 2>/dev/null || umount -R -l "${mounted[$i]}" 2>/dev/null || true
   done
@@ -74,11 +83,34 @@ cleanup() {
   rm -f "$log"
 }
 trap cleanup EXIT
-trap 'echo; echo "clean-machine-test: interrupted"; exit 130' INT TERM HUP
+exec 3>&1  # the output of this run, whatever a step's output goes to
+trap 'interrupted=1; [ -z "$child" ] || kill -INT "$child" 2>/dev/null || true' INT TERM HUP
+
+# Runs one step (mmdebstrap, an install, make test) in the background and waits for it, so
+# that Ctrl+C reaches the trap at once: a program in the foreground that takes the signal
+# for itself (apt-get carries on, mmdebstrap exits normally) would keep bash from acting on
+# it. An interrupted step is stopped, and the run ends there.
+step() {
+  "$@" &
+  child=$!
+  local code=0
+  wait "$child" || code=$?
+  while kill -0 "$child" 2>/dev/null; do
+    [ "$interrupted" -eq 1 ] && end_inside
+    code=0
+    wait "$child" || code=$?
+  done
+  child=
+  if [ "$interrupted" -eq 1 ]; then
+    printf '\nclean-machine-test: interrupted\n' >&3
+    exit 130
+  fi
+  return "$code"
+}
 
 start=$(date +%s)
 echo "== clean Debian 12 root in $root (mirror: ${mirrors[*]})"
-if ! mmdebstrap --mode=root --variant=apt --format=directory \
+if ! step mmdebstrap --mode=root --variant=apt --format=directory \
     --include=git,make,ca-certificates \
     --setup-hook='cp -a /etc/apt/apt.conf.d/. "$1/etc/apt/apt.conf.d/"' \
     --setup-hook='mkdir -p "$1/usr/local/share/ca-certificates" && cp -a /usr/local/share/ca-certificates/. "$1/usr/local/share/ca-certificates/"' \
@@ -97,10 +129,11 @@ mount_in() {  # mount_in PLACE MOUNT-ARGUMENTS...: a mount in the root, which cl
   mounted+=("$place")
 }
 mount_in proc -t proc proc
+# Unmounting the bound trees again must not reach the host's own mounts: rslave.
 mount_in sys --rbind /sys
-mount_in sys --make-rslave  # unmounting it again must not reach the host's own mounts
+mount --make-rslave "$root/sys" || exit 3
 mount_in dev --rbind /dev
-mount_in dev --make-rslave
+mount --make-rslave "$root/dev" || exit 3
 mount_in tmp -t tmpfs -o mode=1777 tmpfs
 # The resolver of the host, so that the root reaches the same registries by name.
 cp -L /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
@@ -115,6 +148,10 @@ inside() {
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     /bin/bash -c "cd /clone/kardo && $1"
 }
+run_tests() {
+  set -o pipefail
+  inside "make test" 2>&1 | tee -a "$log"
+}
 used_kib() { du -sxk "$root" | cut -f1; }
 
 # Each group is measured for what it adds alone. The test group brings cross's packages
@@ -126,7 +163,7 @@ for group in run install cross test web; do
   before=$(used_kib)
   echo "== installing the $group group"
   # Downloaded packages are not part of what a group installs: apt's cache is emptied.
-  if ! inside "tools/install-deps.sh $group && apt-get clean" >>"$log" 2>&1; then
+  if ! step inside "tools/install-deps.sh $group && apt-get clean" >>"$log" 2>&1; then
     tail -n "$last_lines" "$log"
     echo "clean-machine-test: tools/install-deps.sh $group failed" >&2
     status=1
@@ -140,10 +177,8 @@ test_seconds=0
 if [ "$status" -eq 0 ]; then
   echo "== make test in the clean root (commit $commit)"
   test_start=$(date +%s)
-  set +e
-  inside "make test" 2>&1 | tee -a "$log"
-  code=${PIPESTATUS[0]}
-  set -e
+  step run_tests || code=$?
+  [ "$code" != - ] || code=0
   test_seconds=$(($(date +%s) - test_start))
   [ "$code" -eq 0 ] || status=1
 fi
