@@ -34,7 +34,6 @@ namespace bmp_test {
 
 using reader_test::CorpusPath;
 using reader_test::DataKind;
-using reader_test::DecodedCopy;
 using reader_test::DepthOfKind;
 using reader_test::HaveTestData;
 using reader_test::ReadScreen;
@@ -43,7 +42,10 @@ using reader_test::ShowsMessage;
 using reader_test::WatchHost;
 
 using picture_files::Bytes;
+using picture_files::DecodedCopy;
 using picture_files::Picture;
+using picture_files::PillowPicture;
+using picture_files::PillowTool;
 using picture_files::ReadFileBytes;
 using picture_files::ReadPpm;
 using picture_files::Rgb;
@@ -130,17 +132,6 @@ inline BmpFile SmallEightBit() {
 }
 
 inline int Run(const std::string& command) { return std::system(command.c_str()); }
-
-inline std::string PictureTool() {
-  return std::string("/usr/bin/python3 ") + KARDO_SOURCE_DIR + "/tests/imaging/picture_tool.py";
-}
-
-// Converts any picture that Pillow reads into a Picture.
-inline Picture PillowPicture(const std::string& path) {
-  const std::string ppm = DecodedCopy(path);
-  if (Run(PictureTool() + " ppm '" + path + "' '" + ppm + "'") != 0) return Picture{};
-  return ReadPpm(ppm);
-}
 
 // Converts a picture through ImageMagick's own reader.
 inline Picture MagickPicture(const std::string& path) {
