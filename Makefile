@@ -13,7 +13,7 @@ PACKAGE := build/package$(if $(ARCH),-$(ARCH))
 PREFIX ?= /usr/local
 
 .PHONY: all deps deps-run deps-install deps-test deps-web deps-cross build run test bench fuzz
-.PHONY: fuzz-build fuzz-short install uninstall package docs clean format
+.PHONY: fuzz-build fuzz-short install uninstall package docs clean format test-clean-machine
 
 all: build
 
@@ -47,6 +47,11 @@ test: deps-test
 	cd $(PLAIN) && ctest --output-on-failure -j $(JOBS)
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) fuzz-short
+
+# make test on a clean Debian 12 made with mmdebstrap, from a fresh clone of the current
+# commit (as root; tools/clean-machine-test.sh says what it measures).
+test-clean-machine:
+	tools/clean-machine-test.sh
 
 bench: deps-test
 	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DKARDO_TESTS=OFF
