@@ -190,7 +190,11 @@ bool WriteBmp(const std::string& path, const DisplayImage& image, bool exclusive
     const uint8_t* row = &image.pixels[static_cast<size_t>(image.height - 1 - y) * row_bytes];
     std::memcpy(&file[data_offset + static_cast<size_t>(y) * stride], row, row_bytes);
   }
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
+  // A name of the program's own (F12's numbered pictures) is made new or not at all: O_EXCL
+  // takes no file and follows no link already there. A name the user gave (--dump) is
+  // opened as the user named it, a link followed, a device or a pipe written as it is.
+  const int flags =
+      O_WRONLY | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL | O_NOFOLLOW : O_TRUNC);
   const int fd = ::open(path.c_str(), flags, 0644);
   if (fd < 0) {
     if (error != nullptr) *error = errno;
@@ -200,8 +204,11 @@ bool WriteBmp(const std::string& path, const DisplayImage& image, bool exclusive
   int failure = ok ? 0 : errno;
   // A picture that did not go out whole is no picture: a regular file is removed. A device
   // or a pipe (/dev/full, a FIFO) stays what it was.
-  struct stat info {};
-  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  struct stat info {}, named {};
+  // Removed only while the name still leads to the file written (nothing took its place).
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                       ::stat(path.c_str(), &named) == 0 && named.st_ino == info.st_ino &&
+                       named.st_dev == info.st_dev;
   if (::close(fd) != 0 && ok) {
     ok = false;
     failure = errno;

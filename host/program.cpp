@@ -87,17 +87,17 @@ bool SameName(const std::string& a, const std::string& b) {
 // then, when the file is one of the program's own and missing, how to start it.
 std::string FailureLine(const ProgramInfo& info, const platform::ProgramEnd& end) {
   std::string text = info.name + ": ";
-  if (!end.file.empty()) text += end.file + ": ";
-  text += end.message;
+  if (!end.file.empty()) text += platform::Printable(end.file) + ": ";
+  text += platform::Printable(end.message);
   // The screen shows the report as it always did; the terminal says why in words.
-  if (!end.reason.empty()) text += " (" + end.reason + ")";
+  if (!end.reason.empty()) text += " (" + platform::Printable(end.reason) + ")";
   text += "\n";
   if (end.file.empty() || platform::FileExists(end.file)) return text;
   for (const std::string& own : info.data_files) {
     if (!SameName(std::filesystem::path(end.file).filename().string(), own)) continue;
     std::error_code ignored;
     const std::string here = std::filesystem::current_path(ignored).string();
-    text += info.name + ": " + end.file + " is not in " + here + "; start " + info.name +
+    text += info.name + ": " + platform::Printable(end.file) + " is not in " + here + "; start " + info.name +
             " in the folder that holds the game's files (as make run does)";
     text += info.takes_dir ? ", or name that folder with --dir DIR\n" : "\n";
     break;
@@ -117,7 +117,7 @@ int RunOnHost(const Program& program, platform::Host& host, SessionHost* session
       error = failure.what();
     }
     if (!prepared) {
-      std::cerr << name << ": " << error << "\n";
+      std::cerr << name << ": " << platform::Printable(error) << "\n";
       if (program.finish) program.finish();
       return 2;
     }
@@ -137,7 +137,7 @@ int RunOnHost(const Program& program, platform::Host& host, SessionHost* session
     exit_code = end.exit_code;
     if (!end.message.empty()) failure_line = FailureLine(program.info, end);
   } catch (const std::exception& failure) {
-    failure_line = name + ": " + failure.what() + "\n";
+    failure_line = name + ": " + platform::Printable(failure.what()) + "\n";
     exit_code = 1;
   } catch (...) {
     failure_line = name + ": the program stopped on an unexpected error\n";
@@ -200,7 +200,7 @@ int RunMain(const std::vector<std::string>& list, const Program& program) {
   std::string error;
   bool help = false, version = false;
   const auto bad_command_line = [&]() {
-    std::cerr << name << ": " << error << "\n" << HelpText(info);
+    std::cerr << name << ": " << platform::Printable(error) << "\n" << HelpText(info);
     return 2;
   };
   while (!args.Done()) {
@@ -243,7 +243,7 @@ int RunMain(const std::vector<std::string>& list, const Program& program) {
     const int code = program.check(options, error);
     if (code == 2) return bad_command_line();
     if (code != 0) {
-      std::cerr << name << ": " << error << "\n";
+      std::cerr << name << ": " << platform::Printable(error) << "\n";
       return code;
     }
   }
@@ -257,7 +257,7 @@ int RunMain(const std::vector<std::string>& list, const Program& program) {
                                       ? InstalledDataFolder()
                                       : std::string());
   if (!options.script.empty() && !ReadScript(options.script, session.script, error)) {
-    std::cerr << name << ": " << error << "\n";
+    std::cerr << name << ": " << platform::Printable(error) << "\n";
     return 2;
   }
   if (!options.dir.empty() && ::chdir(options.dir.c_str()) != 0) {
@@ -278,13 +278,13 @@ int RunMain(const std::vector<std::string>& list, const Program& program) {
   if (options.headless) {
     session_host = std::make_unique<HeadlessHost>(std::move(session));
     if (!session_host->Open(error)) {
-      std::cerr << name << ": " << error << "\n";
+      std::cerr << name << ": " << platform::Printable(error) << "\n";
       return 2;
     }
   } else {
     session_host = CreateWindowHost(std::move(session), options.window, error);
     if (session_host == nullptr) {
-      std::cerr << name << ": " << error << "\n";
+      std::cerr << name << ": " << platform::Printable(error) << "\n";
       return 1;
     }
   }
