@@ -168,6 +168,10 @@ std::vector<FoundRecovery> RecoveryEntries(const std::string& path) {
       if (n > 0) found.push_back({RecoveryName(bases[place], n), n, static_cast<int>(place)});
     }
   }
+  // In the order of the names, whatever order the folder lists them in.
+  std::sort(found.begin(), found.end(), [](const FoundRecovery& a, const FoundRecovery& b) {
+    return a.place != b.place ? a.place < b.place : a.number < b.number;
+  });
   return found;
 }
 

@@ -122,7 +122,7 @@ FileCheck FollowTrouble(int error, const std::string& refused, const std::string
                                 : shown + " (through " + refused + ")";
   return Trouble(FileTrouble::kPermission,
                  which + " is a symbolic link of another user (uid " +
-                     std::to_string(st.st_uid) + ") in " + FolderOf(refused) +
+                     std::to_string(st.st_uid) + ") in " + FolderOf(AbsolutePath(refused)) +
                      ", a sticky folder that others can write; it is not followed");
 }
 
