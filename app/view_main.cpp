@@ -264,7 +264,7 @@ void View() {
         int failure = 0;
         if (!host::WriteBmp(save, host::CaptureDisplay(), false, &failure))
           host::ReportOutputFailure(save, std::string(std::strerror(failure)) +
-                                              "; the screen is not saved");
+                                              "; the picture is not saved");
       } else {
         svga::SaveScreenBmp(save);
       }

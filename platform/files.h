@@ -168,9 +168,9 @@ FileCheck CheckFileToReplace(const std::string& path, const std::string& shown);
 // and the result says why. Refuses first whatever CheckFileToReplace refuses. With
 // `replace` false it is WriteOwnFile(path, data, false, shown).
 //
-// The new file is named ".NAME.kardo-new-XXXXXX" while it is written, made with O_EXCL (a
-// link or file already there is never followed nor taken) and locked from its making until
-// it has its name; a save killed on the way leaves it, and the next write of the same file
+// The new file is named ".NAME.kardo-new-XXXXXX" while it is written, made without
+// following or taking a link or file already there (O_TMPFILE and link(), or mkostemp's
+// O_EXCL), and locked from before its first byte until it has its final name; a save killed on the way leaves it, and the next write of the same file
 // (or SweepKilledWrites) removes it. Renaming gives the file a new inode: other hard links
 // to the old one keep the old contents.
 FileCheck WriteFileAtomically(const std::string& path, const std::string& data, bool replace,
@@ -215,9 +215,11 @@ std::string StateFileName(const std::string& path);
 // `path` (and beside the file it leads to, when it is a link that is followed): those of
 // `path` itself and of its recovery files ("NAME.recovered", "NAME.recovered-N"). Only a
 // plain file of the running user with exactly such a name is removed, and only when no
-// write holds its lock and it has bytes in it or is older than a minute (a write under way
-// holds the lock from the moment it writes); other users' files, links and anything else
-// stay as they are.
+// write holds its lock, and it is old enough that no write under way can own it: a write
+// locks its new file before giving it a name where the file system makes files without a
+// name (O_TMPFILE), so there any unlocked one will do; elsewhere the lock follows the
+// name at once and comes before the first byte, so the file must have bytes in it or be
+// older than a minute. Other users' files, links and anything else stay as they are.
 void SweepKilledWrites(const std::string& path);
 
 }  // namespace platform

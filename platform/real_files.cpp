@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -130,11 +131,55 @@ bool CanAccess(const std::string& path, int mode) {
   return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0;
 }
 
+// Six letters or digits, as mkostemp would choose them.
+std::string RandomChars() {
+  static constexpr char kChars[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device random;
+  std::uniform_int_distribution<size_t> pick(0, sizeof kChars - 2);
+  std::string chars;
+  for (size_t i = 0; i < kRandomChars; ++i) chars += kChars[pick(random)];
+  return chars;
+}
+
+// Whether the folder makes files without a name (O_TMPFILE), which a new file then is
+// until it is locked.
+bool MakesUnnamedFiles(const std::string& folder) {
+#ifdef O_TMPFILE
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+#else
+  (void)folder;
+  return false;
+#endif
+}
+
 // A new file for writing `target` beside it, held under an exclusive lock so that no sweep
-// takes it while it is written. -1 with errno set when none can be made.
+// takes it while it is written. Where the folder makes files without a name, the file is
+// locked before it gets its name, so no other process ever sees it unlocked; elsewhere
+// mkostemp names it, and the lock follows at once. The name is made with O_EXCL either way
+// (link() and mkostemp take no name that exists and follow no link there). -1 with errno
+// set when none can be made.
 int CreateNewFile(const std::string& target, std::string& name) {
-  const std::string pattern =
-      FolderOf(target) + "/." + NameOf(target) + kNewMark + std::string(kRandomChars, 'X');
+  const std::string stem = FolderOf(target) + "/." + NameOf(target) + kNewMark;
+#ifdef O_TMPFILE
+  const int unnamed = ::open(FolderOf(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (unnamed >= 0) {
+    const std::string reach = "/proc/self/fd/" + std::to_string(unnamed);
+    if (::flock(unnamed, LOCK_EX) == 0) {
+      for (int attempt = 0; attempt < 100; ++attempt) {
+        name = stem + RandomChars();
+        if (::linkat(AT_FDCWD, reach.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+          return unnamed;
+        if (errno != EEXIST) break;
+      }
+    }
+    ::close(unnamed);
+  }
+#endif
+  const std::string pattern = stem + std::string(kRandomChars, 'X');
   for (int attempt = 0; attempt < 3; ++attempt) {
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
@@ -144,7 +189,7 @@ int CreateNewFile(const std::string& target, std::string& name) {
     // A sweep may have taken the file between its making and the lock: then make another.
     struct stat held {}, named {};
     if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &held) == 0 &&
-        ::stat(name.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+        ::lstat(name.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
         held.st_dev == named.st_dev) {
       return fd;
     }
@@ -194,8 +239,9 @@ bool IsNewFileOf(const std::string& entry, const std::string& name) {
   return middle != ".recovered-1";
 }
 
-// How long a new file may stay empty and unlocked while its save is under way: between
-// its making and its lock. A file with bytes in it was written under the lock.
+// How long a new file that mkostemp made may stay empty and unlocked while its save is
+// under way: between its making and its lock. A file with bytes in it was written under
+// the lock.
 constexpr int64_t kYoungSeconds = 60;
 
 // Removes what killed writes left in `folder` for the file `name` there.
@@ -207,8 +253,12 @@ void SweepFolder(const std::string& folder, const std::string& name) {
     if (IsNewFileOf(entry->d_name, name)) found.emplace_back(entry->d_name);
   }
   ::closedir(dir);
+  if (found.empty()) return;
   const uid_t me = ::geteuid();
   const time_t now = ::time(nullptr);
+  // Where new files are locked before they have a name, any unlocked one was left by a
+  // killed write; elsewhere an empty one may still be between its making and its lock.
+  const bool locked_from_birth = MakesUnnamedFiles(folder);
   for (const std::string& entry : found) {
     const std::string file = folder + "/" + entry;
     // Only a plain file of this user: another user's file of that name is theirs, a link is
@@ -223,7 +273,7 @@ void SweepFolder(const std::string& folder, const std::string& name) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
         S_ISREG(held.st_mode) && held.st_uid == me && held.st_ino == named.st_ino &&
         held.st_dev == named.st_dev &&
-        (held.st_size > 0 || now - held.st_mtime > kYoungSeconds)) {
+        (locked_from_birth || held.st_size > 0 || now - held.st_mtime > kYoungSeconds)) {
       // Still the file that was checked: the lock is held and the inode is the name's.
       struct stat again {};
       if (::lstat(file.c_str(), &again) == 0 && again.st_ino == held.st_ino &&
