@@ -270,9 +270,9 @@ void SweepFolder(const std::string& folder, const std::string& name) {
     if (fd < 0) continue;
     // A write under way holds its lock; a killed one held it only while it lived.
     struct stat held {};
+    // The same inode as the name checked above: the same owner.
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
-        S_ISREG(held.st_mode) && held.st_uid == me && held.st_ino == named.st_ino &&
-        held.st_dev == named.st_dev &&
+        S_ISREG(held.st_mode) && held.st_ino == named.st_ino && held.st_dev == named.st_dev &&
         (locked_from_birth || held.st_size > 0 || now - held.st_mtime > kYoungSeconds)) {
       // Still the file that was checked: the lock is held and the inode is the name's.
       struct stat again {};

@@ -326,6 +326,31 @@ TEST_F(Faults, ASignalKeepsTheUnsavedChangesForTheNextStart) {
   EXPECT_EQ(folder_.Read("lv1.txt"), before);
 }
 
+// Recovery files of every number are offered newest first, and d after d deletes them all.
+TEST_F(Faults, DAfterDDeletesEveryRecoveryNewestFirst) {
+  const std::string before = folder_.Read("lv1.txt");
+  const std::vector<std::string> newest_first{"lv1.txt.recovered-11", "lv1.txt.recovered-3",
+                                              "lv1.txt.recovered", "lv1.txt.recovered-2"};
+  const auto now = fs::file_time_type::clock::now();
+  for (size_t i = 0; i < newest_first.size(); ++i) {
+    folder_.Write(newest_first[i], before);
+    fs::last_write_time(folder_.path() / newest_first[i], now - std::chrono::minutes(i));
+  }
+  folder_.Write("s.txt", Key(1, "d") + Key(3, "d") + Key(5, "d") + Key(7, "d") + Key(9, "q"));
+  EXPECT_EQ(Run(Quote(KARDO_EDIT_BIN) + " --headless --script s.txt lv1.txt"), 0) << err_;
+  size_t at = 0;
+  for (const std::string& name : newest_first) {
+    at = err_.find("unsaved changes to lv1.txt are kept in " + name + ";", at);
+    ASSERT_NE(at, std::string::npos) << name << " not offered in its turn: " << err_;
+    EXPECT_FALSE(fs::exists(folder_.path() / name)) << name;
+  }
+  EXPECT_NE(err_.find("are kept in lv1.txt.recovered-11; r takes them up, d deletes them, any "
+                      "other key leaves them (3 older after it)"),
+            std::string::npos)
+      << err_;
+  EXPECT_EQ(folder_.Read("lv1.txt"), before);
+}
+
 // Kills at any moment of saves and test-plays leave a whole level and, once the editor has
 // saved again, no file of their own anywhere.
 TEST_F(Faults, KillsAtAnyMomentLeaveNoStrayFiles) {
