@@ -51,6 +51,8 @@ class PlayFile {
       std::string pattern = (folder / (std::string(kPlayPrefix) + "XXXXXX")).string();
       std::vector<char> name(pattern.begin(), pattern.end());
       name.push_back('\0');
+      // mkostemp makes the name new (O_EXCL): a file or link planted under a play name is
+      // passed over, never followed or taken.
       fd_ = ::mkostemp(name.data(), O_CLOEXEC);
       if (fd_ < 0) {
         error = std::strerror(errno);

@@ -545,7 +545,8 @@ std::string StateFolder(bool make, std::string& error) {
   }
   const std::string folder = base + "/kardo";
   if (!make) return folder;
-  // Made as needed, for this user only.
+  // Made as needed, for this user only. mkdir makes a folder new or fails; whatever stood
+  // there already must prove to be a folder of this user's below, not followed.
   for (size_t slash = 1; slash != std::string::npos;) {
     slash = folder.find('/', slash + 1);
     const std::string part = folder.substr(0, slash);
