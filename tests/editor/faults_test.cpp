@@ -32,14 +32,8 @@ namespace fs = std::filesystem;
 
 using program_files::Quote;
 
-std::string Key(int tick, const std::string& key) {
-  return std::to_string(tick) + " key " + key + "\n";
-}
-std::string Click(int tick, int row, int column) {
-  const std::string at = std::to_string(24 * column + 12) + " " + std::to_string(10 * row + 5);
-  return std::to_string(tick) + " mouse " + at + " 1\n" + std::to_string(tick + 1) +
-         " mouse " + at + " 0\n";
-}
+constexpr auto Key = KeyAt;
+constexpr auto Click = ClickAt;
 
 // A 4 on row 1, column 1 and on row 15, column 13: the changes of every case.
 const std::string kEdits = Key(1, "4") + Click(2, 0, 0) + Click(4, 14, 12);

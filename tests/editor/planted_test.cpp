@@ -37,14 +37,8 @@ using program_files::ReadFile;
 
 const std::string kAsOther = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
 
-std::string Key(int tick, const std::string& key) {
-  return std::to_string(tick) + " key " + key + "\n";
-}
-std::string Click(int tick, int row, int column) {
-  const std::string at = std::to_string(24 * column + 12) + " " + std::to_string(10 * row + 5);
-  return std::to_string(tick) + " mouse " + at + " 1\n" + std::to_string(tick + 1) +
-         " mouse " + at + " 0\n";
-}
+constexpr auto Key = KeyAt;
+constexpr auto Click = ClickAt;
 
 // What a name is, not followed: kind, owner, mode, inode, and the bytes of a file or the
 // target of a link.
