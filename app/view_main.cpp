@@ -259,6 +259,7 @@ void View() {
       // as written. A picture that was cut short has been removed and reported instead.
       std::string save = view.save;
       const bool failed_before = platform::OutputFailureReported();
+      const bool host_failed_before = host::OutputFailed();
       if (view.save_to_device) {
         // The screen as the display shows it, straight into the device or the pipe.
         int failure = 0;
@@ -268,7 +269,8 @@ void View() {
       } else {
         svga::SaveScreenBmp(save);
       }
-      if (platform::OutputFailureReported() == failed_before && !host::OutputFailed())
+      if (platform::OutputFailureReported() == failed_before &&
+          host::OutputFailed() == host_failed_before)
         std::cerr << "kardo-view: saved " << platform::Printable(save) << "\n";
     }
     platform::WaitKey();
