@@ -107,6 +107,7 @@ set(KARDO_PUBLIC_HEADERS
   mouse/mouse.h
   svga/svga.h
   imaging/imaging.h
+  host/numbers.h
   host/options.h
   host/program.h
   host/output_failure.h

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 namespace host {
 namespace {
 
@@ -158,6 +161,24 @@ TEST(Script, FormatsEventsInTheScriptForm) {
   EXPECT_EQ(FormatEvent(Mouse(0, 160, 100)), "0 mouse 160 100");
   EXPECT_EQ(FormatEvent(Mouse(0, 160, 100, 1)), "0 mouse 160 100 1");
   EXPECT_EQ(FormatEvent(Close(60)), "60 close");
+}
+
+// The named keys: each name and each key once, every key one the buffer takes, and names
+// found in any case.
+TEST(NamedKeys, NamesAndKeysAreUniqueAndFoundBothWays) {
+  for (const NamedKey& named : kNamedKeys) {
+    SCOPED_TRACE(std::string(named.name));
+    EXPECT_EQ(FindKeyByName(named.name), &named);
+    EXPECT_EQ(FindKeyByBytes(named.key), &named);
+    std::string upper(named.name);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(FindKeyByName(upper), &named);
+    const bool two = named.key.size() == 2 && named.key[0] == '\0';
+    EXPECT_TRUE(named.key.size() == 1 || two);
+  }
+  EXPECT_EQ(FindKeyByName("f13"), nullptr);
+  EXPECT_EQ(FindKeyByName(""), nullptr);
+  EXPECT_EQ(FindKeyByBytes("a"), nullptr);
 }
 
 }  // namespace
