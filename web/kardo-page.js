@@ -145,7 +145,10 @@
   function ProgramError(line) {
     if (errorShown || !line.startsWith(program.name + ": ")) return;
     errorShown = true;
-    Say(Printable(level !== null ? line.split(LevelPath()).join(levelName) : line), true);
+    // The line comes escaped already; so does the level's path in it.
+    const shown = Printable(line);
+    Say(level !== null ? shown.split(Printable(LevelPath())).join(Printable(levelName)) : shown,
+        true);
   }
 
   // The program's standard output (the trace of ?trace, its console lines) goes to the
