@@ -142,10 +142,11 @@ std::string RandomChars() {
   return chars;
 }
 
-// Whether the folder makes files without a name (O_TMPFILE), which a new file then is
-// until it is locked.
+// Whether the folder makes files without a name (O_TMPFILE) that can then be given one
+// (through /proc/self/fd), as CreateNewFile makes them there: locked before they are named.
 bool MakesUnnamedFiles(const std::string& folder) {
 #ifdef O_TMPFILE
+  if (::access("/proc/self/fd", X_OK) != 0) return false;
   const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   ::close(fd);
