@@ -93,6 +93,7 @@ set(KARDO_PUBLIC_HEADERS
   platform/bytes.h
   platform/console.h
   platform/files.h
+  platform/real_files.h
   platform/host.h
   platform/interrupts.h
   platform/keyboard.h
@@ -101,7 +102,8 @@ set(KARDO_PUBLIC_HEADERS
   platform/ports.h
   platform/rom_fonts.h
   platform/timer.h
-  platform/video.h
+  platform/vbe.h
+  platform/video_memory.h
   core/core.h
   core/pixel_form.h
   mouse/mouse.h

@@ -9,7 +9,7 @@
 #include "editor/level_file.h"
 #include "editor/test_play.h"
 #include "platform/console.h"
-#include "platform/files.h"
+#include "platform/real_files.h"
 
 namespace editor {
 namespace {

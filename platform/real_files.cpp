@@ -15,11 +15,10 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/real_files.h"
 
 namespace platform {
 namespace {
@@ -131,56 +130,18 @@ bool CanAccess(const std::string& path, int mode) {
   return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0;
 }
 
-// Six letters or digits, as mkostemp would choose them.
-std::string RandomChars() {
-  static constexpr char kChars[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::random_device random;
-  std::uniform_int_distribution<size_t> pick(0, sizeof kChars - 2);
-  std::string chars;
-  for (size_t i = 0; i < kRandomChars; ++i) chars += kChars[pick(random)];
-  return chars;
-}
-
-// Whether the folder makes files without a name (O_TMPFILE) that can then be given one
-// (through /proc/self/fd), as CreateNewFile makes them there: locked before they are named.
-bool MakesUnnamedFiles(const std::string& folder) {
-#ifdef O_TMPFILE
-  if (::access("/proc/self/fd", X_OK) != 0) return false;
-  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
-#else
-  (void)folder;
-  return false;
-#endif
-}
+// The mode a new file has from its lock until its first byte: the sweep's sign that it
+// was locked, so that, empty and unlocked, it was left by a killed write. mkostemp makes
+// files 0600; the final mode comes once the data are written.
+constexpr mode_t kLockedMark = 0400;
 
 // A new file for writing `target` beside it, held under an exclusive lock so that no sweep
-// takes it while it is written. Where the folder makes files without a name, the file is
-// locked before it gets its name, so no other process ever sees it unlocked; elsewhere
-// mkostemp names it, and the lock follows at once. The name is made with O_EXCL either way
-// (link() and mkostemp take no name that exists and follow no link there). -1 with errno
-// set when none can be made.
+// takes it while it is written, and marked (kLockedMark) as locked. mkostemp makes the name
+// with O_EXCL: a link or file already there is never followed nor taken. -1 with errno set
+// when none can be made.
 int CreateNewFile(const std::string& target, std::string& name) {
-  const std::string stem = FolderOf(target) + "/." + NameOf(target) + kNewMark;
-#ifdef O_TMPFILE
-  const int unnamed = ::open(FolderOf(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (unnamed >= 0) {
-    const std::string reach = "/proc/self/fd/" + std::to_string(unnamed);
-    if (::flock(unnamed, LOCK_EX) == 0) {
-      for (int attempt = 0; attempt < 100; ++attempt) {
-        name = stem + RandomChars();
-        if (::linkat(AT_FDCWD, reach.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
-          return unnamed;
-        if (errno != EEXIST) break;
-      }
-    }
-    ::close(unnamed);
-  }
-#endif
-  const std::string pattern = stem + std::string(kRandomChars, 'X');
+  const std::string pattern = FolderOf(target) + "/." + NameOf(target) + kNewMark +
+                              std::string(kRandomChars, 'X');
   for (int attempt = 0; attempt < 3; ++attempt) {
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
@@ -191,7 +152,7 @@ int CreateNewFile(const std::string& target, std::string& name) {
     struct stat held {}, named {};
     if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &held) == 0 &&
         ::lstat(name.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
-        held.st_dev == named.st_dev) {
+        held.st_dev == named.st_dev && ::fchmod(fd, kLockedMark) == 0) {
       return fd;
     }
     ::close(fd);
@@ -240,9 +201,8 @@ bool IsNewFileOf(const std::string& entry, const std::string& name) {
   return middle != ".recovered-1";
 }
 
-// How long a new file that mkostemp made may stay empty and unlocked while its save is
-// under way: between its making and its lock. A file with bytes in it was written under
-// the lock.
+// How long a new file may stay empty, unlocked and unmarked while its save is under way:
+// between its making and its lock. A file with bytes in it, or with the mark, was locked.
 constexpr int64_t kYoungSeconds = 60;
 
 // Removes what killed writes left in `folder` for the file `name` there.
@@ -257,9 +217,6 @@ void SweepFolder(const std::string& folder, const std::string& name) {
   if (found.empty()) return;
   const uid_t me = ::geteuid();
   const time_t now = ::time(nullptr);
-  // Where new files are locked before they have a name, any unlocked one was left by a
-  // killed write; elsewhere an empty one may still be between its making and its lock.
-  const bool locked_from_birth = MakesUnnamedFiles(folder);
   for (const std::string& entry : found) {
     const std::string file = folder + "/" + entry;
     // Only a plain file of this user: another user's file of that name is theirs, a link is
@@ -274,7 +231,8 @@ void SweepFolder(const std::string& folder, const std::string& name) {
     // The same inode as the name checked above: the same owner.
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
         S_ISREG(held.st_mode) && held.st_ino == named.st_ino && held.st_dev == named.st_dev &&
-        (locked_from_birth || held.st_size > 0 || now - held.st_mtime > kYoungSeconds)) {
+        (held.st_size > 0 || (held.st_mode & 07777) == kLockedMark ||
+         now - held.st_mtime > kYoungSeconds)) {
       // Still the file that was checked: the lock is held and the inode is the name's.
       struct stat again {};
       if (::lstat(file.c_str(), &again) == 0 && again.st_ino == held.st_ino &&

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -262,6 +263,27 @@ TEST_F(Planted, NamesOfTheEditorsOwnPlantedByAnotherUserAreNeverFollowedTakenOrR
     EXPECT_EQ(err_.find("r takes them up"), std::string::npos) << kind << ": " << err_;
     ExpectSaid("kardo-edit: " + LeftAlone("lv1.txt.recovered", plant), kind);
 
+    // A kill between a new file's making and its lock leaves it empty and unmarked (0600),
+    // which no sweep may take while a save could still own it; once a minute old, the
+    // next save's sweep takes it. Nothing else of a killed save may stay.
+    int unlocked = 0;
+    for (const auto& entry : fs::directory_iterator(shared_)) {
+      struct stat st {};
+      const std::string name = entry.path().filename().string();
+      if (::lstat(entry.path().c_str(), &st) != 0 || st.st_uid != 0 ||
+          name.find(".kardo-new-") == std::string::npos)
+        continue;
+      EXPECT_EQ(st.st_size, 0) << kind << ": " << name;
+      EXPECT_EQ(st.st_mode & 07777, 0600u) << kind << ": " << name;
+      fs::last_write_time(entry.path(),
+                          fs::file_time_type::clock::now() - std::chrono::minutes(2));
+      ++unlocked;
+    }
+    if (unlocked > 0) {
+      std::cout << kind << ": " << unlocked << " new file(s) killed before their lock\n";
+      EXPECT_EQ(Edit(Key(1, "s") + Key(3, "q")), 0) << kind << ": " << err_;
+    }
+
     ExpectVictimUntouched(kind);
     for (size_t i = 0; i < names.size(); ++i)
       EXPECT_TRUE(LookAt(shared_ / names[i]) == planted[i]) << kind << ": " << names[i];
@@ -273,7 +295,8 @@ TEST_F(Planted, NamesOfTheEditorsOwnPlantedByAnotherUserAreNeverFollowedTakenOrR
       if (st.st_uid != 0) continue;
       const std::string name = entry.path().filename().string();
       EXPECT_TRUE(name == "lv1.txt" || name == "kardo0003.bmp" || fs::path(name).extension() == ".bmp")
-          << kind << ": " << name << " was left";
+          << kind << ": " << name << " was left (mode " << std::oct << (st.st_mode & 07777)
+          << std::dec << ", " << st.st_size << " bytes)";
     }
     // Back to the start for the next kind.
     for (const std::string& name : names) fs::remove(shared_ / name);

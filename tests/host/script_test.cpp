@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <iterator>
 #include <string>
+#include <utility>
 
 namespace host {
 namespace {
@@ -73,6 +75,36 @@ TEST(ScriptLine, ReadsEveryFormOfEvent) {
     std::string error;
     ASSERT_EQ(ParseScriptLine(c.line, event, error), LineResult::kEvent) << c.line << ": " << error;
     EXPECT_TRUE(event == c.expected) << c.line;
+  }
+}
+
+// Every key name of scripts and recordings stands for its own key, both ways: the list is
+// the PC's keys as the BIOS gives them, written out here, not taken from the table.
+TEST(ScriptLine, EveryKeyNameIsItsOwnKeyBothWays) {
+  const auto scan = [](unsigned char code) { return std::string{'\0', static_cast<char>(code)}; };
+  const std::pair<const char*, std::string> expected[] = {
+      {"space", " "},         {"enter", "\r"},        {"esc", "\x1b"},
+      {"tab", "\t"},          {"backspace", "\x08"},  {"hash", "#"},
+      {"up", scan(0x48)},     {"down", scan(0x50)},   {"left", scan(0x4B)},
+      {"right", scan(0x4D)},  {"home", scan(0x47)},   {"end", scan(0x4F)},
+      {"pgup", scan(0x49)},   {"pgdn", scan(0x51)},   {"ins", scan(0x52)},
+      {"del", scan(0x53)},    {"f1", scan(0x3B)},     {"f2", scan(0x3C)},
+      {"f3", scan(0x3D)},     {"f4", scan(0x3E)},     {"f5", scan(0x3F)},
+      {"f6", scan(0x40)},     {"f7", scan(0x41)},     {"f8", scan(0x42)},
+      {"f9", scan(0x43)},     {"f10", scan(0x44)},    {"f11", scan(0x85)},
+      {"f12", scan(0x86)},
+  };
+  EXPECT_EQ(std::size(kNamedKeys), std::size(expected))
+      << "a key name without its expected key here";
+  for (const auto& [name, key] : expected) {
+    SCOPED_TRACE(name);
+    InputEvent event;
+    std::string error;
+    ASSERT_EQ(ParseScriptLine(std::string("3 key ") + name, event, error), LineResult::kEvent)
+        << error;
+    EXPECT_TRUE(event == Key(3, key));
+    EXPECT_EQ(KeyName(key), name);
+    EXPECT_EQ(FormatEvent(Key(3, key)), std::string("3 key ") + name);
   }
 }
 

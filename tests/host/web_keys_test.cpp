@@ -1,7 +1,9 @@
 // The page's key events: each named event gives its key, the others as the BIOS would.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <utility>
 
 #include "host/script.h"
 #include "host/web/keys.h"
@@ -52,6 +54,30 @@ TEST(NamedKeys, KeyEventsGiveTheKeysTheBiosGives) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.event) + " " + std::to_string(c.modifiers));
     EXPECT_EQ(KeyOfEvent(c.event, c.modifiers), c.key);
+  }
+}
+
+// Every named key event (the web's KeyboardEvent.key) arrives as the key the BIOS gives for
+// it: the list is the PC's, written out here, not the table's.
+TEST(NamedKeys, EveryNamedKeyEventGivesItsOwnKey) {
+  const auto scan = [](unsigned char code) { return std::string{'\0', static_cast<char>(code)}; };
+  const std::pair<const char*, std::string> expected[] = {
+      {"Enter", "\r"},           {"Escape", "\x1b"},        {"Tab", "\t"},
+      {"Backspace", "\x08"},     {"ArrowUp", scan(0x48)},   {"ArrowDown", scan(0x50)},
+      {"ArrowLeft", scan(0x4B)}, {"ArrowRight", scan(0x4D)}, {"Home", scan(0x47)},
+      {"End", scan(0x4F)},       {"PageUp", scan(0x49)},    {"PageDown", scan(0x51)},
+      {"Insert", scan(0x52)},    {"Delete", scan(0x53)},    {"F1", scan(0x3B)},
+      {"F2", scan(0x3C)},        {"F3", scan(0x3D)},        {"F4", scan(0x3E)},
+      {"F5", scan(0x3F)},        {"F6", scan(0x40)},        {"F7", scan(0x41)},
+      {"F8", scan(0x42)},        {"F9", scan(0x43)},        {"F10", scan(0x44)},
+      {"F11", scan(0x85)},       {"F12", scan(0x86)},
+  };
+  EXPECT_EQ(std::size(kEventKeys), std::size(expected))
+      << "a named key event without its expected key here";
+  for (const auto& [event, key] : expected) {
+    SCOPED_TRACE(event);
+    EXPECT_EQ(KeyOfEvent(event, 0), key);
+    EXPECT_EQ(KeyOfEvent(event, kCtrl | kAlt), key);
   }
 }
 
