@@ -466,12 +466,12 @@ int64_t OwnFileTime(const std::string& path) {
 }
 
 std::string AbsolutePath(const std::string& path) {
-  std::string folder = FolderOf(path);
-  if (!path.empty() && path[0] != '/' && path.find('/') == std::string::npos) folder = ".";
+  const std::string folder = FolderOf(path);
   std::vector<char> resolved(PATH_MAX + 1);
   if (::realpath(folder.c_str(), resolved.data()) != nullptr) {
-    const std::string base = resolved.data();
-    return (base == "/" ? "" : base) + "/" + NameOf(path);
+    std::string absolute = resolved.data();
+    if (absolute != "/") absolute += '/';
+    return absolute + NameOf(path);
   }
   if (!path.empty() && path[0] == '/') return path;
   std::vector<char> here(PATH_MAX + 1);
