@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/real_files.h"
 #include "tests/editor/editor_harness.h"
 
