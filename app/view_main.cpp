@@ -5,14 +5,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "host/detail/display_image.h"
 #include "host/output_failure.h"
 #include "host/program.h"
 #include "imaging/imaging.h"
@@ -262,10 +260,9 @@ void View() {
       const bool host_failed_before = host::OutputFailed();
       if (view.save_to_device) {
         // The screen as the display shows it, straight into the device or the pipe.
-        int failure = 0;
-        if (!host::WriteBmp(save, host::CaptureDisplay(), false, &failure))
-          host::ReportOutputFailure(save, std::string(std::strerror(failure)) +
-                                              "; the picture is not saved");
+        std::string reason;
+        if (!host::WriteDisplayPicture(save, reason))
+          host::ReportOutputFailure(save, reason + "; the picture is not saved");
       } else {
         svga::SaveScreenBmp(save);
       }

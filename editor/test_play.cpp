@@ -85,7 +85,6 @@ class PlayFile {
   }
   ~PlayFile() {
     if (fd_ < 0) return;
-    platform::MapFileName("lv1.txt", "");
     // Only while the name is still this file's: a sticky folder lets no other user put
     // another one there, and elsewhere the check keeps whatever took its place.
     struct stat named {}, held {};

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "host/detail/places.h"
+#include "host/program.h"
 #include "platform/bmp_picture.h"
 #include "platform/console.h"
 #include "platform/ports.h"
@@ -223,6 +224,13 @@ std::string SaveScreenshotForUser(bool elsewhere, std::string* failures) {
   }
   if (failures != nullptr) *failures = failed;
   return saved;
+}
+
+bool WriteDisplayPicture(const std::string& path, std::string& reason) {
+  int failure = 0;
+  if (WriteBmp(path, CaptureDisplay(), false, &failure)) return true;
+  reason = std::strerror(failure);
+  return false;
 }
 
 }  // namespace host
