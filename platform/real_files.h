@@ -64,9 +64,9 @@ FileCheck CheckFileToReplace(const std::string& path, const std::string& shown);
 //
 // The new file is named ".NAME.kardo-new-XXXXXX" while it is written, made by mkostemp
 // (O_EXCL: a link or file already there is never followed nor taken), and locked from
-// before its first byte until it has its final name; a save killed on the way leaves it, and the next write of the same file
-// (or SweepKilledWrites) removes it. Renaming gives the file a new inode: other hard links
-// to the old one keep the old contents.
+// before its first byte until it has its final name; a save killed on the way leaves it,
+// and the next write of the same file (or SweepKilledWrites) removes it. Renaming gives
+// the file a new inode: other hard links to the old one keep the old contents.
 FileCheck WriteFileAtomically(const std::string& path, const std::string& data, bool replace,
                               const std::string& shown);
 

@@ -74,7 +74,9 @@ const std::string kShownWord = "\\x1B]0;TITLE\\x07\\x1B[2J";
 TEST_F(Outside, BytesFromFilesScriptsAndNamesReachTheTerminalEscaped) {
   const HostileCase cases[] = {
       {"a script's key name",
-       [](const fs::path& f) { WriteFile(f / "s.txt", "0 key " + kHostile.substr(0, 14) + "\xff\n"); },
+       [](const fs::path& f) {
+         WriteFile(f / "s.txt", "0 key " + kHostile.substr(0, 14) + "\xff\n");
+       },
        "{kardo} --headless --script s.txt", "", 2, "unknown key \"" + kShownWord + "\\xFF\""},
       {"a script's event with a NUL",
        [](const fs::path& f) { WriteFile(f / "s.txt", "0 " + kHostileWithNul + "\n"); },
@@ -93,9 +95,8 @@ TEST_F(Outside, BytesFromFilesScriptsAndNamesReachTheTerminalEscaped) {
        },
        "{edit} --headless --script s.txt --ticks 20 {h}", "l" + kHostile + ".txt", 0,
        "kept in l" + kShownHostile + ".txt.recovered"},
-      {"a missing --level",
-       [](const fs::path&) {}, "{kardo} --headless --ticks 5 --level {h}", kHostile, 2,
-       "--level: " + kShownHostile + " does not exist"},
+      {"a missing --level", [](const fs::path&) {}, "{kardo} --headless --ticks 5 --level {h}",
+       kHostile, 2, "--level: " + kShownHostile + " does not exist"},
       {"an unknown option", [](const fs::path&) {}, "{view} {h}", "--" + kHostile, 2,
        "unknown option \"--" + kShownHostile + "\""},
   };
@@ -114,8 +115,8 @@ TEST_F(Outside, BytesFromFilesScriptsAndNamesReachTheTerminalEscaped) {
     EXPECT_NE(err_.find(c.said), std::string::npos) << c.name << ": " << err_;
     const size_t raw = RawByte(err_);
     EXPECT_EQ(raw, std::string::npos)
-        << c.name << ": a raw byte " << (raw < err_.size() ? int(uint8_t(err_[raw])) : -1)
-        << " in " << err_;
+        << c.name << ": a raw byte " << (raw < err_.size() ? int(uint8_t(err_[raw])) : -1) << " in "
+        << err_;
   }
 }
 
@@ -146,7 +147,7 @@ TEST_F(Outside, OutputsToDevicesAndPipesGoThereAndNothingIsMadeBesideThem) {
   for (const Row& row : rows) {
     std::string command = row.command;
     for (const auto& [from, to] : {std::pair<std::string, std::string>{"{kardo}", Quote(KARDO_BIN)},
-                                  {"{view}", Quote(KARDO_VIEW_BIN)}}) {
+                                   {"{view}", Quote(KARDO_VIEW_BIN)}}) {
       const size_t at = command.find(from);
       if (at != std::string::npos) command.replace(at, from.size(), to);
     }
@@ -166,9 +167,9 @@ TEST_F(Outside, OutputsToDevicesAndPipesGoThereAndNothingIsMadeBesideThem) {
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
     std::string got;
     std::thread reader([&] { got = ReadFile(pipe); });
-    const std::string command =
-        program == "view" ? Quote(KARDO_VIEW_BIN) + " pic.bmp --headless --save pipe"
-                          : Quote(KARDO_BIN) + " --headless --ticks 50 --dump pipe";
+    const std::string command = program == "view"
+                                    ? Quote(KARDO_VIEW_BIN) + " pic.bmp --headless --save pipe"
+                                    : Quote(KARDO_BIN) + " --headless --ticks 50 --dump pipe";
     EXPECT_EQ(Run(command), 0) << program << ": " << err_;
     // A reader still waiting for a writer (the program never opened the pipe) is let go.
     const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);

@@ -77,8 +77,8 @@ std::vector<std::string> OwnNames() {
   for (int n = 2; n <= 10; ++n) names.push_back("lv1.txt.recovered-" + std::to_string(n));
   for (const char* name :
        {".lv1.txt.kardo-new-BBBBBB", ".lv1.txt.recovered.kardo-new-CCCCCC",
-        ".lv1.txt.recovered-2.kardo-new-DDDDDD", "kardo0000.bmp", "kardo0001.bmp",
-        "kardo0002.bmp", "kardo-edit-play-AAAAAA", "kardo-edit-play-ZZZZZZ"})
+        ".lv1.txt.recovered-2.kardo-new-DDDDDD", "kardo0000.bmp", "kardo0001.bmp", "kardo0002.bmp",
+        "kardo-edit-play-AAAAAA", "kardo-edit-play-ZZZZZZ"})
     names.push_back(name);
   return names;
 }
@@ -109,19 +109,18 @@ class Planted : public ::testing::Test {
 
   // Runs `command` through the shell as uid 65534 in the shared folder.
   void AsOther(const std::string& command) {
-    const std::string line = "cd " + Quote(shared_.string()) + " && " + kAsOther + "sh -c " +
-                             Quote(command);
+    const std::string line =
+        "cd " + Quote(shared_.string()) + " && " + kAsOther + "sh -c " + Quote(command);
     ASSERT_EQ(std::system(line.c_str()), 0) << command;
   }
 
   // Starts the editor as root in the shared folder (which is also its temporary folder)
   // with `arguments`; standard error goes to log/err.txt.
   pid_t Start(const std::string& arguments) {
-    const std::string line = "cd " + Quote(shared_.string()) + " && TMPDIR=" +
-                             Quote(shared_.string()) + " XDG_STATE_HOME=" +
-                             Quote((log_ / "state").string()) + " exec " +
-                             Quote(KARDO_EDIT_BIN) + " " + arguments + " </dev/null >/dev/null 2>" +
-                             Quote((log_ / "err.txt").string());
+    const std::string line =
+        "cd " + Quote(shared_.string()) + " && TMPDIR=" + Quote(shared_.string()) +
+        " XDG_STATE_HOME=" + Quote((log_ / "state").string()) + " exec " + Quote(KARDO_EDIT_BIN) +
+        " " + arguments + " </dev/null >/dev/null 2>" + Quote((log_ / "err.txt").string());
     const pid_t pid = ::fork();
     if (pid == 0) {
       sigset_t none;
@@ -142,8 +141,7 @@ class Planted : public ::testing::Test {
   }
   int Edit(const std::string& script, const std::string& arguments = "lv1.txt") {
     program_files::WriteFile(log_ / "s.txt", script);
-    return Wait(Start("--headless --script " + Quote((log_ / "s.txt").string()) + " " +
-                      arguments));
+    return Wait(Start("--headless --script " + Quote((log_ / "s.txt").string()) + " " + arguments));
   }
   // Until the recording holds `line`: the editor has had all its input up to there.
   void AwaitRecorded(const std::string& line) {
@@ -205,8 +203,8 @@ TEST_F(Planted, NamesOfTheEditorsOwnPlantedByAnotherUserAreNeverFollowedTakenOrR
       if (plant == Plant::kToVictim)
         plants += "ln -s " + Quote((secret_ / "victim").string()) + " " + name + "; ";
       if (plant == Plant::kTheirFile)
-        plants += "echo theirs " + std::to_string(i) + " > " + name + " && touch -d '2 hours ago' " +
-                  name + "; ";
+        plants += "echo theirs " + std::to_string(i) + " > " + name +
+                  " && touch -d '2 hours ago' " + name + "; ";
     }
     AsOther(plants);
     std::vector<Look> planted;
@@ -223,7 +221,8 @@ TEST_F(Planted, NamesOfTheEditorsOwnPlantedByAnotherUserAreNeverFollowedTakenOrR
         << kind << ": " << err_;
     ExpectSaid("kardo-edit: saved kardo0003.bmp", kind);
     for (int n = 1; n <= 10; ++n) {
-      const std::string name = n == 1 ? "lv1.txt.recovered" : "lv1.txt.recovered-" + std::to_string(n);
+      const std::string name =
+          n == 1 ? "lv1.txt.recovered" : "lv1.txt.recovered-" + std::to_string(n);
       ExpectSaid("kardo-edit: " + LeftAlone(name, plant), kind);
     }
     ExpectSaid("the unsaved changes to lv1.txt are kept in lv1.txt.recovered-11", kind);
@@ -240,8 +239,9 @@ TEST_F(Planted, NamesOfTheEditorsOwnPlantedByAnotherUserAreNeverFollowedTakenOrR
 
     // Killed while it saves, over and over: nothing of its own may stay beyond the sweep.
     std::string busy;
-    for (int n = 0; n < 40; ++n) busy += Key(3 + 3 * n, std::to_string(1 + n % 4)) +
-                                        Click(4 + 3 * n, n % 15, 3) + Key(5 + 3 * n, "s");
+    for (int n = 0; n < 40; ++n)
+      busy += Key(3 + 3 * n, std::to_string(1 + n % 4)) + Click(4 + 3 * n, n % 15, 3) +
+              Key(5 + 3 * n, "s");
     busy += "200 mouse 300 172 0\n";
     EXPECT_EQ(Signalled(Key(1, "x") + busy, SIGKILL, "59 key s"), 128 + SIGKILL) << kind;
 
@@ -249,9 +249,10 @@ TEST_F(Planted, NamesOfTheEditorsOwnPlantedByAnotherUserAreNeverFollowedTakenOrR
     // and s saves it, which removes it.
     const std::string twelfth = ReadFile(shared_ / "lv1.txt.recovered-12");
     EXPECT_EQ(Edit(Key(1, "r") + Key(3, "s") + Key(5, "q")), 0) << kind << ": " << err_;
-    ExpectSaid("unsaved changes to lv1.txt are kept in lv1.txt.recovered-12; r takes them up, "
-               "d deletes them, any other key leaves them (1 older after it)",
-               kind);
+    ExpectSaid(
+        "unsaved changes to lv1.txt are kept in lv1.txt.recovered-12; r takes them up, "
+        "d deletes them, any other key leaves them (1 older after it)",
+        kind);
     EXPECT_EQ(ReadFile(shared_ / "lv1.txt"), twelfth) << kind;
     EXPECT_FALSE(fs::exists(shared_ / "lv1.txt.recovered-12")) << kind;
     // The older one next; d deletes it.
@@ -275,8 +276,7 @@ TEST_F(Planted, NamesOfTheEditorsOwnPlantedByAnotherUserAreNeverFollowedTakenOrR
         continue;
       EXPECT_EQ(st.st_size, 0) << kind << ": " << name;
       EXPECT_EQ(st.st_mode & 07777, 0600u) << kind << ": " << name;
-      fs::last_write_time(entry.path(),
-                          fs::file_time_type::clock::now() - std::chrono::minutes(2));
+      fs::last_write_time(entry.path(), fs::file_time_type::clock::now() - std::chrono::minutes(2));
       ++unlocked;
     }
     if (unlocked > 0) {
@@ -294,7 +294,8 @@ TEST_F(Planted, NamesOfTheEditorsOwnPlantedByAnotherUserAreNeverFollowedTakenOrR
       ASSERT_EQ(::lstat(entry.path().c_str(), &st), 0);
       if (st.st_uid != 0) continue;
       const std::string name = entry.path().filename().string();
-      EXPECT_TRUE(name == "lv1.txt" || name == "kardo0003.bmp" || fs::path(name).extension() == ".bmp")
+      EXPECT_TRUE(name == "lv1.txt" || name == "kardo0003.bmp" ||
+                  fs::path(name).extension() == ".bmp")
           << kind << ": " << name << " was left (mode " << std::oct << (st.st_mode & 07777)
           << std::dec << ", " << st.st_size << " bytes)";
     }
@@ -312,9 +313,9 @@ TEST_F(Planted, ALevelLinkOfAnotherUserInTheStickyFolderIsRefused) {
     const fs::path target = secret_ / (dangling ? "made-level" : "victim");
     AsOther("ln -s " + Quote(target.string()) + " lv2.txt");
     const Look link = LookAt(shared_ / "lv2.txt");
-    const std::string refusal =
-        "lv2.txt is a symbolic link of another user (uid 65534) in " + shared_.string() +
-        ", a sticky folder that others can write; it is not followed";
+    const std::string refusal = "lv2.txt is a symbolic link of another user (uid 65534) in " +
+                                shared_.string() +
+                                ", a sticky folder that others can write; it is not followed";
     EXPECT_EQ(Edit(Key(1, "4") + Click(2, 0, 0) + Key(5, "s"), "--ticks 20 lv2.txt"), 0) << err_;
     ExpectSaid("kardo-edit: " + refusal, target.string());
     ExpectSaid("kardo-edit: cannot save: " + refusal, target.string());
@@ -345,9 +346,8 @@ TEST_F(Planted, InAFolderOfOnesOwnTheLevelsLinkIsFollowed) {
   fs::create_symlink(secret_ / "real.txt", own / "lv1.txt");
   program_files::WriteFile(log_ / "s.txt", Key(1, "4") + Click(2, 0, 0) + Key(5, "s"));
   const std::string line = "cd " + Quote(own.string()) + " && " + Quote(KARDO_EDIT_BIN) +
-                           " --headless --ticks 20 --script " +
-                           Quote((log_ / "s.txt").string()) + " lv1.txt 2>" +
-                           Quote((log_ / "err.txt").string());
+                           " --headless --ticks 20 --script " + Quote((log_ / "s.txt").string()) +
+                           " lv1.txt 2>" + Quote((log_ / "err.txt").string());
   EXPECT_EQ(std::system(line.c_str()), 0) << ReadFile(log_ / "err.txt");
   EXPECT_TRUE(fs::is_symlink(own / "lv1.txt"));
   EXPECT_EQ(AllNumbers((secret_ / "real.txt").string())[0], 4);

@@ -564,6 +564,14 @@ TEST_F(SlideshowTest, PictureInfoDescribesEachFileAndGoesOnPastBadOnes) {
             "true.bmp: BMP 52 x 21, 24 bits, 16777216 colours\n"
             "three.pcx: PCX 22 x 9, 8 bits, 256 colours\n");
   EXPECT_FALSE(fs::exists(dir_ / "missing.pcx"));
+  // A folder is said to be one, whatever its name.
+  fs::create_directory(dir_ / "pictures");
+  fs::create_directory(dir_ / "album.gif");
+  EXPECT_EQ(run("pictures album.gif one.bmp", out), 1);
+  EXPECT_EQ(out,
+            "pictures: a folder, not a picture file\n"
+            "album.gif: a folder, not a picture file\n"
+            "one.bmp: BMP 40 x 30, 8 bits, 256 colours\n");
   EXPECT_EQ(run("one.bmp three.pcx", out), 0);
   EXPECT_EQ(run("", out), 2);
 }
