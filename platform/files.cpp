@@ -705,6 +705,8 @@ void OpenBinary(const std::string& name, int16_t number) {
     }
     path = dir / given.filename();
   }
+  // The name the program gave, opened as DOS opens it (a link followed): the program chose
+  // the file; none of this layer's own names is made here.
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) Raise(RunError::kPathFileAccess, name, SystemReason(errno));
   struct stat st {};
@@ -841,6 +843,7 @@ void DiscardFile(int16_t number) {
   const bool remove = RemovableFile(f);
   const std::string path = f.path;
   Close(f);
+  // RemovableFile checked just before that the name is still the file's.
   if (remove) ::unlink(path.c_str());
 }
 
@@ -855,6 +858,7 @@ bool KeepFile(int16_t number) {
   Close(f);
   if (fd < 0 || ::close(fd) == 0) return true;
   State().error_reason = SystemReason(errno);
+  // RemovableFile checked just before that the name is still the file's.
   if (remove) ::unlink(path.c_str());
   return false;
 }
