@@ -66,7 +66,7 @@ std::string OpenLevel(EditedFile& file, FieldEdit& field, const EditorSetup& set
   field.Start(level.cells);
   std::memcpy(file.saved, level.cells, sizeof file.saved);
   file.tail = file.saved_tail = level.tail;
-  file.tail_too_large = level.tail_too_large;
+  file.tail_unkept = level.tail_unkept;
   if (setup.empty) field.PaintAll(kEmptyField);
   std::string message;
   if (!level.problem.empty()) {
@@ -104,8 +104,8 @@ std::string OpenLevel(EditedFile& file, FieldEdit& field, const EditorSetup& set
 
 bool SaveLevel(EditedFile& file, const FieldEdit& field, std::string& message) {
   std::string error;
-  if (file.tail_too_large) {
-    error = "more than 1 MB follows the field in " + file.shown + ", more than the editor keeps";
+  if (!file.tail_unkept.empty()) {
+    error = file.tail_unkept;
   } else if (SaveLevelFile(file.path, LevelText(field.Codes(), file.tail), file.shown, error)) {
     std::memcpy(file.saved, field.Codes(), sizeof file.saved);
     file.saved_tail = file.tail;

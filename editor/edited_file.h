@@ -19,7 +19,7 @@ struct EditedFile {
   game::FieldCodes saved;  // the field as the file holds it
   std::string tail;        // what follows the field in the file
   std::string saved_tail;  // and that as the file holds it
-  bool tail_too_large;     // more follows the field than is kept: no save over it
+  std::string tail_unkept;  // why not all that follows the field is kept: no save over it
   std::string offered;     // a recovery file of the level, offered at the start
   std::vector<std::string> later;  // the older ones, offered in turn after it
   std::string recovery;    // the recovery file the changes came from; removed once they

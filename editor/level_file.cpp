@@ -42,12 +42,21 @@ LevelFile ReadLevelFile(const std::string& path, const std::string& shown) {
         shown + " holds " + std::to_string(level.count) + " numbers of 195; the rest is empty";
   } else {
     // One byte more than is kept shows a tail beyond the limit without holding it.
-    level.tail = platform::InputRest(file, kTailLimit + 1);
-    if (level.tail.size() > kTailLimit) {
+    try {
+      level.tail = platform::InputRest(file, kTailLimit + 1);
+      if (level.tail.size() > kTailLimit) {
+        level.tail.clear();
+        level.tail_unkept =
+            "more than 1 MB follows the field in " + shown + ", more than the editor keeps";
+        level.problem = shown + ": more than 1 MB follows the field, more than the editor "
+                                "keeps; s will not save over it";
+      }
+    } catch (const platform::RunErrorRaised&) {
+      // A save would write the field and no more, losing what could not be read.
       level.tail.clear();
-      level.tail_too_large = true;
-      level.problem = shown + ": more than 1 MB follows the field, more than the editor keeps; "
-                              "s will not save over it";
+      level.tail_unkept = "what follows the field in " + shown + " could not be read";
+      level.problem = shown + ": what follows the field could not be read; s will not save "
+                              "over it";
     }
   }
   platform::CloseFile(file);

@@ -22,9 +22,10 @@ struct LevelFile {
   game::FieldCodes cells = {};          // the codes, [row][column]; 0 where nothing was read
   int16_t count = 0;                    // numbers read into the field, 0..195
   std::string tail;                     // the bytes after the 195th number, as they were
-  bool tail_too_large = false;          // more than kTailLimit bytes follow the field: they
-                                        // are not in `tail`, and the file must not be saved
-                                        // over, which would lose them
+  std::string tail_unkept;              // why not all that follows the field is in `tail`
+                                        // (more than kTailLimit bytes, or a failed read),
+                                        // so that the file must not be saved over, which
+                                        // would lose them; empty when all of it is
   bool exists = false;                  // the file was there
   std::string problem;                  // what was wrong with it; empty when nothing was
 };

@@ -685,7 +685,8 @@ std::string InputRest(int16_t number, size_t limit) {
     const size_t want = std::min(chunk.size(), limit - bytes.size());
     const ssize_t n = ::pread(f.fd, chunk.data(), want, at);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0) Raise(RunError::kPathFileAccess, f.name);
+    if (n == 0) break;
     bytes.append(chunk.data(), static_cast<size_t>(n));
     at += n;
   }

@@ -205,7 +205,7 @@ TEST_F(LevelFileTest, MoreThanAMegabyteAfterTheFieldIsNotKeptAndSaidSo) {
     // The tail starts with the line break after the last number.
     const std::string path = folder_.Write("level.txt", field + std::string(c.tail - 1, '#'));
     const editor::LevelFile level = editor::ReadLevelFile(path, "level.txt");
-    EXPECT_EQ(level.tail_too_large, c.too_large) << c.tail;
+    EXPECT_EQ(!level.tail_unkept.empty(), c.too_large) << c.tail;
     EXPECT_EQ(level.tail.size(), c.too_large ? 0 : c.tail) << c.tail;
     EXPECT_EQ(level.problem.find("more than 1 MB") != std::string::npos, c.too_large)
         << level.problem;

@@ -420,6 +420,31 @@ TEST_F(Program, AFailedCloseOrRenameLeavesTheOldFileAndNoOtherFile) {
   }
 }
 
+// The disk fails part-way through the level: the field is read, what follows it is not. A
+// save would keep the field and lose the rest, so the editor says so and never saves over
+// the file.
+TEST_F(Program, ALevelWhoseRestCannotBeReadIsNeverSavedOver) {
+  const std::string old_text = LevelLines(std::vector<int16_t>(195, 3)) + "notes of the level\n";
+  const fs::path levels = folder_.path() / "levels";
+  fs::create_directory(levels);
+  folder_.Write("levels/level.txt", old_text);
+  const std::string log = folder_.Path("failures.log");
+  folder_.Write("s.txt", Key(1, "1") + OnCell(2, 4, 4, 1) + OnCell(3, 4, 4, 0) + Key(5, "s") +
+                             Key(7, "q") + Key(9, "q"));
+  ASSERT_EQ(Run(Preloaded(levels, "KARDO_FAIL_CALL=pread KARDO_FAIL_LOG=" + Quote(log)) +
+                Quote(KARDO_EDIT_BIN) + " --headless --script s.txt --ticks 20 levels/level.txt"),
+            0)
+      << err_;
+  ASSERT_TRUE(fs::exists(log)) << "the editor read the level without a second read that could "
+                                  "fail; the preloaded library must learn the call it uses now";
+  EXPECT_NE(err_.find("levels/level.txt: what follows the field could not be read; s will not "
+                      "save over it"),
+            std::string::npos)
+      << err_;
+  EXPECT_NE(err_.find("cannot save"), std::string::npos) << err_;
+  EXPECT_EQ(folder_.Read("levels/level.txt"), old_text);
+}
+
 // The save's own guarantees, seen from outside through the calls it makes in the level's
 // folder: its new file is locked before anything is written to it and stays locked until
 // it has its name (a sweep of what killed saves left cannot take it meanwhile), the data
