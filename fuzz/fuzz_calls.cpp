@@ -489,12 +489,14 @@ struct Run {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::EnterScratchDirectory();
   Input in(data, size);
   const auto& profiles = Profiles();
   const platform::AdapterProfile& profile = profiles[in.U8() % profiles.size()];
   platform::SetHost(&fuzz::QuietHost());
   platform::ResetMachine(profile);
+  // The screenshots and the font file are written in the scratch directory.
+  fuzz::InScratch("shot.bmp");
+  fuzz::MapScratchNames();
   svga::ResetGraphics();
   Run run{in};
   fuzz::RunProgram([&] {

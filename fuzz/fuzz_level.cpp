@@ -6,7 +6,6 @@
 #include "game/game.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::EnterScratchDirectory();
   fuzz::WriteInput("lv1.txt", data, size);
   // The file is the whole input; its first byte (a digit, a blank, a sign) also picks the
   // pixel kind.

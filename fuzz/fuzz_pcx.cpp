@@ -8,7 +8,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  fuzz::EnterScratchDirectory();
   const fuzz::Choice choice = fuzz::ChooseFrom(data[0], 0x0A);
   std::vector<uint8_t> file(data, data + size);
   file[0] = 0x0A;

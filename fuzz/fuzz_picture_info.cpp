@@ -12,7 +12,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  fuzz::EnterScratchDirectory();
   // The reader that the file's first byte suggests, so that the seeds (pictures of the
   // three formats) start where they belong; any other first byte picks one of the three.
   static const char* const names[] = {"input.bmp", "input.gif", "input.pcx"};

@@ -1,6 +1,6 @@
-// What the fuzz entry points share: a scratch directory of the process as the current
-// one, the input written there as a file, a freshly reset machine in a chosen pixel kind,
-// and the program's end taken as an ordinary outcome.
+// What the fuzz entry points share: the input written as a file in a scratch directory, a
+// freshly reset machine in a chosen pixel kind, and the program's end taken as an ordinary
+// outcome.
 #pragma once
 
 #include <unistd.h>
@@ -20,15 +20,49 @@
 
 namespace fuzz {
 
-// The readers open files of the current directory: each process works in a directory of
-// its own, entered once.
-inline void EnterScratchDirectory() {
-  static const bool entered = [] {
-    char path[] = "/tmp/kardo_fuzz_XXXXXX";
-    if (mkdtemp(path) == nullptr || chdir(path) != 0) std::abort();
-    return true;
+inline std::vector<std::string>& ScratchNames();
+
+// The directory and what the program left in it go when the process ends normally.
+inline void RemoveScratchDirectory();
+
+// The inputs lie in a scratch directory of the process's own, made once. The program
+// still opens them by their plain names ("input.bmp", "lv1.txt"), each mapped to its file
+// there: the current directory stays where the engine started, so the corpus folders,
+// crash files and logs it names relative to it land where it expects them.
+inline const std::string& ScratchDirectory() {
+  static const std::string* const path = [] {  // outlives exit, for the removal
+    char made[] = "/tmp/kardo_fuzz_XXXXXX";
+    if (mkdtemp(made) == nullptr) std::abort();
+    std::atexit(RemoveScratchDirectory);
+    return new std::string(made);
   }();
-  (void)entered;
+  return *path;
+}
+
+// The names that lie in the scratch directory, mapped again after each machine reset.
+inline std::vector<std::string>& ScratchNames() {
+  static std::vector<std::string>* names = new std::vector<std::string>;  // outlives exit
+  return *names;
+}
+
+inline void RemoveScratchDirectory() {
+  for (const std::string& name : ScratchNames()) {
+    std::remove((ScratchDirectory() + "/" + name).c_str());
+  }
+  rmdir(ScratchDirectory().c_str());
+}
+
+inline void MapScratchNames() {
+  for (const std::string& name : ScratchNames()) {
+    platform::MapFileName(name, ScratchDirectory() + "/" + name);
+  }
+}
+
+// Puts the file that the program opens or makes as `name` into the scratch directory.
+inline void InScratch(const std::string& name) {
+  std::vector<std::string>& names = ScratchNames();
+  if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  platform::MapFileName(name, ScratchDirectory() + "/" + name);
 }
 
 // No input ever comes, time stands still, and console lines go nowhere (the level's error
@@ -51,7 +85,9 @@ inline platform::Host& QuietHost() {
 }
 
 inline void WriteInput(const char* name, const uint8_t* data, size_t size) {
-  std::FILE* file = std::fopen(name, "wb");
+  InScratch(name);
+  const std::string path = ScratchDirectory() + "/" + name;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) std::abort();
   if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
   std::fclose(file);
@@ -72,6 +108,7 @@ inline void SetUpMachine(int kind) {
   }();
   platform::SetHost(&QuietHost());
   platform::ResetMachine(profile);
+  MapScratchNames();
   svga::ResetGraphics();
   imaging::ResetReaders();
   static const int16_t depths[] = {8, 15, 16, 32};
