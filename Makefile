@@ -131,7 +131,7 @@ serve-web: web
 # The page against the native program: frame time, frame rate, processor, size.
 .PHONY: bench-web
 bench: bench-web
-bench-web: deps-web
+bench-web: deps-test
 	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DKARDO_TESTS=OFF
 	cmake --build $(RELEASE) -j $(JOBS)
 	bench/web/run.sh $(RELEASE)/app/kardo

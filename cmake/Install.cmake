@@ -151,7 +151,7 @@ install(TARGETS ${kardo_export_targets} EXPORT KardoTargets
 
 set(kardo_cmakedir ${CMAKE_INSTALL_LIBDIR}/cmake/Kardo)
 install(EXPORT KardoTargets NAMESPACE Kardo:: DESTINATION ${kardo_cmakedir} COMPONENT dev)
-# The window host loads SDL2 itself (host/sdl_loader.cpp): a link needs the dynamic loader's
+# The window host loads SDL2 itself (host/sdl/loader.cpp): a link needs the dynamic loader's
 # library, not SDL2.
 set(KARDO_PC_DL)
 if(TARGET kardo_host_sdl AND CMAKE_DL_LIBS)
@@ -253,10 +253,13 @@ The package holds four programs:
    test-plays it;
  * kardo-view, which shows BMP, GIF87a and PCX pictures in any emulated
    display mode;
- * kardo-modes, which lists an emulated adapter's display modes.")
+ * kardo-modes, which lists an emulated adapter's display modes.
+")
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME kardo-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libsdl2-dev")
+# The library's window host loads SDL2 when a window opens: programs built with it need the
+# library at run time, and no header or library of SDL2's to build.
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libsdl2-2.0-0 (>= 2.0.12)")
 set(CPACK_COMPONENT_DEV_DESCRIPTION
 "graphics library of the Kardo game, for programs of one's own
 The layers below the Kardo game as static C++ libraries: an emulated DOS PC

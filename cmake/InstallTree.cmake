@@ -89,6 +89,20 @@ if(ACTION STREQUAL "install")
     string(APPEND text "file ${file}\n")
   endforeach()
   file(WRITE "${record}" "${text}")
+  # CMake and pkg-config look in /usr and /usr/local by themselves; under any other prefix
+  # a program of one's own has to be told where the library is.
+  if(NOT prefix STREQUAL "/usr" AND NOT prefix STREQUAL "/usr/local")
+    set(pc_dir "")
+    foreach(file IN LISTS files)
+      if(file MATCHES "/pkgconfig/kardo\\.pc$")
+        get_filename_component(pc_dir "${file}" DIRECTORY)
+      endif()
+    endforeach()
+    message(STATUS "Kardo is installed under ${prefix}, where CMake and pkg-config do not look "
+      "by themselves; for a program of your own use:\n"
+      "  cmake -DCMAKE_PREFIX_PATH=${prefix} ...\n"
+      "  PKG_CONFIG_PATH=${pc_dir} pkg-config --cflags --libs kardo")
+  endif()
 elseif(ACTION STREQUAL "uninstall")
   if(NOT EXISTS "${record}")
     message(FATAL_ERROR "Kardo is not installed in ${root}${prefix} (there is no "

@@ -3,6 +3,7 @@
 
 #include "editor/view.h"
 
+#include <cctype>
 #include <filesystem>
 
 #include "core/core.h"
@@ -149,6 +150,11 @@ void DrawStrip(const ScreenView& view) {
     if (selected) {
       core::FillBox(x, static_cast<int16_t>(kStripY - 3), static_cast<int16_t>(x + 32),
                     static_cast<int16_t>(kStripY - 2), colours.select);
+      // Glyphs such as r and g reach the left edge of their cell, where black on black
+      // would cut a column off the label: a column of the mark's colour goes before it.
+      core::FillBox(static_cast<int16_t>(x - 1), static_cast<int16_t>(kStripY + 1),
+                    static_cast<int16_t>(x - 1), static_cast<int16_t>(kStripY + 8),
+                    colours.select);
     }
     svga::PrintAt(x, static_cast<int16_t>(kStripY + 1), std::string(1, kChoices[i].key),
                   selected ? 0 : colours.text, selected ? colours.select : -1);
@@ -168,9 +174,19 @@ void DrawStrip(const ScreenView& view) {
 
 std::string ShortName(const std::string& name, size_t width) {
   if (name.size() <= width || width < 3) return name.substr(0, width);
-  // The end holds the extension, which tells files apart as much as the start does.
-  const size_t tail = width / 2;
-  return name.substr(0, width - 1 - tail) + "~" + name.substr(name.size() - tail);
+  // Levels are .txt files; a name too long to show whole spends no room on that.
+  std::string stem = name;
+  if (stem.size() > 4) {
+    std::string ending = stem.substr(stem.size() - 4);
+    for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ending == ".txt") stem.resize(stem.size() - 4);
+  }
+  if (stem.size() <= width) return stem;
+  // Names of one collection share their start (level-castle, level-cave): the end tells
+  // them apart, so it gets the room that three letters of the start leave.
+  const size_t head = width >= 6 ? 3 : 1;
+  const size_t tail = width - 1 - head;
+  return stem.substr(0, head) + "~" + stem.substr(stem.size() - tail);
 }
 
 void DrawScreen(const ScreenView& view) {

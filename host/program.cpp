@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "host/detail/places.h"
@@ -159,6 +160,130 @@ int RunOnHost(const Program& program, platform::Host& host, SessionHost* session
   return exit_code;
 }
 
+// The line for a bad command line, and the help; gives its exit code.
+int BadCommandLine(const ProgramInfo& info, const std::string& error) {
+  std::cerr << info.name << ": " << error << "\n" << HelpText(info);
+  return 2;
+}
+
+// The command line into `options` and the program's own options; an exit code when the
+// run ends here (help, version, a bad command line).
+std::optional<int> ReadCommandLine(const std::vector<std::string>& list, const Program& program,
+                                   StandardOptions& options) {
+  const ProgramInfo& info = program.info;
+  ArgumentReader args(list);
+  std::string error;
+  bool help = false, version = false;
+  while (!args.Done()) {
+    const std::string argument = args.Next();
+    if (argument == "--help" || argument == "-h") {
+      help = true;
+      continue;
+    }
+    if (argument == "--version") {
+      version = true;
+      continue;
+    }
+    OptionResult result = ReadStandardOption(argument, args, info, options, error);
+    if (result == OptionResult::kUnknown && program.parse)
+      result = program.parse(argument, args, error);
+    if (result == OptionResult::kBad) return BadCommandLine(info, error);
+    if (result == OptionResult::kUnknown) {
+      error = argument.size() > 1 && argument[0] == '-'
+                  ? "unknown option \"" + argument + "\""
+                  : "unexpected argument \"" + argument + "\"";
+      return BadCommandLine(info, error);
+    }
+  }
+  if (help) {
+    std::cout << HelpText(info);
+    return 0;
+  }
+  if (version) {
+    std::cout << VersionText(info);
+    return 0;
+  }
+  return std::nullopt;
+}
+
+// Where the run's files are: those named on the command line, the program's own check of
+// them, the folder it reads from, its script and its folder (--dir). Fills `session`; an
+// exit code when the run ends here.
+std::optional<int> ResolvePlaces(const Program& program, StandardOptions& options,
+                                 SessionOptions& session) {
+  const ProgramInfo& info = program.info;
+  const std::string& name = info.name;
+  std::string error;
+  // The files named on the command line are where the user meant them, before --dir; the
+  // messages name them as the user did.
+  options.session.record_name = options.session.record_path;
+  options.session.dump_name = options.session.dump_path;
+  options.script = Absolute(options.script);
+  options.session.record_path = Absolute(options.session.record_path);
+  options.session.dump_path = Absolute(options.session.dump_path);
+  if (program.check) {
+    const int code = program.check(options, error);
+    if (code == 2) return BadCommandLine(info, error);
+    if (code != 0) {
+      std::cerr << name << ": " << error << "\n";
+      return code;
+    }
+  }
+
+  // With --dir that folder alone is the program's; otherwise an installed program reads
+  // what the current folder lacks from its data folder, and saves pictures elsewhere when
+  // the current folder cannot take them.
+  options.session.screenshots_elsewhere = options.dir.empty();
+  session = options.session;
+  platform::SetReadFallbackFolder(options.dir.empty() && info.installed_data
+                                      ? InstalledDataFolder()
+                                      : std::string());
+  if (!options.script.empty() && !ReadScript(options.script, session.script, error)) {
+    std::cerr << name << ": " << error << "\n";
+    return 2;
+  }
+  if (!options.dir.empty() && ::chdir(options.dir.c_str()) != 0) {
+    error = "cannot enter " + options.dir + ": " + std::strerror(errno);
+    return BadCommandLine(info, error);
+  }
+  return std::nullopt;
+}
+
+// A fresh machine with the adapter asked for, and the program's own state reset.
+void ResetMachine(const Program& program, const StandardOptions& options) {
+  platform::AdapterProfile profile;
+  if (!platform::ProfileByName(options.adapter, profile)) profile = platform::SvgaProfile();
+  platform::ResetMachine(profile);
+  if (program.reset) program.reset();
+}
+
+// Runs the program on the host it asks for: the terminal, the headless host or a window;
+// gives the exit code.
+int RunOnChosenHost(const Program& program, const StandardOptions& options,
+                    SessionOptions session) {
+  const std::string& name = program.info.name;
+  if (program.info.terminal) {
+    TerminalHost terminal;
+    return RunOnHost(program, terminal, nullptr);
+  }
+  std::string error;
+  std::unique_ptr<SessionHost> session_host;
+  if (options.headless) {
+    session_host = std::make_unique<HeadlessHost>(std::move(session));
+    if (!session_host->Open(error)) {
+      std::cerr << name << ": " << error << "\n";
+      return 2;
+    }
+  } else {
+    session_host = CreateWindowHost(std::move(session), options.window, error);
+    if (session_host == nullptr) {
+      std::cerr << name << ": " << error << "\n";
+      return 1;
+    }
+  }
+  return RunOnHost(program, *session_host, session_host.get());
+}
+
 }  // namespace
 
 std::string VersionText(const ProgramInfo& info) {
@@ -188,107 +313,17 @@ int RunMain(const std::vector<std::string>& list, const Program& program) {
     ~SignalRelease() { ReleaseEndSignals(); }
   } release;
   const ProgramInfo& info = program.info;
-  const std::string& name = info.name;
   StandardOptions& options = entry.options;
   options = StandardOptions{};
-  StartOutputs(name);
-  options.session.program_name = name;
-  options.window.title = info.title.empty() ? name : info.title;
+  StartOutputs(info.name);
+  options.session.program_name = info.name;
+  options.window.title = info.title.empty() ? info.name : info.title;
 
-  // The command line.
-  ArgumentReader args(list);
-  std::string error;
-  bool help = false, version = false;
-  const auto bad_command_line = [&]() {
-    std::cerr << name << ": " << error << "\n" << HelpText(info);
-    return 2;
-  };
-  while (!args.Done()) {
-    const std::string argument = args.Next();
-    if (argument == "--help" || argument == "-h") {
-      help = true;
-      continue;
-    }
-    if (argument == "--version") {
-      version = true;
-      continue;
-    }
-    OptionResult result = ReadStandardOption(argument, args, info, options, error);
-    if (result == OptionResult::kUnknown && program.parse)
-      result = program.parse(argument, args, error);
-    if (result == OptionResult::kBad) return bad_command_line();
-    if (result == OptionResult::kUnknown) {
-      error = argument.size() > 1 && argument[0] == '-'
-                  ? "unknown option \"" + argument + "\""
-                  : "unexpected argument \"" + argument + "\"";
-      return bad_command_line();
-    }
-  }
-  if (help) {
-    std::cout << HelpText(info);
-    return 0;
-  }
-  if (version) {
-    std::cout << VersionText(info);
-    return 0;
-  }
-  // The files named on the command line are where the user meant them, before --dir; the
-  // messages name them as the user did.
-  options.session.record_name = options.session.record_path;
-  options.session.dump_name = options.session.dump_path;
-  options.script = Absolute(options.script);
-  options.session.record_path = Absolute(options.session.record_path);
-  options.session.dump_path = Absolute(options.session.dump_path);
-  if (program.check) {
-    const int code = program.check(options, error);
-    if (code == 2) return bad_command_line();
-    if (code != 0) {
-      std::cerr << name << ": " << error << "\n";
-      return code;
-    }
-  }
-
-  // With --dir that folder alone is the program's; otherwise an installed program reads
-  // what the current folder lacks from its data folder, and saves pictures elsewhere when
-  // the current folder cannot take them.
-  options.session.screenshots_elsewhere = options.dir.empty();
-  SessionOptions session = options.session;
-  platform::SetReadFallbackFolder(options.dir.empty() && info.installed_data
-                                      ? InstalledDataFolder()
-                                      : std::string());
-  if (!options.script.empty() && !ReadScript(options.script, session.script, error)) {
-    std::cerr << name << ": " << error << "\n";
-    return 2;
-  }
-  if (!options.dir.empty() && ::chdir(options.dir.c_str()) != 0) {
-    error = "cannot enter " + options.dir + ": " + std::strerror(errno);
-    return bad_command_line();
-  }
-
-  platform::AdapterProfile profile;
-  if (!platform::ProfileByName(options.adapter, profile)) profile = platform::SvgaProfile();
-  platform::ResetMachine(profile);
-  if (program.reset) program.reset();
-
-  if (info.terminal) {
-    TerminalHost terminal;
-    return RunOnHost(program, terminal, nullptr);
-  }
-  std::unique_ptr<SessionHost> session_host;
-  if (options.headless) {
-    session_host = std::make_unique<HeadlessHost>(std::move(session));
-    if (!session_host->Open(error)) {
-      std::cerr << name << ": " << error << "\n";
-      return 2;
-    }
-  } else {
-    session_host = CreateWindowHost(std::move(session), options.window, error);
-    if (session_host == nullptr) {
-      std::cerr << name << ": " << error << "\n";
-      return 1;
-    }
-  }
-  return RunOnHost(program, *session_host, session_host.get());
+  if (const std::optional<int> code = ReadCommandLine(list, program, options)) return *code;
+  SessionOptions session;
+  if (const std::optional<int> code = ResolvePlaces(program, options, session)) return *code;
+  ResetMachine(program, options);
+  return RunOnChosenHost(program, options, std::move(session));
 }
 
 }  // namespace host

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Keeps the layers honest: calls go downwards only, and SDL appears only in host/.
+# Keeps the layers honest: calls go downwards only, and SDL appears only in host/sdl/.
 # Each layer may include its own headers and those of the layers below it.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,19 +17,28 @@ allowed() {
     host) echo "platform host" ;;
   esac
 }
+# The folders of a layer's files: host/ keeps its window back ends in folders of their own.
+folders() {
+  case $1 in
+    host) echo "host host/sdl host/web" ;;
+    *) echo "$1" ;;
+  esac
+}
 for layer in platform core mouse svga imaging game editor host; do
   ok=$(allowed $layer)
+  files=()
+  for folder in $(folders $layer); do files+=("$folder"/*.h "$folder"/*.cpp); done
   while IFS=: read -r file line text; do
     inc=$(printf '%s' "$text" | sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([a-z_]*\)\/.*/\1/p')
     [ -n "$inc" ] || continue
     case " $ok " in *" $inc "*) ;; *)
       echo "$file:$line: $layer must not include $inc/ ($text)"; status=1 ;;
     esac
-  done < <(grep -n '#[[:space:]]*include' $layer/*.h $layer/*.cpp 2>/dev/null)
+  done < <(grep -n '#[[:space:]]*include' "${files[@]}" 2>/dev/null)
 done
-# SDL only in host/ (and benchmarks, where it is a peer to measure against); the programs
-# and the examples reach the window through host/program.h.
-hits=$(grep -rlE '#[[:space:]]*include[[:space:]]*[<"]SDL' platform core mouse svga imaging game editor app examples 2>/dev/null)
-if [ -n "$hits" ]; then echo "SDL included outside host/: $hits"; status=1; fi
+# SDL only in the SDL window host, host/sdl/ (and benchmarks, where it is a peer to measure
+# against); the programs and the examples reach the window through host/program.h.
+hits=$(grep -rlE '#[[:space:]]*include[[:space:]]*[<"]SDL' platform core mouse svga imaging game editor host app examples 2>/dev/null | grep -v '^host/sdl/')
+if [ -n "$hits" ]; then echo "SDL included outside host/sdl/: $hits"; status=1; fi
 [ $status -eq 0 ] && echo "layers: 1 passed, 0 failed" || echo "layers: 0 passed, 1 failed"
 exit $status

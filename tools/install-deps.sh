@@ -7,10 +7,11 @@
 #   run      building and playing: the compiler, CMake, SDL2
 #   install  make install, make package and make docs: the manual pages, icons, the
 #            reference and the .deb tools
-#   test     the tests, benchmarks and fuzzers and what they compare against (and cross)
+#   test     the tests, benchmarks and fuzzers and what they compare against (and cross),
+#            the browser that drives the pages' tests and Node's npm for its driver
 #   cross    make package ARCH=arm64 and the arm64 and s390x tests: the cross compilers,
 #            qemu-user, and arm64's SDL2 through multiarch (dpkg gets the arm64 architecture)
-#   web      the page: Emscripten, Node and Chromium
+#   web      building and serving the pages: Emscripten (which brings Node) and python3
 #
 # Runs apt-get as root, through sudo otherwise, and says clearly what to do if neither works.
 set -eu
@@ -23,9 +24,10 @@ group_test=(
   libsdl2-image-dev libgif-dev libstb-dev
   python3-pil imagemagick
   xvfb xdotool x11-utils
+  chromium nodejs
   lintian man-db mandoc xdg-user-dirs desktop-file-utils
 )
-group_web=(emscripten chromium nodejs)
+group_web=(emscripten python3)
 group_cross=(crossbuild-essential-arm64 crossbuild-essential-s390x qemu-user libsdl2-dev:arm64)
 cross_architectures=(arm64)
 
@@ -54,10 +56,10 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-# The page's test installs its driver with npm, which some builds of node that are not
+# The pages' tests install their driver with npm, which some builds of node that are not
 # Debian's bring along; Debian's npm is needed otherwise.
 for group in "${groups[@]}"; do
-  if [ "$group" = web ] && ! command -v npm >/dev/null 2>&1; then
+  if [ "$group" = test ] && ! command -v npm >/dev/null 2>&1; then
     missing+=(npm)
     break
   fi

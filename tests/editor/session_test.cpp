@@ -294,6 +294,21 @@ TEST_F(Session, ThePointerShowsWhatAClickWouldPlaceWithoutPlacingIt) {
   }
 }
 
+// The selected key's label is a whole cell of the mark's colour with a column to spare on
+// its left, also for glyphs that reach their cell's left edge (r, g); the bar over the slot
+// has the mark's colour.
+TEST_F(Session, TheSelectedKeyStandsOnTheMarksColourWithItsLeftColumn) {
+  const char* keys[] = {"1", "2", "3", "4", "r", "g", "0"};
+  for (int slot = 0; slot < 7; ++slot) {
+    RunEditor(path_, Key(1, keys[slot]), 10);
+    const int16_t x = static_cast<int16_t>(1 + 34 * slot);
+    const int32_t mark = core::GetPixel(x, 187);
+    EXPECT_NE(mark, 0) << keys[slot];
+    for (int16_t y = 191; y <= 198; ++y)
+      EXPECT_EQ(core::GetPixel(static_cast<int16_t>(x - 1), y), mark) << keys[slot] << " " << y;
+  }
+}
+
 TEST_F(Session, AMessageGoesAwayAtTheNextEdit) {
   RunEditor(path_, kStroke + Key(10, "s"), 20);
   EXPECT_EQ(editor::Message(), "saved level.txt");
@@ -306,10 +321,16 @@ TEST(ShortName, LongNamesKeepTheirStartAndTheirEnd) {
     const char* name;
     const char* shown;
   };
+  // A name that fits is shown whole; a longer one drops .txt, then keeps its end.
   const Case cases[] = {{"lv1.txt", "lv1.txt"},
                         {"level-08", "level-08"},
+                        {"level-08.txt", "level-08"},
                         {"level-009", "lev~-009"},
-                        {"a-very-long-level-name.txt", "a-v~.txt"}};
+                        {"level-castle.txt", "lev~stle"},
+                        {"level-cave.txt", "lev~cave"},
+                        {"LEVEL-CAVE.TXT", "LEV~CAVE"},
+                        {"level-castle.lvl", "lev~.lvl"},
+                        {"a-very-long-level-name.txt", "a-v~name"}};
   for (const Case& c : cases) EXPECT_EQ(editor::ShortName(c.name, 8), c.shown) << c.name;
 }
 

@@ -1,6 +1,6 @@
 // The page's clock and wake-ups, on a page of simulated time: which frames of a paced
 // program run at each wake-up, and what time each frame reads.
-#include "host/detail/page_clock.h"
+#include "host/web/page_clock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Loading SDL2 when a window opens: a library that is not there or is not SDL2 leaves one
 // line that says so and nothing loaded; the real one is found once and stays.
-#include "host/detail/sdl_loader.h"
+#include "host/sdl/loader.h"
 
 #include <gtest/gtest.h>
 

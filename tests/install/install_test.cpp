@@ -115,7 +115,9 @@ TEST_F(InstallTest, TheInstallHoldsTheProgramsTheirDataAndTheLibrary) {
     const fs::path entry = installed_ / "share/applications" / (program + ".desktop");
     const std::string desktop = ReadFile(entry);
     EXPECT_NE(desktop.find("\nCategories=Game;ArcadeGame;\n"), std::string::npos) << desktop;
-    EXPECT_NE(desktop.find("\nExec=" + program + "\n"), std::string::npos) << desktop;
+    // The editor takes the file it is opened with, so "Open with" gives it the level.
+    const std::string exec = program == "kardo-edit" ? program + " %f" : program;
+    EXPECT_NE(desktop.find("\nExec=" + exec + "\n"), std::string::npos) << desktop;
     EXPECT_NE(desktop.find("\nIcon=kardo\n"), std::string::npos) << desktop;
     EXPECT_EQ(Shell("desktop-file-validate " + Quote(entry.string())), 0) << out_ << err_;
     EXPECT_EQ(out_ + err_, "");
@@ -373,6 +375,14 @@ TEST_F(InstallTest, UninstallLeavesTheTreeAsItWasBeforeTheInstall) {
   const std::string uninstall =
       env + Quote(KARDO_CMAKE) + " -DACTION=uninstall -DPREFIX=" + prefix + " -P " + script;
   ASSERT_EQ(Shell(install), 0) << out_ << err_;
+  // A prefix that CMake and pkg-config do not search gets the two lines a program of one's
+  // own needs, naming the prefix and the folder of kardo.pc.
+  EXPECT_NE(out_.find("  cmake -DCMAKE_PREFIX_PATH=" + prefix + " ...\n"), std::string::npos)
+      << out_;
+  EXPECT_NE(out_.find("  PKG_CONFIG_PATH=" + prefix + "/" + KARDO_INSTALL_LIBDIR +
+                      "/pkgconfig pkg-config --cflags --libs kardo\n"),
+            std::string::npos)
+      << out_;
   // The install is the one the tests look at, under another prefix.
   std::vector<std::string> installed;
   for (const std::string& path : Tree(root / "opt/games/kardo"))

@@ -117,7 +117,11 @@ TEST_F(PackageTest, TheLibraryPackageHoldsHeadersLibrariesAndTheirDescriptions) 
              path.compare(path.size() - std::string(ending).size(), std::string::npos, ending) == 0;
     })) << ending;
   }
-  EXPECT_NE(Field(Package("kardo-dev"), "Depends").find("libsdl2-dev"), std::string::npos);
+  // Programs built with the library load SDL2 when a window opens; they need no SDL2 to
+  // build.
+  const std::string depends = Field(Package("kardo-dev"), "Depends");
+  EXPECT_NE(depends.find("libsdl2-2.0-0 (>= 2.0.12)"), std::string::npos) << depends;
+  EXPECT_EQ(depends.find("libsdl2-dev"), std::string::npos) << depends;
 }
 
 TEST_F(PackageTest, TheControlFieldsNameTheGameAndItsLibraries) {
@@ -140,7 +144,8 @@ TEST_F(PackageTest, TheControlFieldsNameTheGameAndItsLibraries) {
       << err_;
   const std::string changelog = out_;
   for (const std::string program : {"kardo", "kardo-edit", "kardo-view", "kardo-modes"}) {
-    EXPECT_NE(description.find("* " + program + ","), std::string::npos) << description;
+    // Each bullet is indented alike, the last one too.
+    EXPECT_NE(description.find("\n  * " + program + ","), std::string::npos) << description;
     EXPECT_NE(changelog.find("(" + program + ")"), std::string::npos) << changelog;
   }
   // The C and C++ libraries found by dpkg-shlibdeps from the programs themselves; SDL2,

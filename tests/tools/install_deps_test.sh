@@ -72,10 +72,11 @@ for p in build-essential libsdl2-dev googletest clang xvfb imagemagick lintian m
   has "$p" || fail "make test does not install $p: $installed"
 done
 install "$(deps_of web)"
-for p in cmake emscripten chromium nodejs; do
+for p in cmake emscripten python3; do
   has "$p" || fail "make web does not install $p: $installed"
 done
-for p in googletest clang xvfb; do
+# Building and serving a static folder needs no browser and no npm.
+for p in googletest clang xvfb chromium; do
   has "$p" && fail "make web installs $p: $installed"
 done
 install "$(deps_of install)"

@@ -1,4 +1,5 @@
-// The SDL2 window host. The only code of the project that talks to SDL.
+// The SDL2 window host: the window, its size on the desktop and its present. Its events
+// become input in input.cpp.
 #include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,17 +13,15 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "host/detail/display_image.h"
-#include "host/detail/sdl_loader.h"
-#include "host/detail/sdl_window_size.h"
-#include "host/detail/window_core.h"
+#include "host/sdl/input.h"
+#include "host/sdl/loader.h"
+#include "host/sdl/window_size.h"
 #include "host/window_host.h"
 #include "platform/keyboard.h"
-#include "platform/mouse_driver.h"
 #include "platform/video.h"
 
 namespace host {
@@ -34,41 +33,6 @@ constexpr uint64_t kPumpIntervalMicros = 2000;
 // When the program never waits (nothing paces it), the window is still brought up to date
 // this often, so that it never freezes.
 constexpr uint64_t kStalePresentMicros = 100000;
-
-// The key that the buffer holds for a key press that gives no text input event; empty for
-// the others.
-std::string_view NamedKeyOf(SDL_Keycode key) {
-  namespace k = platform::key;
-  switch (key) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: return k::kEnter;
-    case SDLK_ESCAPE: return k::kEscape;
-    case SDLK_BACKSPACE: return k::kBackspace;
-    case SDLK_TAB: return k::kTab;
-    case SDLK_UP: return k::kUp;
-    case SDLK_DOWN: return k::kDown;
-    case SDLK_LEFT: return k::kLeft;
-    case SDLK_RIGHT: return k::kRight;
-    case SDLK_HOME: return k::kHome;
-    case SDLK_END: return k::kEnd;
-    case SDLK_PAGEUP: return k::kPageUp;
-    case SDLK_PAGEDOWN: return k::kPageDown;
-    case SDLK_INSERT: return k::kInsert;
-    case SDLK_DELETE: return k::kDelete;
-    case SDLK_F1: return k::kF1;
-    case SDLK_F2: return k::kF2;
-    case SDLK_F3: return k::kF3;
-    case SDLK_F4: return k::kF4;
-    case SDLK_F5: return k::kF5;
-    case SDLK_F6: return k::kF6;
-    case SDLK_F7: return k::kF7;
-    case SDLK_F8: return k::kF8;
-    case SDLK_F9: return k::kF9;
-    case SDLK_F10: return k::kF10;
-    case SDLK_F11: return k::kF11;
-    default: return {};
-  }
-}
 
 // Standard error goes nowhere while the object lives.
 class QuietStandardError {
@@ -137,10 +101,10 @@ void FitToDesktop(int& width, int& height, int frame_w = 0, int frame_h = 0) {
   height = static_cast<int>(std::max<int64_t>(fit_w * h / w, 1));
 }
 
-class SdlWindowHost : public WindowCore {
+class SdlWindowHost : public SdlWindowInput {
  public:
   SdlWindowHost(SessionOptions session, const WindowOptions& window)
-      : WindowCore(std::move(session)), options_(window), start_(Clock::now()) {}
+      : SdlWindowInput(std::move(session), window.grab), options_(window), start_(Clock::now()) {}
 
   ~SdlWindowHost() override {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
@@ -315,25 +279,7 @@ class SdlWindowHost : public WindowCore {
     }
   }
 
-  void PointerMoved(int16_t x, int16_t y) override {
-    // The program moved the pointer back: follow it with the real one, but only while it is
-    // over our window, so that the player's pointer is never pulled from elsewhere.
-    if (options_.grab || SDL_GetMouseFocus() != window_ || view_.w <= 0 || view_.h <= 0) return;
-    const platform::MouseDriverState& driver = platform::MouseDriver();
-    const double span_x = driver.max_x - driver.min_x + 1;
-    const double span_y = driver.max_y - driver.min_y + 1;
-    const int wx = view_.x + static_cast<int>((x - driver.min_x + 0.5) * view_.w / span_x);
-    const int wy = view_.y + static_cast<int>((y - driver.min_y + 0.5) * view_.h / span_y);
-    SDL_WarpMouseInWindow(window_, wx, wy);
-  }
-
  protected:
-  void WaitForEvents() override {
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, 50)) Handle(event);
-    Pump();
-  }
-
   void Refresh() override {
     last_present_ = Micros();
     Present();
@@ -354,99 +300,7 @@ class SdlWindowHost : public WindowCore {
         std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start_).count());
   }
 
-  void Pump() {
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) Handle(event);
-  }
-
-  // The pointer moved or a button changed: queue the pointer position in driver units.
-  void QueuePointer(int wx, int wy) {
-    SessionHost::QueuePointer(wx - view_.x, view_.w, wy - view_.y, view_.h, buttons_);
-  }
-
-  // Captured motion in window pixels becomes motion in driver units at the picture's scale.
-  void QueueMotion(int xrel, int yrel) {
-    SessionHost::QueueMotion(xrel, yrel, view_.w, view_.h, buttons_);
-  }
-
-  void Handle(const SDL_Event& event) {
-    switch (event.type) {
-      case SDL_QUIT:
-        // The close of the last window comes twice, as a window event and then as a quit:
-        // one close.
-        if (!quit_follows_) RequestClose();
-        quit_follows_ = false;
-        break;
-      case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-          RequestClose();
-          quit_follows_ = true;
-        }
-        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-          Redraw();
-        break;
-      case SDL_KEYDOWN:
-        HandleKey(event.key);
-        break;
-      case SDL_TEXTINPUT: {
-        // Characters as the keyboard buffer holds them; what lies outside ASCII has no
-        // place there.
-        for (const char* c = event.text.text; *c != 0; ++c) {
-          const unsigned char code = static_cast<unsigned char>(*c);
-          if (code >= 0x20 && code < 0x7f) QueueKey(std::string(1, *c));
-        }
-        break;
-      }
-      case SDL_MOUSEMOTION:
-        if (options_.grab)
-          QueueMotion(event.motion.xrel, event.motion.yrel);
-        else
-          QueuePointer(event.motion.x, event.motion.y);
-        break;
-      case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP: {
-        uint16_t bit = 0;
-        if (event.button.button == SDL_BUTTON_LEFT) bit = 1;
-        if (event.button.button == SDL_BUTTON_RIGHT) bit = 2;
-        if (event.button.button == SDL_BUTTON_MIDDLE) bit = 4;
-        if (event.type == SDL_MOUSEBUTTONDOWN)
-          buttons_ |= bit;
-        else
-          buttons_ &= static_cast<uint16_t>(~bit);
-        if (options_.grab)
-          QueueMotion(0, 0);
-        else
-          QueuePointer(event.button.x, event.button.y);
-        break;
-      }
-      default:
-        break;
-    }
-  }
-
-  void HandleKey(const SDL_KeyboardEvent& key) {
-    const SDL_Keycode sym = key.keysym.sym;
-    const Uint16 mod = key.keysym.mod;
-    // The host keeps Alt+Enter and the screenshot key for itself.
-    if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (mod & KMOD_ALT)) {
-      if (key.repeat == 0) ToggleFullscreen();
-      return;
-    }
-    if (sym == SDLK_F12) {
-      if (key.repeat == 0) Screenshot();
-      return;
-    }
-    if (const std::string_view named = NamedKeyOf(sym); !named.empty()) {
-      QueueKey(std::string(named));
-      return;
-    }
-    // Ctrl with a letter gives its control character, as the BIOS does.
-    if ((mod & KMOD_CTRL) && sym >= SDLK_a && sym <= SDLK_z)
-      QueueKey(std::string(1, static_cast<char>(sym - SDLK_a + 1)));
-  }
-
-  void ToggleFullscreen() {
+  void ToggleFullscreen() override {
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     Redraw();
@@ -581,7 +435,6 @@ class SdlWindowHost : public WindowCore {
 
   WindowOptions options_;
   Clock::time_point start_;              // the host's clock starts with the window
-  SDL_Window* window_ = nullptr;         // the window
   SDL_Renderer* renderer_ = nullptr;     // draws into it, without vsync
   SDL_Texture* texture_ = nullptr;       // the picture, at the display's own size
   int texture_w_ = 0, texture_h_ = 0;    // the texture's size
@@ -590,12 +443,9 @@ class SdlWindowHost : public WindowCore {
   int surface_w_ = 0, surface_h_ = 0;    // its size then
   ScaleMap scale_;                       // the picture's rows and columns in the view
   std::vector<SDL_Rect> rects_;          // the window rows drawn by the last present
-  SDL_Rect view_ = {0, 0, 0, 0};         // where the picture was last shown in the window
   uint64_t refresh_micros_ = 16667;      // the display's refresh interval
   uint64_t last_present_ = 0;            // when the window was last brought up to date
   uint64_t last_pump_ = 0;               // when events were last looked for while polling
-  uint16_t buttons_ = 0;                 // the mouse buttons held down
-  bool quit_follows_ = false;            // a window close's quit event is still to come
 };
 
 }  // namespace

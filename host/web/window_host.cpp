@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/detail/display_image.h"
-#include "host/detail/page_clock.h"
+#include "host/web/page_clock.h"
 #include "host/detail/window_core.h"
 #include "host/window_host.h"
 #include "platform/keyboard.h"
@@ -82,7 +82,7 @@ class WebWindowHost : public WindowCore, private PageSide {
   }
 
   // The clock of the program: real time, except that it reads the deadline just reached
-  // while the program runs frames that fell due while it slept (host/detail/page_clock.h).
+  // while the program runs frames that fell due while it slept (host/web/page_clock.h).
   uint64_t NowMicros() override { return pace_.Now(Real()); }
 
   void SleepUntilMicros(uint64_t deadline) override { pace_.SleepUntil(deadline, *this); }

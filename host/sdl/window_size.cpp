@@ -1,7 +1,7 @@
 // Asks the X server itself for a window's size. Kept apart from the window host: the X11
 // headers that SDL_syswm.h brings in define macros (None, Status, Bool) that other code
 // must not meet. libX11 is the one SDL has loaded already; it is looked up, not linked.
-#include "host/detail/sdl_window_size.h"
+#include "host/sdl/window_size.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

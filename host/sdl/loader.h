@@ -1,5 +1,5 @@
 // Internal to host/, not installed: SDL2 comes into the process only when a window opens.
-// The programs are not linked against libSDL2; host/sdl_loader.cpp defines each SDL
+// The programs are not linked against libSDL2; host/sdl/loader.cpp defines each SDL
 // function the window host calls and forwards it to the library loaded here, so a headless
 // run never pays the dynamic loader for SDL2 and the libraries it brings.
 #pragma once

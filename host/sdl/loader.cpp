@@ -2,7 +2,7 @@
 // compiler holds each against SDL's headers) and forwarded to the library that LoadSdl
 // found. The programs are not linked against libSDL2; a function that is missing from
 // this list is an undefined reference at link time, not a surprise at run time.
-#include "host/detail/sdl_loader.h"
+#include "host/sdl/loader.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

@@ -1,4 +1,4 @@
-#include "host/detail/page_clock.h"
+#include "host/web/page_clock.h"
 
 #include <algorithm>
 

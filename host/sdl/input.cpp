@@ -1,0 +1,159 @@
+// The SDL window's events as the emulated PC's input: SDL's keys as the keyboard buffer
+// holds them, the pointer in the mouse driver's units, and the window's close.
+#include "host/sdl/input.h"
+
+#include <string>
+#include <string_view>
+
+#include "platform/keyboard.h"
+#include "platform/mouse_driver.h"
+
+namespace host {
+namespace {
+
+// The key that the buffer holds for a key press that gives no text input event; empty for
+// the others.
+std::string_view NamedKeyOf(SDL_Keycode key) {
+  namespace k = platform::key;
+  switch (key) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return k::kEnter;
+    case SDLK_ESCAPE: return k::kEscape;
+    case SDLK_BACKSPACE: return k::kBackspace;
+    case SDLK_TAB: return k::kTab;
+    case SDLK_UP: return k::kUp;
+    case SDLK_DOWN: return k::kDown;
+    case SDLK_LEFT: return k::kLeft;
+    case SDLK_RIGHT: return k::kRight;
+    case SDLK_HOME: return k::kHome;
+    case SDLK_END: return k::kEnd;
+    case SDLK_PAGEUP: return k::kPageUp;
+    case SDLK_PAGEDOWN: return k::kPageDown;
+    case SDLK_INSERT: return k::kInsert;
+    case SDLK_DELETE: return k::kDelete;
+    case SDLK_F1: return k::kF1;
+    case SDLK_F2: return k::kF2;
+    case SDLK_F3: return k::kF3;
+    case SDLK_F4: return k::kF4;
+    case SDLK_F5: return k::kF5;
+    case SDLK_F6: return k::kF6;
+    case SDLK_F7: return k::kF7;
+    case SDLK_F8: return k::kF8;
+    case SDLK_F9: return k::kF9;
+    case SDLK_F10: return k::kF10;
+    case SDLK_F11: return k::kF11;
+    default: return {};
+  }
+}
+
+}  // namespace
+
+void SdlWindowInput::WaitForEvents() {
+  SDL_Event event;
+  if (SDL_WaitEventTimeout(&event, 50)) Handle(event);
+  Pump();
+}
+
+void SdlWindowInput::Pump() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) Handle(event);
+}
+
+void SdlWindowInput::QueuePointer(int wx, int wy) {
+  SessionHost::QueuePointer(wx - view_.x, view_.w, wy - view_.y, view_.h, buttons_);
+}
+
+void SdlWindowInput::QueueMotion(int xrel, int yrel) {
+  SessionHost::QueueMotion(xrel, yrel, view_.w, view_.h, buttons_);
+}
+
+void SdlWindowInput::Handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      // The close of the last window comes twice, as a window event and then as a quit:
+      // one close.
+      if (!quit_follows_) RequestClose();
+      quit_follows_ = false;
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+        RequestClose();
+        quit_follows_ = true;
+      }
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+          event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        Redraw();
+      break;
+    case SDL_KEYDOWN:
+      HandleKey(event.key);
+      break;
+    case SDL_TEXTINPUT: {
+      // Characters as the keyboard buffer holds them; what lies outside ASCII has no
+      // place there.
+      for (const char* c = event.text.text; *c != 0; ++c) {
+        const unsigned char code = static_cast<unsigned char>(*c);
+        if (code >= 0x20 && code < 0x7f) QueueKey(std::string(1, *c));
+      }
+      break;
+    }
+    case SDL_MOUSEMOTION:
+      if (grab_)
+        QueueMotion(event.motion.xrel, event.motion.yrel);
+      else
+        QueuePointer(event.motion.x, event.motion.y);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      uint16_t bit = 0;
+      if (event.button.button == SDL_BUTTON_LEFT) bit = 1;
+      if (event.button.button == SDL_BUTTON_RIGHT) bit = 2;
+      if (event.button.button == SDL_BUTTON_MIDDLE) bit = 4;
+      if (event.type == SDL_MOUSEBUTTONDOWN)
+        buttons_ |= bit;
+      else
+        buttons_ &= static_cast<uint16_t>(~bit);
+      if (grab_)
+        QueueMotion(0, 0);
+      else
+        QueuePointer(event.button.x, event.button.y);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void SdlWindowInput::HandleKey(const SDL_KeyboardEvent& key) {
+  const SDL_Keycode sym = key.keysym.sym;
+  const Uint16 mod = key.keysym.mod;
+  // The host keeps Alt+Enter and the screenshot key for itself.
+  if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (mod & KMOD_ALT)) {
+    if (key.repeat == 0) ToggleFullscreen();
+    return;
+  }
+  if (sym == SDLK_F12) {
+    if (key.repeat == 0) Screenshot();
+    return;
+  }
+  if (const std::string_view named = NamedKeyOf(sym); !named.empty()) {
+    QueueKey(std::string(named));
+    return;
+  }
+  // Ctrl with a letter gives its control character, as the BIOS does.
+  if ((mod & KMOD_CTRL) && sym >= SDLK_a && sym <= SDLK_z)
+    QueueKey(std::string(1, static_cast<char>(sym - SDLK_a + 1)));
+}
+
+void SdlWindowInput::PointerMoved(int16_t x, int16_t y) {
+  // The program moved the pointer back: follow it with the real one, but only while it is
+  // over our window, so that the player's pointer is never pulled from elsewhere.
+  if (grab_ || SDL_GetMouseFocus() != window_ || view_.w <= 0 || view_.h <= 0) return;
+  const platform::MouseDriverState& driver = platform::MouseDriver();
+  const double span_x = driver.max_x - driver.min_x + 1;
+  const double span_y = driver.max_y - driver.min_y + 1;
+  const int wx = view_.x + static_cast<int>((x - driver.min_x + 0.5) * view_.w / span_x);
+  const int wy = view_.y + static_cast<int>((y - driver.min_y + 0.5) * view_.h / span_y);
+  SDL_WarpMouseInWindow(window_, wx, wy);
+}
+
+}  // namespace host

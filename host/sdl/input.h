@@ -1,0 +1,45 @@
+// Internal to host/sdl/: the SDL window's events as the emulated PC's input. Keys go into
+// the keyboard buffer, the pointer and its buttons into the mouse driver, a close ends the
+// program; the window host stands on this and adds the window and its present.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+#include "host/detail/window_core.h"
+
+namespace host {
+
+class SdlWindowInput : public WindowCore {
+ public:
+  // With `grab`, the pointer is captured and its motion is relative.
+  SdlWindowInput(SessionOptions session, bool grab)
+      : WindowCore(std::move(session)), grab_(grab) {}
+
+  void PointerMoved(int16_t x, int16_t y) override;
+
+ protected:
+  void WaitForEvents() override;
+  // Handles every event that is waiting.
+  void Pump();
+  // Alt+Enter: between the window and the desktop filled.
+  virtual void ToggleFullscreen() = 0;
+
+  SDL_Window* window_ = nullptr;         // the window
+  SDL_Rect view_ = {0, 0, 0, 0};         // where the picture was last shown in the window
+
+ private:
+  void Handle(const SDL_Event& event);
+  void HandleKey(const SDL_KeyboardEvent& key);
+  // The pointer moved or a button changed: queue the pointer position in driver units.
+  void QueuePointer(int wx, int wy);
+  // Captured motion in window pixels becomes motion in driver units at the picture's scale.
+  void QueueMotion(int xrel, int yrel);
+
+  bool grab_;                            // the pointer is captured
+  uint16_t buttons_ = 0;                 // the mouse buttons held down
+  bool quit_follows_ = false;            // a window close's quit event is still to come
+};
+
+}  // namespace host
