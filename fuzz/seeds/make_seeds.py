@@ -6,6 +6,11 @@ take. Run from anywhere; the files land beside this script.
                         the extension's bytes are skipped across the reader's 32 KB chunks
   gif/full-table.gif    a 100 x 100 GIF87a of varied pixels whose codes fill the 4096-entry
                         string table and go on without a clear code, at 12 bits
+  bmp/rows-after-block  a 24-bit BMP of 10922 x 3 pixels, 32 KB a row, for fuzz_bmp in 15-bit
+                        colour (first byte "C"): the top two rows are read as one block, the
+                        last one alone after them
+  bmp/rows-before-start a 24-bit BMP of 4 x 2 pixels whose pixel data would start before the
+                        file, for fuzz_bmp in 15-bit colour: both rows are read one by one
 """
 import random
 import struct
@@ -63,7 +68,18 @@ def gif(width, height, pixels, extensions=b""):
     return head + extensions + image + b"\x08" + sub_blocks(lzw(pixels, 8)) + b";"
 
 
+def bmp24(width, height, pixel_offset, data, first=b"B"):
+    header = first + b"M" + struct.pack("<IHHi", 54 + len(data), 0, 0, pixel_offset)
+    header += struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(data), 0, 0, 0, 0)
+    return header + data
+
+
 def main():
+    (HERE / "bmp").mkdir(exist_ok=True)
+    stride = (3 * 10922 + 3) // 4 * 4
+    rows = bytes((i * 13) & 0xFF for i in range(3 * stride))
+    (HERE / "bmp" / "rows-after-block").write_bytes(bmp24(10922, 3, 54, rows, b"C"))
+    (HERE / "bmp" / "rows-before-start").write_bytes(bmp24(4, 2, -12, bytes(range(24)), b"C"))
     (HERE / "gif").mkdir(exist_ok=True)
     comment = b"!\xfe" + sub_blocks(b"x" * 255 * 140)
     (HERE / "gif" / "long-comment.gif").write_bytes(gif(1, 1, [0], comment))
