@@ -25,14 +25,17 @@ inline std::vector<std::string>& ScratchNames();
 // The directory and what the program left in it go when the process ends normally.
 inline void RemoveScratchDirectory();
 
-// The inputs lie in a scratch directory of the process's own, made once. The program
-// still opens them by their plain names ("input.bmp", "lv1.txt"), each mapped to its file
-// there: the current directory stays where the engine started, so the corpus folders,
-// crash files and logs it names relative to it land where it expects them.
+// The inputs lie in a scratch directory of the process's own, made once in $TMPDIR (or
+// /tmp; an engine that kills its runs leaves it behind there). The program still opens
+// them by their plain names ("input.bmp", "lv1.txt"), each mapped to its file there: the
+// current directory stays where the engine started, so the corpus folders, crash files
+// and logs it names relative to it land where it expects them.
 inline const std::string& ScratchDirectory() {
   static const std::string* const path = [] {  // outlives exit, for the removal
-    char made[] = "/tmp/kardo_fuzz_XXXXXX";
-    if (mkdtemp(made) == nullptr) std::abort();
+    const char* const tmp = std::getenv("TMPDIR");
+    std::string made = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    made += "/kardo_fuzz_XXXXXX";
+    if (mkdtemp(made.data()) == nullptr) std::abort();
     std::atexit(RemoveScratchDirectory);
     return new std::string(made);
   }();

@@ -86,7 +86,9 @@ run_afl() {
   # afl-fuzz calibrates every seed before it starts; a brief run takes the 24 smallest.
   (cd "$dir/all" && ls -S -r | head -24 | xargs -I{} cp {} ../seeds/)
   max_len=$(options_of "$out/$name.options" libfuzzer | sed -n 's/.*-max_len=\([0-9]*\).*/\1/p')
-  (cd "$dir" && AFL_NO_UI=1 AFL_SKIP_CPUFREQ=1 AFL_NO_AFFINITY=1 AFL_FAST_CAL=1 \
+  # afl-fuzz kills its runs, which leaves their scratch folders; they go into this one.
+  mkdir -p "$dir/tmp"
+  (cd "$dir" && TMPDIR="$dir/tmp" AFL_NO_UI=1 AFL_SKIP_CPUFREQ=1 AFL_NO_AFFINITY=1 AFL_FAST_CAL=1 \
       AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 \
       timeout $((seconds + 60)) afl-fuzz -i seeds -o findings -m none -t 5000 -V "$seconds" \
       ${max_len:+-G "$max_len"} -x "$out/$name.dict" -- "$out/$name" >fuzz.log 2>&1) || {
