@@ -19,8 +19,8 @@
 
 #include "game/game.h"
 #include "host/output_failure.h"
-#include "platform/files.h"
 #include "platform/keyboard.h"
+#include "platform/real_files.h"
 #include "platform/timer.h"
 
 namespace app {

@@ -10,6 +10,7 @@
 #include "host/program.h"
 #include "imaging/imaging.h"
 #include "platform/files.h"
+#include "platform/real_files.h"
 #include "svga/svga.h"
 
 namespace {

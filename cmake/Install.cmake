@@ -93,6 +93,7 @@ set(KARDO_PUBLIC_HEADERS
   platform/bytes.h
   platform/console.h
   platform/files.h
+  platform/real_files.h
   platform/host.h
   platform/interrupts.h
   platform/keyboard.h
@@ -101,12 +102,14 @@ set(KARDO_PUBLIC_HEADERS
   platform/ports.h
   platform/rom_fonts.h
   platform/timer.h
-  platform/video.h
+  platform/vbe.h
+  platform/video_memory.h
   core/core.h
   core/pixel_form.h
   mouse/mouse.h
   svga/svga.h
   imaging/imaging.h
+  host/numbers.h
   host/options.h
   host/program.h
   host/output_failure.h

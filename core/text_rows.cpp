@@ -109,8 +109,8 @@ void LoadFont(int32_t handle) {
   // A short file gives a font whose missing part is blank, not the rest of whatever font
   // the buffer held before; an empty file gives a 0 x 0 font that draws nothing.
   std::memset(v.FontBuffer + read, 0, kFontFileBytes - read);
-  v.GlyphWidth = static_cast<int16_t>(Word(v.FontBuffer, 0));
-  v.GlyphHeight = static_cast<int16_t>(Word(v.FontBuffer, 2));
+  v.GlyphWidth = static_cast<int16_t>(platform::Load16(v.FontBuffer + 0));
+  v.GlyphHeight = static_cast<int16_t>(platform::Load16(v.FontBuffer + 2));
   v.FontTable = v.FontBuffer + 4;
   State().font_bytes = kFontGlyphBytes;
 }

@@ -8,7 +8,8 @@
 #include "platform/bytes.h"
 #include "platform/interrupts.h"
 #include "platform/machine.h"
-#include "platform/video.h"
+#include "platform/vbe.h"
+#include "platform/video_memory.h"
 
 namespace core {
 
@@ -16,14 +17,14 @@ using namespace detail;
 
 namespace {
 
-// Offsets of the fields of the VBE answers that the core reads.
-constexpr int kTotalMemory = 0x12;     // controller information: 64 KB blocks
-constexpr int kWinGranularity = 0x04;  // mode information, from here on
-constexpr int kBytesPerScanLine = 0x10;
-constexpr int kXResolution = 0x12;
-constexpr int kYResolution = 0x14;
-constexpr int kBitsPerPixel = 0x19;
-constexpr int kNumberOfImagePages = 0x1D;
+// The fields of the VBE answers that the core reads.
+using platform::controller_info::kTotalMemory;
+using platform::mode_info::kBitsPerPixel;
+using platform::mode_info::kBytesPerScanLine;
+using platform::mode_info::kNumberOfImagePages;
+using platform::mode_info::kWinGranularity;
+using platform::mode_info::kXResolution;
+using platform::mode_info::kYResolution;
 
 uint16_t CurrentVbeMode() {
   Registers in = NewRegisters();
@@ -178,12 +179,12 @@ void SetVideoMode(int16_t mode) {
       SetVbeMode(number);
     }
     const uint8_t* info = v.ModeInfoBlock;
-    v.BytesPerLine = static_cast<int16_t>(Word(info, kBytesPerScanLine));
-    v.ModeWidth = static_cast<int16_t>(Word(info, kXResolution));
-    v.ModeHeight = static_cast<int16_t>(Word(info, kYResolution));
+    v.BytesPerLine = static_cast<int16_t>(platform::Load16(info + kBytesPerScanLine));
+    v.ModeWidth = static_cast<int16_t>(platform::Load16(info + kXResolution));
+    v.ModeHeight = static_cast<int16_t>(platform::Load16(info + kYResolution));
     v.BitsPerPixel = info[kBitsPerPixel];
     v.LastPage = info[kNumberOfImagePages];
-    v.GranularityShift = GranularityShiftFor(Word(info, kWinGranularity));
+    v.GranularityShift = GranularityShiftFor(platform::Load16(info + kWinGranularity));
   }
   if (already_current) {
     // No mode set took place, so nothing has put the display start back to the top:
@@ -224,7 +225,7 @@ void ShowPage(int16_t page) {
 int16_t GetBytesPerLine() { return State().video.BytesPerLine; }
 int16_t GetScreenHeight() { return State().video.ModeHeight; }
 int32_t GetVideoMemorySize() {
-  return static_cast<int32_t>(uint32_t{Word(State().video.controller_info, kTotalMemory)} << 16);
+  return static_cast<int32_t>(uint32_t{platform::Load16(State().video.controller_info + kTotalMemory)} << 16);
 }
 int16_t GetActivePage() { return State().video.ActivePage; }
 int16_t GetLastPage() { return State().video.LastPage; }

@@ -10,7 +10,7 @@
 
 #include "editor/level_file.h"
 #include "editor/test_play.h"
-#include "platform/files.h"
+#include "platform/real_files.h"
 
 namespace editor {
 namespace {

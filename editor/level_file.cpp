@@ -11,6 +11,7 @@
 
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/real_files.h"
 
 namespace editor {
 namespace {

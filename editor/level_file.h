@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "platform/real_files.h"
 
 namespace editor {
 

@@ -14,6 +14,7 @@
 #include "editor/level_file.h"
 #include "mouse/mouse.h"
 #include "platform/files.h"
+#include "platform/real_files.h"
 #include "platform/machine.h"
 
 namespace editor {

@@ -243,7 +243,7 @@ void KeepPace(LoopPace& pace, uint64_t period) {
     pace.deadline = now;
   }
   pace.deadline += period;
-  if (now > pace.deadline + period) pace.deadline = now;
+  if (now >= pace.deadline + period) pace.deadline = now;
   platform::SleepUntilMicros(pace.deadline);
 }
 

@@ -96,8 +96,9 @@ struct LoopPace {
 };
 
 // Waits until one `period` after the last deadline, so that the work of a turn counts
-// towards its period instead of being added to it. After a long stall (a halt, a slow host)
-// the clock starts afresh from now rather than running turns back to back to catch up.
+// towards its period instead of being added to it: a turn late by less than two periods is
+// caught up by the next turns. After a longer stall (a halt, a slow host) the clock starts
+// afresh from now rather than running turns back to back to catch up.
 void KeepPace(LoopPace& pace, uint64_t period);
 
 }  // namespace game

@@ -15,7 +15,8 @@
 #include "platform/console.h"
 #include "platform/ports.h"
 #include "platform/rom_fonts.h"
-#include "platform/video.h"
+#include "platform/vbe.h"
+#include "platform/video_memory.h"
 
 namespace host {
 namespace {

@@ -1,7 +1,6 @@
 // The options of a run: what a session host and a window host are given, the standard
 // options of every program (host/program.h) that hold them, how those are read from the
-// command line and listed by --help, and the one reader of whole numbers that the
-// command line and the input scripts share.
+// command line and listed by --help. Whole numbers are read as host/numbers.h reads them.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/numbers.h"
 #include "host/script.h"
 
 namespace host {
@@ -74,11 +74,6 @@ struct ProgramInfo {
   // standard error says how to start the program in the right folder.
   std::vector<std::string> data_files;
 };
-
-// Reads a whole decimal number within [low, high]: an optional "-", then at least one
-// digit and nothing else (leading zeros are fine, and no length overflows); false for
-// anything else, `value` then being unchanged.
-bool ReadNumber(const std::string& text, long long low, long long high, long long& value);
 
 // The arguments not yet read, for a program's own option parser.
 class ArgumentReader {

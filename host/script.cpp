@@ -5,8 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "host/options.h"
-#include "platform/keyboard.h"
+#include "host/numbers.h"
 
 namespace host {
 namespace {
@@ -50,7 +49,7 @@ bool ParseKey(const std::string& word, std::string& key) {
     key = word;
     return true;
   }
-  if (const platform::NamedKey* named = platform::FindKeyByName(word)) {
+  if (const NamedKey* named = FindKeyByName(word)) {
     key = named->key;
     return true;
   }
@@ -83,6 +82,23 @@ std::string Hex(unsigned value, int digits) {
 }
 
 }  // namespace
+
+const NamedKey* FindKeyByName(std::string_view name) {
+  for (const NamedKey& named : kNamedKeys) {
+    if (named.name.size() != name.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < name.size() && same; ++i)
+      same = std::tolower(static_cast<unsigned char>(name[i])) == named.name[i];
+    if (same) return &named;
+  }
+  return nullptr;
+}
+
+const NamedKey* FindKeyByBytes(std::string_view key) {
+  for (const NamedKey& named : kNamedKeys)
+    if (named.key == key) return &named;
+  return nullptr;
+}
 
 bool operator==(const InputEvent& a, const InputEvent& b) {
   if (a.tick != b.tick || a.kind != b.kind) return false;
@@ -183,7 +199,7 @@ bool ParseScript(const std::string& text, std::vector<InputEvent>& events, std::
 }
 
 std::string KeyName(const std::string& key) {
-  if (const platform::NamedKey* named = platform::FindKeyByBytes(key))
+  if (const NamedKey* named = FindKeyByBytes(key))
     return std::string(named->name);
   if (key.size() == 1) {
     const unsigned char c = static_cast<unsigned char>(key[0]);

@@ -13,7 +13,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/keyboard.h"
 
 namespace host {
 
@@ -53,5 +56,36 @@ std::string KeyName(const std::string& key);
 // One script line for the event, without the line break; ParseScriptLine reads it back as
 // the same event (buttons 0 are left out).
 std::string FormatEvent(const InputEvent& event);
+
+// A named key: the name that input scripts and recordings use, and the key as the buffer
+// holds it.
+struct NamedKey {
+  std::string_view name;   // in scripts: "space", "f12"
+  std::string_view key;    // as the keyboard buffer holds it
+};
+
+// Every named key, the keys with a character first. "hash" names "#", which starts a
+// comment in a script.
+inline constexpr NamedKey kNamedKeys[] = {
+    {"space", platform::key::kSpace},         {"enter", platform::key::kEnter},
+    {"esc", platform::key::kEscape},          {"tab", platform::key::kTab},
+    {"backspace", platform::key::kBackspace}, {"hash", "#"},
+    {"up", platform::key::kUp},               {"down", platform::key::kDown},
+    {"left", platform::key::kLeft},           {"right", platform::key::kRight},
+    {"home", platform::key::kHome},           {"end", platform::key::kEnd},
+    {"pgup", platform::key::kPageUp},         {"pgdn", platform::key::kPageDown},
+    {"ins", platform::key::kInsert},          {"del", platform::key::kDelete},
+    {"f1", platform::key::kF1},               {"f2", platform::key::kF2},
+    {"f3", platform::key::kF3},               {"f4", platform::key::kF4},
+    {"f5", platform::key::kF5},               {"f6", platform::key::kF6},
+    {"f7", platform::key::kF7},               {"f8", platform::key::kF8},
+    {"f9", platform::key::kF9},               {"f10", platform::key::kF10},
+    {"f11", platform::key::kF11},             {"f12", platform::key::kF12},
+};
+
+// The key of that name, in any case ("Up", "up"); nullptr when none has it.
+const NamedKey* FindKeyByName(std::string_view name);
+// The entry of a key as the buffer holds it; nullptr for a key without a name.
+const NamedKey* FindKeyByBytes(std::string_view key);
 
 }  // namespace host

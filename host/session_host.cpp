@@ -13,10 +13,10 @@
 #include "host/detail/display_image.h"
 #include "host/detail/signals.h"
 #include "host/output_failure.h"
-#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
+#include "platform/real_files.h"
 
 namespace host {
 SessionHost::SessionHost(SessionOptions options) : options_(std::move(options)) {}

@@ -44,13 +44,13 @@ struct BmpHeader {
 BmpHeader ParseHeader(const uint8_t* bytes) {
   BmpHeader header;
   header.signature_ok = bytes[0] == 'B' && bytes[1] == 'M';
-  header.pixel_offset = ReadI32(bytes + 10);
-  header.width = ReadI16(bytes + 18);
-  header.height = ReadI32(bytes + 22);
-  header.rows = ReadI16(bytes + 22);
-  header.bits = ReadU16(bytes + 28);
-  header.compression = ReadU32(bytes + 30);
-  header.colours_used = ReadU32(bytes + 46);
+  header.pixel_offset = static_cast<int32_t>(platform::Load32(bytes + 10));
+  header.width = static_cast<int16_t>(platform::Load16(bytes + 18));
+  header.height = static_cast<int32_t>(platform::Load32(bytes + 22));
+  header.rows = static_cast<int16_t>(platform::Load16(bytes + 22));
+  header.bits = platform::Load16(bytes + 28);
+  header.compression = platform::Load32(bytes + 30);
+  header.colours_used = platform::Load32(bytes + 46);
   return header;
 }
 
@@ -83,7 +83,7 @@ void LoadColourTable(int16_t file, int count, int16_t kind, ColourTable& table) 
     const uint32_t b = entry[0];
     const uint32_t g = entry[1];
     const uint32_t r = entry[2];
-    table[i] = ReadU32(entry);
+    table[i] = platform::Load32(entry);
     switch (kind) {
       case 0:
         // The DAC takes the top five bits of each component into its six-bit register,
@@ -368,7 +368,7 @@ void DrawOneBit(const RowPlan& plan) {
       // be on the screen anyway.
       const int16_t x1 = static_cast<int16_t>(left);
       const int16_t x2 = static_cast<int16_t>(std::min<int32_t>(left + 15, INT16_MAX));
-      const uint16_t word = ReadU16(bytes + 2 * run);
+      const uint16_t word = platform::Load16(bytes + 2 * run);
       // Swapping the bytes puts the leftmost pixel into the most significant bit, which
       // governs the line's first point.
       const int16_t style = static_cast<int16_t>(core::RotateWord(word, 8));

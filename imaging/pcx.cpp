@@ -172,8 +172,8 @@ HeaderCheck CheckPcxHeader(const uint8_t* header, int32_t length) {
     details.error = "File too short to hold a palette.";
   } else {
     details.format = "PCX";
-    details.width = int32_t{ReadU16(header + 8)} - ReadU16(header + 4) + 1;
-    details.height = int32_t{ReadU16(header + 10)} - ReadU16(header + 6) + 1;
+    details.width = int32_t{platform::Load16(header + 8)} - platform::Load16(header + 4) + 1;
+    details.height = int32_t{platform::Load16(header + 10)} - platform::Load16(header + 6) + 1;
     details.bits = 8;
     details.colours = 256;
   }
@@ -191,13 +191,13 @@ void LoadPcx(std::string& name, const int16_t& x, const int16_t& y) {
     FailWith(check.details.error, file);
   }
 
-  const int16_t y_min = ReadI16(header + 6);
-  const int16_t y_max = ReadI16(header + 10);
+  const int16_t y_min = static_cast<int16_t>(platform::Load16(header + 6));
+  const int16_t y_max = static_cast<int16_t>(platform::Load16(header + 10));
   PcxPlacement p;
   p.x = x;
   p.y = y;
   p.last_row = std::abs(int32_t{y_min} - int32_t{y_max});
-  p.row_bytes = ReadI16(header + 66);
+  p.row_bytes = static_cast<int16_t>(platform::Load16(header + 66));
   p.code_budget = length - kFrame;
   p.screen_bytes = core::GetBytesPerLine();
   p.screen_rows = core::GetScreenHeight();

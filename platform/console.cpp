@@ -12,7 +12,7 @@
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/rom_fonts.h"
-#include "platform/video.h"
+#include "platform/vbe.h"
 
 namespace platform {
 namespace {
@@ -179,30 +179,6 @@ void PrintLine(const std::string& text) {
 }
 
 const TextScreen& Text() { return State().screen; }
-
-const char* RunErrorText(RunError error) {
-  switch (error) {
-    case RunError::kOverflow:
-      return "Overflow";
-    case RunError::kBadFileNumber:
-      return "Bad file name or number";
-    case RunError::kFileNotFound:
-      return "File not found";
-    case RunError::kBadFileMode:
-      return "Bad file mode";
-    case RunError::kFileAlreadyOpen:
-      return "File already open";
-    case RunError::kInputPastEnd:
-      return "Input past end of file";
-    case RunError::kBadFileName:
-      return "Bad file name";
-    case RunError::kTooManyFiles:
-      return "Too many files";
-    case RunError::kPathFileAccess:
-      return "Path/File access error";
-  }
-  return "Unprintable error";
-}
 
 void ReportUnhandledError(RunError error, const std::string& module, uint32_t address) {
   char where[10];

@@ -1,9 +1,11 @@
 // The text console: text screen, width, printed lines (echoed to the terminal), and the
-// report of a run-time error that the program does not handle.
+// report of a run-time error (platform/files.h) that the program does not handle.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "platform/files.h"
 
 namespace platform {
 
@@ -30,26 +32,6 @@ struct TextScreen {
 // The grid as it stands, for hosts and tests; valid for the whole run.
 const TextScreen& Text();
 
-// The run-time errors of the numbered-file services.
-enum class RunError : int16_t {
-  kOverflow = 6,
-  kBadFileNumber = 52,    // "Bad file name or number": a number outside 1..255 or not open
-  kFileNotFound = 53,
-  kBadFileMode = 54,      // "Bad file mode": text input from a binary file, or the reverse
-  kFileAlreadyOpen = 55,  // "File already open": the number is in use
-  kInputPastEnd = 62,
-  kBadFileName = 64,      // "Bad file name": an empty name
-  kTooManyFiles = 67,     // "Too many files": every number in use
-  kPathFileAccess = 75,   // "Path/File access error": the file cannot be opened or written
-};
-// Thrown by the file services; a caller that does not handle it passes it to
-// ReportUnhandledError.
-struct RunErrorRaised {
-  RunError error;  // which run-time error
-};
-// The message of a run-time error: "File not found", "Input past end of file", "Overflow",
-// and so on; "Unprintable error" for a value that is none of the above.
-const char* RunErrorText(RunError error);
 // Prints "<error> in module <module> at address <address>" (address as SSSS:OOOO in
 // upper-case hexadecimal) and on a new line "Hit any key to return to system", waits for a
 // key (or until no input can come any more), and ends the program with exit code 1, the

@@ -23,7 +23,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/console.h"
 #include "platform/detail/devices.h"
 #include "platform/files.h"
 #include "platform/machine.h"
@@ -797,6 +796,30 @@ int16_t FileHandle(int16_t number) { return OpenedFile(number).handle; }
 std::string FileName(int16_t number) {
   if (number < 1 || number > kMaxNumber || !State().files[number].open) return std::string();
   return State().files[number].name;
+}
+
+const char* RunErrorText(RunError error) {
+  switch (error) {
+    case RunError::kOverflow:
+      return "Overflow";
+    case RunError::kBadFileNumber:
+      return "Bad file name or number";
+    case RunError::kFileNotFound:
+      return "File not found";
+    case RunError::kBadFileMode:
+      return "Bad file mode";
+    case RunError::kFileAlreadyOpen:
+      return "File already open";
+    case RunError::kInputPastEnd:
+      return "Input past end of file";
+    case RunError::kBadFileName:
+      return "Bad file name";
+    case RunError::kTooManyFiles:
+      return "Too many files";
+    case RunError::kPathFileAccess:
+      return "Path/File access error";
+  }
+  return "Unprintable error";
 }
 
 const std::string& RunErrorFile() { return State().error_file; }

@@ -4,12 +4,12 @@
 // files, so a player's LV1.TXT or ball.bmp works. Positions are 1-based.
 //
 // Files are known by numbers 1 to 255 (FreeFile gives the lowest free one). Errors are
-// raised as RunErrorRaised (platform/console.h), which a program may catch or leave to
-// end the run: a number outside 1..255 or not open (kBadFileNumber), a number in use
-// (kFileAlreadyOpen), an empty name (kBadFileName), a text file used as a binary one or
-// the reverse, or a write to a file opened for reading (kBadFileMode), a file that cannot
-// be opened, read or written (kPathFileAccess). Reads never fail for lack of bytes:
-// whatever lies outside the file reads as 0.
+// raised as RunErrorRaised (below), which a program may catch or leave to end the run
+// (platform/console.h reports it): a number outside 1..255 or not open (kBadFileNumber),
+// a number in use (kFileAlreadyOpen), an empty name (kBadFileName), a text file used as a
+// binary one or the reverse, or a write to a file opened for reading (kBadFileMode), a
+// file that cannot be opened, read or written (kPathFileAccess). Reads never fail for lack
+// of bytes: whatever lies outside the file reads as 0.
 //
 // An installed program also reads from its data folder: a relative name that is opened for
 // reading only and found nowhere under the current directory is looked up there, the same
@@ -22,6 +22,26 @@
 
 namespace platform {
 
+// The run-time errors of the numbered-file services.
+enum class RunError : int16_t {
+  kOverflow = 6,
+  kBadFileNumber = 52,    // "Bad file name or number": a number outside 1..255 or not open
+  kFileNotFound = 53,
+  kBadFileMode = 54,      // "Bad file mode": text input from a binary file, or the reverse
+  kFileAlreadyOpen = 55,  // "File already open": the number is in use
+  kInputPastEnd = 62,
+  kBadFileName = 64,      // "Bad file name": an empty name
+  kTooManyFiles = 67,     // "Too many files": every number in use
+  kPathFileAccess = 75,   // "Path/File access error": the file cannot be opened or written
+};
+// Thrown by the file services; a caller that does not handle it passes it to
+// ReportUnhandledError.
+struct RunErrorRaised {
+  RunError error;  // which run-time error
+};
+// The message of a run-time error: "File not found", "Input past end of file", "Overflow",
+// and so on; "Unprintable error" for a value that is none of the above.
+const char* RunErrorText(RunError error);
 // The lowest file number not in use, from 1; kTooManyFiles when all 255 are open.
 int16_t FreeFile();
 
@@ -109,67 +129,5 @@ const std::string& ReadFallbackFolder();
 // and without reading the rest of the file: a look at a header. Gives the file's length,
 // or -1 (and `data` all 0) when there is no such file or it cannot be opened.
 int64_t PeekFile(const std::string& name, int64_t offset, void* data, uint32_t count);
-
-// ----- The real files beneath -----------------------------------------------------------
-//
-// What programs need of the host's files beyond the numbered files: why a path cannot be
-// read or replaced, in words, and a replacement that never leaves a half-written file.
-
-// Writes the `size` bytes at `data` to the open descriptor `fd`, going on after partial
-// writes and interruptions; gives how many bytes went out. Fewer than `size` means the file
-// would not take the rest, and errno says why (EIO when the system gave no reason).
-size_t WriteFully(int fd, const void* data, size_t size);
-
-// What stands in the way of reading a file or of writing it.
-enum class FileTrouble : uint8_t {
-  kNone,        // nothing
-  kNotFound,    // no such file, or no folder to hold it
-  kFolder,      // a folder
-  kNotRegular,  // a named pipe, a device or a socket
-  kPermission,  // permission denied
-  kLinkLoop,    // too many levels of symbolic links
-  kTooLarge,    // larger than the numbered files can hold (2 GB)
-  kReadOnly,    // the file allows no writing
-  kExists,      // the file exists and was not to be replaced
-  kOther,       // any other failure of the system
-};
-
-// A trouble and the line that says it, naming the file as the caller named it:
-//   "pipe is a named pipe (FIFO), not a regular file"
-//   "loop: too many levels of symbolic links"
-struct FileCheck {
-  FileTrouble trouble = FileTrouble::kNone;  // what stands in the way, kNone for nothing
-  std::string message;  // empty when there is no trouble
-  bool Ok() const { return trouble == FileTrouble::kNone; }  // true when nothing does
-};
-
-// Why the file at `path` cannot be read as a regular file; Ok() when it can. Opens nothing,
-// so a named pipe is never waited on. `shown` is the name the message gives.
-FileCheck CheckFileToRead(const std::string& path, const std::string& shown);
-
-// Why the file at `path` cannot be replaced by WriteFileAtomically: a folder, a pipe, a
-// device or a socket, a loop of symbolic links, a file without any write permission
-// (mode 0444), a folder that does not exist. A missing file is fine, and so is the missing
-// target of a dangling symbolic link: the link is followed and its target created.
-FileCheck CheckFileToReplace(const std::string& path, const std::string& shown);
-
-// Writes `data` to the file at `path` as one step: a new file beside it (or beside the
-// target of a symbolic link, which is followed and stays a link) is written, flushed to the
-// disk, given the old file's permissions and, where the system allows, its owner and group,
-// and renamed over `path`. On any failure the old file is as it was, the new one is gone,
-// and the result says why. With `replace` false an existing file is never replaced: the
-// result is then kExists. Refuses first whatever CheckFileToReplace refuses.
-//
-// The new file is named ".NAME.kardo-new-XXXXXX" while it is written; a save killed on the
-// way leaves it, and the next write of the same file (or SweepKilledWrites) removes it.
-// Renaming gives the file a new inode: other hard links to the old one keep the old
-// contents.
-FileCheck WriteFileAtomically(const std::string& path, const std::string& data, bool replace,
-                              const std::string& shown);
-
-// Removes the files that killed WriteFileAtomically calls left beside `path`: those of
-// `path` itself and of the files named after it ("NAME.recovered"). A file that a running
-// write still holds is left alone.
-void SweepKilledWrites(const std::string& path);
 
 }  // namespace platform

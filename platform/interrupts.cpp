@@ -4,7 +4,7 @@
 
 #include "platform/detail/devices.h"
 #include "platform/interrupts.h"
-#include "platform/video.h"
+#include "platform/video_memory.h"
 
 namespace platform {
 namespace {

@@ -1,5 +1,4 @@
 // The keyboard buffer: the host queues key presses, the program polls or waits.
-#include <cctype>
 #include <deque>
 
 #include "platform/detail/devices.h"
@@ -66,42 +65,5 @@ void PushKey(const std::string& key) {
 }
 
 bool KeyPending() { return !State().pending.empty(); }
-
-const NamedKey* FindKeyByName(std::string_view name) {
-  for (const NamedKey& named : kNamedKeys) {
-    if (named.name.size() != name.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < name.size() && same; ++i)
-      same = std::tolower(static_cast<unsigned char>(name[i])) == named.name[i];
-    if (same) return &named;
-  }
-  return nullptr;
-}
-
-const NamedKey* FindKeyByEvent(std::string_view event) {
-  if (event.empty()) return nullptr;
-  for (const NamedKey& named : kNamedKeys)
-    if (named.event == event) return &named;
-  return nullptr;
-}
-
-std::string KeyOfEvent(std::string_view event, int modifiers) {
-  if (const NamedKey* named = FindKeyByEvent(event)) return std::string(named->key);
-  const bool one = event.size() == 1;
-  const unsigned char c = one ? static_cast<unsigned char>(event[0]) : 0;
-  if ((modifiers & (kCtrl | kMeta)) != 0 && (modifiers & kAlt) == 0) {
-    if ((modifiers & kCtrl) != 0 && std::isalpha(c) && c < 0x80)
-      return std::string(1, static_cast<char>(std::tolower(c) - 'a' + 1));
-    return "";
-  }
-  if (one && c >= 0x20 && c < 0x7f) return std::string(event);
-  return "";
-}
-
-const NamedKey* FindKeyByBytes(std::string_view key) {
-  for (const NamedKey& named : kNamedKeys)
-    if (named.key == key) return &named;
-  return nullptr;
-}
 
 }  // namespace platform

@@ -4,20 +4,21 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/bytes.h"
 #include "platform/console.h"
 #include "platform/detail/devices.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/rom_fonts.h"
-#include "platform/video.h"
+#include "platform/vbe.h"
+#include "platform/video_memory.h"
 
 namespace platform {
 namespace {
 
-using detail::Put16;
-using detail::Put32;
 using detail::S16;
 using detail::U16;
+using namespace mode_info;
 
 constexpr int16_t kVbeOk = 0x004F;
 constexpr int16_t kVbeFailed = 0x014F;
@@ -32,6 +33,12 @@ constexpr uint16_t kRomFont8x14 = 0x1800;
 constexpr uint16_t kRomFont8x16 = 0x2600;
 constexpr uint16_t kRomModeList = 0x4000;
 constexpr uint32_t kRomSize = 0x10000;
+
+// Stores a far pointer to `offset` in the ROM: the offset, then the ROM's segment.
+void PutFar(uint8_t* at, uint16_t offset) {
+  Store16(at, offset);
+  Store16(at + 2, detail::kRomSegment);
+}
 
 // The geometry of what the adapter shows.
 struct Geometry {
@@ -89,9 +96,9 @@ void BuildRom(VideoBiosState& s) {
   const size_t room = (kRomSize - kRomModeList) / 2 - 1;
   size_t n = 0;
   for (; n < modes.size() && n < room; ++n) {
-    Put16(s.rom.data() + kRomModeList + 2 * n, modes[n].number);
+    Store16(s.rom.data() + kRomModeList + 2 * n, modes[n].number);
   }
-  Put16(s.rom.data() + kRomModeList + 2 * n, 0xFFFF);
+  Store16(s.rom.data() + kRomModeList + 2 * n, 0xFFFF);
 }
 
 uint32_t PackedLineBytes(const ModeEntry& m) {
@@ -124,18 +131,18 @@ const ModeEntry* FindMode(uint16_t number) {
 void PutColourFields(const ModeEntry& m, uint8_t* b) {
   if (m.red_mask == 0 && m.green_mask == 0 && m.blue_mask == 0) return;
   const int used = m.red_mask + m.green_mask + m.blue_mask;
-  b[0x1F] = m.red_mask;
-  b[0x20] = static_cast<uint8_t>(m.blue_mask + m.green_mask);
-  b[0x21] = m.green_mask;
-  b[0x22] = m.blue_mask;
-  b[0x23] = m.blue_mask;
-  b[0x24] = 0;
+  b[kRedMaskSize] = m.red_mask;
+  b[kRedFieldPosition] = static_cast<uint8_t>(m.blue_mask + m.green_mask);
+  b[kGreenMaskSize] = m.green_mask;
+  b[kGreenFieldPosition] = m.blue_mask;
+  b[kBlueMaskSize] = m.blue_mask;
+  b[kBlueFieldPosition] = 0;
   // The pixel takes whole bytes; the bits above the colours are reserved (the top bit
   // of a 15-bit pixel, the top byte of a 32-bit one).
   const int stored = (m.bits_per_pixel + 7) / 8 * 8;
   if (stored > used) {
-    b[0x25] = static_cast<uint8_t>(stored - used);
-    b[0x26] = static_cast<uint8_t>(used);
+    b[kReservedMaskSize] = static_cast<uint8_t>(stored - used);
+    b[kReservedFieldPosition] = static_cast<uint8_t>(used);
   }
 }
 
@@ -145,27 +152,27 @@ void FillModeInfo(const ModeEntry& m, uint8_t* b) {
   // Supported (only when a page fits), optional information present, BIOS teletype
   // output, colour, graphics. There is no linear frame buffer: bit 7 stays clear.
   const uint16_t attributes = static_cast<uint16_t>((fit >= 1 ? 0x01 : 0x00) | 0x1E);
-  Put16(b + 0x00, attributes);
-  b[0x02] = 0x07;  // window A: exists, readable, writable
-  b[0x03] = 0x00;  // window B: not present
-  Put16(b + 0x04, m.granularity_kb);
-  Put16(b + 0x06, 64);
-  Put16(b + 0x08, detail::kVideoSegment);
-  Put16(b + 0x0A, 0);
-  Put32(b + 0x0C, 0);  // no far window function: callers use 4F05h
-  Put16(b + 0x10, EntryBytesPerLine(m));
-  Put16(b + 0x12, m.width);
-  Put16(b + 0x14, m.height);
-  b[0x16] = 8;  // the teletype draws 8 x 8 characters
-  b[0x17] = 8;
-  b[0x18] = m.memory_model == 3 ? 4 : 1;
-  b[0x19] = m.bits_per_pixel;
-  b[0x1A] = 1;
-  b[0x1B] = m.memory_model;
-  b[0x1C] = 0;
+  Store16(b + kModeAttributes, attributes);
+  b[kWinAAttributes] = 0x07;  // window A: exists, readable, writable
+  b[kWinBAttributes] = 0x00;  // window B: not present
+  Store16(b + kWinGranularity, m.granularity_kb);
+  Store16(b + kWinSize, 64);
+  Store16(b + kWinASegment, detail::kVideoSegment);
+  Store16(b + kWinBSegment, 0);
+  Store32(b + kWinFuncPtr, 0);  // no far window function: callers use 4F05h
+  Store16(b + kBytesPerScanLine, EntryBytesPerLine(m));
+  Store16(b + kXResolution, m.width);
+  Store16(b + kYResolution, m.height);
+  b[kXCharSize] = 8;  // the teletype draws 8 x 8 characters
+  b[kYCharSize] = 8;
+  b[kNumberOfPlanes] = m.memory_model == 3 ? 4 : 1;
+  b[kBitsPerPixel] = m.bits_per_pixel;
+  b[kNumberOfBanks] = 1;
+  b[kMemoryModel] = m.memory_model;
+  b[kBankSize] = 0;
   int32_t pages = m.image_pages >= 0 ? m.image_pages : static_cast<int32_t>(fit) - 1;
-  b[0x1D] = static_cast<uint8_t>(std::clamp<int32_t>(pages, 0, 255));
-  b[0x1E] = 1;
+  b[kNumberOfImagePages] = static_cast<uint8_t>(std::clamp<int32_t>(pages, 0, 255));
+  b[kReserved] = 1;
   PutColourFields(m, b);
 }
 
@@ -247,22 +254,17 @@ void ControllerInformation(Registers& r) {
     return;
   }
   const AdapterProfile& p = CurrentProfile();
-  std::memcpy(b, "VESA", 4);
-  Put16(b + 0x04, p.vbe_version);
-  Put16(b + 0x06, kRomOemString);
-  Put16(b + 0x08, detail::kRomSegment);
-  Put32(b + 0x0A, 0);  // capabilities: a fixed 6-bit DAC
-  Put16(b + 0x0E, kRomModeList);
-  Put16(b + 0x10, detail::kRomSegment);
-  Put16(b + 0x12, static_cast<uint16_t>(std::min<uint32_t>(p.memory_bytes >> 16, 0xFFFF)));
+  std::memcpy(b + controller_info::kSignature, "VESA", 4);
+  Store16(b + controller_info::kVersion, p.vbe_version);
+  PutFar(b + controller_info::kOemString, kRomOemString);
+  Store32(b + controller_info::kCapabilities, 0);  // capabilities: a fixed 6-bit DAC
+  PutFar(b + controller_info::kModeList, kRomModeList);
+  Store16(b + controller_info::kTotalMemory, static_cast<uint16_t>(std::min<uint32_t>(p.memory_bytes >> 16, 0xFFFF)));
   if (p.vbe_version >= 0x0200) {
-    Put16(b + 0x14, 0x0100);
-    Put16(b + 0x16, kRomVendorName);
-    Put16(b + 0x18, detail::kRomSegment);
-    Put16(b + 0x1A, kRomProductName);
-    Put16(b + 0x1C, detail::kRomSegment);
-    Put16(b + 0x1E, kRomProductRevision);
-    Put16(b + 0x20, detail::kRomSegment);
+    Store16(b + controller_info::kOemSoftwareRevision, 0x0100);
+    PutFar(b + controller_info::kOemVendorName, kRomVendorName);
+    PutFar(b + controller_info::kOemProductName, kRomProductName);
+    PutFar(b + controller_info::kOemProductRevision, kRomProductRevision);
   }
   r.ax = kVbeOk;
 }

@@ -11,7 +11,7 @@
 
 #include "platform/detail/devices.h"
 #include "platform/machine.h"
-#include "platform/video.h"
+#include "platform/video_memory.h"
 
 namespace platform {
 namespace {

@@ -7,23 +7,25 @@
 
 #include "core/core.h"
 #include "mouse/mouse.h"
+#include "platform/bytes.h"
 #include "platform/console.h"
 #include "platform/interrupts.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/vbe.h"
 #include "svga/svga.h"
 
 namespace svga {
 namespace {
 
-// Where the fields that the search reads lie in the VBE mode information block.
-constexpr int kXResolution = 0x12;
-constexpr int kYResolution = 0x14;
-constexpr int kBitsPerPixel = 0x19;
-constexpr int kMemoryModel = 0x1B;
-constexpr int kRedMaskSize = 0x1F;
-constexpr int kGreenMaskSize = 0x21;
-constexpr int kBlueMaskSize = 0x23;
+// The fields of the VBE mode information that the search reads.
+using platform::mode_info::kBitsPerPixel;
+using platform::mode_info::kBlueMaskSize;
+using platform::mode_info::kGreenMaskSize;
+using platform::mode_info::kMemoryModel;
+using platform::mode_info::kRedMaskSize;
+using platform::mode_info::kXResolution;
+using platform::mode_info::kYResolution;
 
 // The VBE mode numbers searched, both ends included.
 constexpr uint16_t kFirstMode = 0x100;
@@ -41,10 +43,6 @@ struct SvgaState {
 };
 
 SvgaState state{};
-
-uint16_t Word(const uint8_t* block, int offset) {
-  return static_cast<uint16_t>(block[offset] | (block[offset + 1] << 8));
-}
 
 // VBE 4F01h: the mode information of `mode` into `block`, which stays as it was for a
 // mode that does not exist.
@@ -126,10 +124,10 @@ void SetVesaMode(const int16_t& width, const int16_t& height, int16_t& depth) {
   int16_t mode = -1;
   for (uint16_t number = kFirstMode; number <= kLastMode; ++number) {
     ReadModeInfo(number, pinned);
-    const uint16_t x = Word(block, kXResolution);
+    const uint16_t x = platform::Load16(block + kXResolution);
     if (x == 0) continue;
     const bool size_matches = x == static_cast<uint16_t>(width) &&
-                              Word(block, kYResolution) == static_cast<uint16_t>(height) &&
+                              platform::Load16(block + kYResolution) == static_cast<uint16_t>(height) &&
                               block[kBitsPerPixel] == depth;
     bool matches;
     if (depth == 8) {
@@ -148,8 +146,8 @@ void SetVesaMode(const int16_t& width, const int16_t& height, int16_t& depth) {
 
   int16_t mode_width, mode_height;
   if (mode >= 0) {
-    mode_width = static_cast<int16_t>(Word(block, kXResolution));
-    mode_height = static_cast<int16_t>(Word(block, kYResolution));
+    mode_width = static_cast<int16_t>(platform::Load16(block + kXResolution));
+    mode_height = static_cast<int16_t>(platform::Load16(block + kYResolution));
   } else if (width == 320 && height == 200 && depth == 8) {
     mode = kVgaMode13h;
     mode_width = 320;
@@ -191,12 +189,12 @@ std::string ModeDescription(const int16_t& n) {
   for (uint16_t number = kFirstMode; number <= kLastMode; ++number) {
     ReadModeInfo(number, pinned);
     // Every mode that exists counts, whatever its depth or memory model.
-    if (Word(block, kXResolution) != 0) {
+    if (platform::Load16(block + kXResolution) != 0) {
       if (n == counter) {
         char text[64];
         std::snprintf(text, sizeof text, "%ux%u %u Bits (%Xh)",
-                      static_cast<unsigned>(Word(block, kXResolution)),
-                      static_cast<unsigned>(Word(block, kYResolution)),
+                      static_cast<unsigned>(platform::Load16(block + kXResolution)),
+                      static_cast<unsigned>(platform::Load16(block + kYResolution)),
                       static_cast<unsigned>(block[kBitsPerPixel]),
                       static_cast<unsigned>(number));
         return text;

@@ -6,9 +6,11 @@
 #   tools/deliberate-faults.sh [-j JOBS] [--keep] [--only WORDS]
 #
 # The copy holds the tree's files as they are now, committed or not (build/ aside), in
-# a folder under /tmp; it is removed at the end unless --keep is given. The unchanged copy
-# must pass the named tests first, or no verdict would mean anything. Exit code 0 when every
-# fault was caught, 1 when one was missed or could not be put in, 2 for a bad command line.
+# a folder under /tmp; it is removed at the end unless --keep is given. --only takes the
+# faults whose description holds one of WORDS, pieces separated by "|" ("pacing|the
+# page's sleep"). The unchanged copy must pass the named tests first, or no verdict would
+# mean anything. Exit code 0 when every fault was caught, 1 when one was missed or could
+# not be put in, 2 for a bad command line.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 exec python3 - "$root" "$@" <<'PY'
@@ -65,7 +67,8 @@ def run(command, cwd, log):
 
 listed = faults(os.path.join(root, "tests", "deliberate_faults.txt"))
 if only:
-    listed = [f for f in listed if only in f["fault"]]
+    pieces = [piece for piece in only.split("|") if piece]
+    listed = [f for f in listed if any(piece in f["fault"] for piece in pieces)]
 if not listed:
     sys.exit("no fault matches")
 

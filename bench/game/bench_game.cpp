@@ -22,7 +22,7 @@
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
 #include "platform/rom_fonts.h"
-#include "platform/video.h"
+#include "platform/vbe.h"
 #include "svga/svga.h"
 
 namespace {

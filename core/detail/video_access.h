@@ -74,10 +74,6 @@ inline Registers Call(int16_t number, const Registers& in) {
   return out;
 }
 
-inline uint16_t Word(const uint8_t* block, int offset) {
-  return static_cast<uint16_t>(block[offset] | (block[offset + 1] << 8));
-}
-
 // Points both windows at `position` (in granularity units) and takes the new window
 // pointer. Rare next to the pixel work: kept out of line so the per-pixel paths stay small.
 [[gnu::cold, gnu::noinline]] void ProgramWindows(int32_t position);

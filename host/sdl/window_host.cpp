@@ -22,7 +22,7 @@
 #include "host/sdl/window_size.h"
 #include "host/window_host.h"
 #include "platform/keyboard.h"
-#include "platform/video.h"
+#include "platform/video_memory.h"
 
 namespace host {
 namespace {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/detail/display_image.h"
+#include "host/web/keys.h"
 #include "host/web/page_clock.h"
 #include "host/detail/window_core.h"
 #include "host/window_host.h"
@@ -179,7 +180,7 @@ extern "C" {
 // (1 Ctrl, 2 Meta, 4 Alt). True when it is a key of the program's, which the page then
 // keeps from the browser.
 EMSCRIPTEN_KEEPALIVE int kardo_web_key(const char* name, int modifiers) {
-  const std::string key = platform::KeyOfEvent(name != nullptr ? name : "", modifiers);
+  const std::string key = host::KeyOfEvent(name != nullptr ? name : "", modifiers);
   if (key.empty()) return 0;
   if (host::web.host != nullptr) host::web.host->QueueKey(key);
   return 1;

@@ -31,17 +31,6 @@ void AppendExtensionIfNoDot(std::string& name, std::string_view extension, bool 
 // True when the name's last characters are `ending`, compared without regard to case.
 bool EndsWithIgnoringCase(std::string_view name, std::string_view ending);
 
-// Little-endian fields of a header held in memory; the caller keeps the offset in range.
-inline uint16_t ReadU16(const uint8_t* bytes) {
-  return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-}
-inline uint32_t ReadU32(const uint8_t* bytes) {
-  return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-         (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-}
-inline int16_t ReadI16(const uint8_t* bytes) { return static_cast<int16_t>(ReadU16(bytes)); }
-inline int32_t ReadI32(const uint8_t* bytes) { return static_cast<int32_t>(ReadU32(bytes)); }
-
 // One DOS read (INT 21h AH = 3Fh) of `count` bytes from the handle's position into the
 // pinned memory at `where`, through the readers' own register pair. Returns the number of
 // bytes that DOS reports as read (0 when it reports an error).

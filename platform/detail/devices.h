@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/bytes.h"
 #include "platform/interrupts.h"
 
 namespace platform::detail {
@@ -51,7 +50,7 @@ uint8_t* RomBytes(uint16_t offset, uint32_t length);
 constexpr uint16_t kRomSegment = 0xC000;
 constexpr uint16_t kVideoSegment = 0xA000;
 
-// The VGA DAC and status register (vga_dac.cpp).
+// The VGA DAC and status register (ports.cpp).
 // Power-on: the default palette, indexes 0, no retrace reads counted.
 void ResetDac();
 // The default palette of a mode set: the sixteen text colours, a grey ramp, nine hue
@@ -86,15 +85,12 @@ uint8_t* ResolveWritable(uint16_t segment, uint16_t offset, uint32_t length);
 // The handler behind a code address made by CodeAddress, or nullptr.
 MouseHandler HandlerAt(uint16_t segment, uint16_t offset);
 
-// The built-in null host (null_host.cpp): its virtual clock starts over.
+// The built-in null host (host.cpp): its virtual clock starts over.
 void ResetNullHost();
 
 // The carry bit of FLAGS, set by DOS on an error.
 constexpr int16_t kCarryFlag = 0x0001;
 
-// Little-endian stores into interrupt buffers.
-inline void Put16(uint8_t* p, uint16_t v) { Store16(p, v); }
-inline void Put32(uint8_t* p, uint32_t v) { Store32(p, v); }
 // A register's bits as unsigned, and the low 16 bits of a value as a register.
 inline uint16_t U16(int16_t v) { return static_cast<uint16_t>(v); }
 inline int16_t S16(uint32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }

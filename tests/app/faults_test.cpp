@@ -67,6 +67,12 @@ std::vector<Fault> Faults() {
   const std::string in_play =
       "i=0; while [ \"$(cat t.csv 2>/dev/null | wc -l)\" -lt 3 ] && [ $i -lt 200 ]; do "
       "sleep 0.05; i=$((i+1)); done; ";
+  // Waits until no SIGHUP or SIGINT is pending for the background job (the kernel has
+  // dropped the signal as ignored, or it has been taken), at most ten seconds.
+  const std::string dealt_with =
+      "i=0; while [ $i -lt 1000 ]; do "
+      "set -- $(awk '/^(SigPnd|ShdPnd):/ { print $2 }' /proc/$!/status); "
+      "[ $(( (0x$1 | 0x$2) & 3 )) -eq 0 ] && break; sleep 0.01; i=$((i+1)); done; ";
   const std::string play = "{kardo} --headless --script s.txt --ticks 8000";
   return {
       // A device that takes nothing.
@@ -94,6 +100,14 @@ std::vector<Fault> Faults() {
       // A disk that takes every byte and fails at the close (a late write error).
       {"--save whose close fails", "{failclose} {view} pic.bmp --headless --save full/shot.bmp",
        1, "kardo-view: full/shot.bmp: Input/output error; the picture is not saved", {}},
+      {"trace whose close fails",
+       "{failclose} {kardo} --headless --script s.txt --ticks 1000 --trace full/t.csv", 1,
+       "kardo: full/t.csv: Input/output error; the trace may be incomplete", {"full/t.csv"},
+       false, 0, "full/t.csv"},
+      {"recording whose close fails",
+       "{failclose} {kardo} --headless --script s.txt --ticks 1000 --record full/r.txt", 1,
+       "kardo: full/r.txt: Input/output error; the recording may be incomplete",
+       {"full/r.txt"}, false, 0, "full/r.txt"},
       // With --dir the folder alone takes screenshots: a full one gives no file at all.
       {"F12 on a full disk", "{kardo} --headless --dir full --script f12.txt --ticks 300", 1,
        "kardo: cannot save a screenshot in {fullpath}: {why}", {}, true},
@@ -105,10 +119,10 @@ std::vector<Fault> Faults() {
        "mkfifo p && { head -c 1 p >/dev/null & } && exec " + play + " --record p", 1,
        "kardo: p: Broken pipe; the recording stops {stop}", {"p"}},
       // SIGHUP ignored by nohup and SIGINT by the shell for a background job stay ignored:
-      // only the SIGTERM after them ends the run.
+      // only the SIGTERM after them ends the run, sent once neither of them is pending.
       {"nohup",
        "nohup {kardo} --headless --script s.txt --ticks 4000000000 --trace t.csv & " +
-           in_play + "kill -HUP $!; kill -INT $!; sleep 0.3; kill -TERM $!; wait $!",
+           in_play + "kill -HUP $!; kill -INT $!; " + dealt_with + "kill -TERM $!; wait $!",
        128 + SIGTERM, "kardo: ended by SIGTERM", {"t.csv"}, false, 0, "t.csv"},
       // Empty names name nothing.
       {"empty --level", "{kardo} --headless --level ''", 2,
@@ -185,11 +199,11 @@ class FaultTest : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(full_);
     // A small disk of its own, where the tests may mount one (as root in CI); elsewhere a
-    // file-size limit of the same room stands in for it, and says so.
+    // limit of the same room on the size of each file stands in for it, and says so.
     mounted_ = ::mount("tmpfs", full_.c_str(), "tmpfs", 0, "size=256k") == 0;
     if (!mounted_)
       std::cout << "no tmpfs could be mounted (" << std::strerror(errno)
-                << "); ulimit -f stands in for the full disk\n";
+                << "); a file-size limit stands in for the full disk\n";
   }
   void TearDown() override {
     if (mounted_) ::umount2(full_.c_str(), MNT_DETACH);
@@ -238,10 +252,10 @@ class FaultTest : public ::testing::Test {
     return names;
   }
 
-  // Runs the command in the test folder, `limited` to the room of the full disk where none
-  // is mounted; gives the exit status and the program's peak memory in KB, keeping
+  // Runs the command in the test folder, each file it writes limited to `room` bytes when
+  // that is not 0; gives the exit status and the program's peak memory in KB, keeping
   // standard error in err_.
-  int Run(std::string command, bool limited, long& max_rss_kb) {
+  int Run(std::string command, uintmax_t room, long& max_rss_kb) {
     ReplaceAll(command, "{kardo}", Quote(KARDO_BIN));
     ReplaceAll(command, "{view}", Quote(KARDO_VIEW_BIN));
     ReplaceAll(command, "{edit}", Quote(KARDO_EDIT_BIN));
@@ -250,21 +264,35 @@ class FaultTest : public ::testing::Test {
                    " KARDO_FAIL_CALL=close KARDO_FAIL_FOLDER=" +
                    Quote(fs::canonical(full_).string()) +
                    " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\"");
-    const std::string limit =
-        limited && !mounted_ ? "ulimit -f " + std::to_string(kRoomLeft / 512) + "; " : "";
-    const std::string shell = "cd " + Quote(dir_.string()) + " || exit 126; exec </dev/null >/dev/null 2>" +
-                              Quote((dir_ / "err.out").string()) + "; " + limit + command;
+    // Standard error goes through a pipe, so that the room limits no file of the test's.
+    const std::string shell =
+        "cd " + Quote(dir_.string()) + " || exit 126; exec </dev/null >/dev/null; " + command;
+    int err[2];
+    if (::pipe(err) != 0) return -1;
     const pid_t pid = ::fork();
     if (pid == 0) {
+      ::dup2(err[1], 2);
+      ::close(err[0]);
+      ::close(err[1]);
+      if (room != 0) {
+        const struct rlimit limit {static_cast<rlim_t>(room), static_cast<rlim_t>(room)};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+      }
       ::execl("/bin/sh", "sh", "-c", shell.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
+    ::close(err[1]);
+    err_.clear();
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) != 0;) {
+      if (n > 0) err_.append(buffer, static_cast<size_t>(n));
+      else if (errno != EINTR) break;
+    }
+    ::close(err[0]);
     int status = 0;
     struct rusage usage {};
     ::wait4(pid, &status, 0, &usage);
     max_rss_kb = usage.ru_maxrss;
-    err_ = ReadFile(dir_ / "err.out");
-    fs::remove(dir_ / "err.out");
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
@@ -281,7 +309,8 @@ TEST_F(FaultTest, EachFaultGivesItsExitCodeLineAndFilesLeft) {
     if (fault.fill) Fill();
     const std::set<std::string> before = Names();
     long max_rss_kb = 0;
-    EXPECT_EQ(Run(fault.command, fault.fill, max_rss_kb), fault.exit_code) << err_;
+    const uintmax_t room = fault.fill && !mounted_ ? kRoomLeft : 0;
+    EXPECT_EQ(Run(fault.command, room, max_rss_kb), fault.exit_code) << err_;
 
     // One line, or the line and the usage for a bad command line.
     const std::string first = err_.substr(0, err_.find('\n'));
@@ -305,10 +334,65 @@ TEST_F(FaultTest, EachFaultGivesItsExitCodeLineAndFilesLeft) {
     if (!fault.whole.empty()) {
       const std::string text = ReadFile(dir_ / fault.whole);
       EXPECT_TRUE(!text.empty() && text.back() == '\n') << fault.whole << " ends in a cut line";
+      // Where the line names the tick an output stops at, that is its last line's.
+      std::smatch stop;
+      if (std::regex_search(first, stop, std::regex("stops at tick ([0-9]+)$")) &&
+          text.size() >= 2) {
+        const size_t last = text.rfind('\n', text.size() - 2) + 1;
+        EXPECT_EQ(stop[1].str(), text.substr(last, text.find_first_of(", ", last) - last))
+            << fault.whole;
+      }
     }
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
     if (fault.max_rss_mb > 0) {
       EXPECT_LT(max_rss_kb, fault.max_rss_mb * 1024);
+    }
+  }
+}
+
+// A trace or a recording that the disk cuts off inside a line ends with the last line that
+// went out whole, and the message names that line's tick. Headless time is virtual, so a
+// run's output is the same each time: the whole output of an uncut run says where each room
+// ends, and the rooms are chosen to end inside a line.
+TEST_F(FaultTest, AnOutputCutInsideALineEndsAtTheLastWholeLineAndNamesItsTick) {
+  struct Output {
+    const char* option;
+    const char* file;
+    const char* what;   // as the message names it
+    const char* first;  // what the message says when no line of play went out whole
+  };
+  const Output outputs[] = {
+      {"--trace", "t.csv", "trace", "before its first frame"},
+      {"--record", "r.txt", "recording", "before its first event"},
+  };
+  for (const Output& output : outputs) {
+    SCOPED_TRACE(output.option);
+    Prepare();
+    const std::string command = "{kardo} --headless --script s.txt --ticks 8000 " +
+                                std::string(output.option) + " " + output.file;
+    long max_rss_kb = 0;
+    ASSERT_EQ(Run(command, 0, max_rss_kb), 0) << err_;
+    const std::string whole = ReadFile(dir_ / output.file);
+    // Inside the first line after the header, and three rooms further on.
+    const size_t header = whole.find('\n') + 1;
+    for (const uintmax_t room : {uintmax_t{header + 5}, uintmax_t{1001}, uintmax_t{4097},
+                                 uintmax_t{8190}}) {
+      SCOPED_TRACE(room);
+      ASSERT_LT(room, whole.size());
+      ASSERT_NE(whole[room - 1], '\n') << "the room ends a line";
+      const std::string kept = whole.substr(0, whole.rfind('\n', room - 1) + 1);
+      fs::remove(dir_ / output.file);
+      EXPECT_EQ(Run(command, room, max_rss_kb), 1) << err_;
+      EXPECT_EQ(ReadFile(dir_ / output.file), kept);
+      // The tick is the first field of the last line kept, unless that is the header.
+      const size_t before = kept.rfind('\n', kept.size() - 2);
+      const size_t last = before + 1;
+      const std::string stops =
+          before == std::string::npos
+              ? output.first
+              : "at tick " + kept.substr(last, kept.find_first_of(", ", last) - last);
+      EXPECT_EQ(err_, "kardo: " + std::string(output.file) + ": File too large; the " +
+                          output.what + " stops " + stops + "\n");
     }
   }
 }

@@ -339,6 +339,33 @@ def run(args, display):
                 game.kill()
                 game.wait()
 
+        # Every key without a character of its own arrives as itself: the recording names
+        # each key the game was given, and the pause screen takes none of them but q.
+        sent = ["Return", "KP_Enter", "Escape", "BackSpace", "Tab", "Up", "Down", "Left",
+                "Right", "Home", "End", "Prior", "Next", "Insert", "Delete"] + \
+               [f"F{n}" for n in range(1, 12)] + ["q"]
+        expected = ["enter", "enter", "esc", "backspace", "tab", "up", "down", "left", "right",
+                    "home", "end", "pgup", "pgdn", "ins", "del"] + \
+                   [f"f{n}" for n in range(1, 12)] + ["q"]
+        game = subprocess.Popen([args.kardo, "--scale", "1", "--record", "keys.txt"], cwd=work,
+                                env=env, stdout=subprocess.DEVNULL)
+        try:
+            window = find_window(env)
+            pause_screen(env, window)
+            subprocess.run(["xdotool", "windowfocus", window], env=env, check=True, timeout=10)
+            subprocess.run(["xdotool", "key"] + sent, env=env, check=True, timeout=30)
+            code = wait_exit(game, 15)
+            check(code == 0, f"q after the named keys ended kardo with exit code {code}")
+        finally:
+            if game.poll() is None:
+                game.kill()
+                game.wait()
+        with open(os.path.join(work, "keys.txt"), encoding="ascii") as recording:
+            keys = [line.split()[2] for line in recording
+                    if len(line.split()) == 3 and line.split()[1] == "key"]
+        check(keys == expected, f"the window gave the keys {keys}, not {expected}")
+        print(f"the window gave each of {len(sent)} keys as itself")
+
         # A scale larger than the 1024 x 768 desktop gives the largest 4:3 window that fits;
         # SIGTERM ends the game as closing the window does, with exit code 128 + 15.
         game = subprocess.Popen([args.kardo, "--scale", "16", "--dump", "term.bmp"], cwd=work,

@@ -14,7 +14,8 @@
 #include "core/core.h"
 #include "core/detail/steps.h"
 #include "platform/machine.h"
-#include "platform/video.h"
+#include "platform/vbe.h"
+#include "platform/video_memory.h"
 
 namespace core_test {
 

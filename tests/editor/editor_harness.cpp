@@ -16,7 +16,7 @@
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
-#include "platform/video.h"
+#include "platform/vbe.h"
 #include "svga/svga.h"
 
 namespace editor_test {

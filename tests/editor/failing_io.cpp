@@ -7,13 +7,24 @@
 //                      changes nothing.
 //   KARDO_FAIL_FOLDER  the folder, as an absolute path without a trailing slash.
 //   KARDO_FAIL_LOG     a file outside the folder that gets one line per failure made.
+// It also watches the calls on files there, with or without a failure:
+//   KARDO_CALL_LOG     a file outside the folder that gets a line per call made on a file
+//                      directly in the folder, or on the folder itself ("."), in order:
+//                      "flock NAME LOCK_EX" (or LOCK_SH, LOCK_UN, with "|LOCK_NB"),
+//                      "write NAME", "fsync NAME", "close NAME", "rename OLD NEW".
+//   KARDO_STOP_CALL    one of those calls ("flock", "write", "fsync", "close", "rename"):
+//                      right before the KARDO_STOP_COUNTth such call there (1 when not
+//                      set), the program stops itself with SIGSTOP, so that a test can see
+//                      the files as they stand at that moment, and kill or continue it.
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +62,42 @@ std::string FdPath(int fd) {
   return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
 }
 
+// The name that the watch lines give `path`: "." for the folder, the name in it for an
+// entry directly in it, empty for anything else.
+std::string Watched(const std::string& path) {
+  const char* folder = getenv("KARDO_FAIL_FOLDER");
+  if (folder == nullptr) return "";
+  if (path == folder) return ".";
+  return InFolder(path) ? path.substr(strlen(folder) + 1) : "";
+}
+
+bool Watching() {
+  return getenv("KARDO_CALL_LOG") != nullptr || getenv("KARDO_STOP_CALL") != nullptr;
+}
+
+// A call about to be made on `path` (resolved): logged, and stopped at where asked.
+// `before` goes between the call and the name, `after` after the name.
+void Watch(const char* call, const std::string& path, const std::string& after = "",
+           const std::string& before = "") {
+  const std::string name = Watched(path);
+  if (name.empty()) return;
+  if (const char* log = getenv("KARDO_CALL_LOG")) {
+    if (FILE* out = fopen(log, "a")) {
+      fprintf(out, "%s %s%s%s\n", call, before.c_str(), name.c_str(), after.c_str());
+      fclose(out);
+    }
+  }
+  const char* stop = getenv("KARDO_STOP_CALL");
+  if (stop == nullptr || strcmp(stop, call) != 0) return;
+  static long seen = 0;
+  const char* count = getenv("KARDO_STOP_COUNT");
+  if (++seen == (count != nullptr ? atol(count) : 1)) raise(SIGSTOP);
+}
+
+void WatchFd(const char* call, int fd, const std::string& after = "") {
+  if (Watching()) Watch(call, FdPath(fd), after);
+}
+
 // The new name of a rename as an absolute path, its folder resolved.
 std::string Resolved(int dirfd, const char* name) {
   std::string path = name;
@@ -76,7 +123,11 @@ F Next(const char* name) {
   return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
-bool FailRename(int dirfd, const char* newpath) {
+bool FailRename(int olddirfd, const char* oldpath, int dirfd, const char* newpath) {
+  if (Watching()) {
+    const std::string from = Watched(Resolved(olddirfd, oldpath));
+    Watch("rename", Resolved(dirfd, newpath), "", (from.empty() ? oldpath : from) + " ");
+  }
   if (!Wanted("rename")) return false;
   const std::string path = Resolved(dirfd, newpath);
   if (!InFolder(path)) return false;
@@ -89,6 +140,7 @@ bool FailRename(int dirfd, const char* newpath) {
 
 extern "C" int close(int fd) {
   static const auto real = Next<int (*)(int)>("close");
+  WatchFd("close", fd);
   if (Wanted("close")) {
     const int flags = fcntl(fd, F_GETFL);
     struct stat st;
@@ -108,14 +160,14 @@ extern "C" int close(int fd) {
 
 extern "C" int rename(const char* oldpath, const char* newpath) noexcept {
   static const auto real = Next<int (*)(const char*, const char*)>("rename");
-  if (FailRename(AT_FDCWD, newpath)) return -1;
+  if (FailRename(AT_FDCWD, oldpath, AT_FDCWD, newpath)) return -1;
   return real(oldpath, newpath);
 }
 
 extern "C" int renameat(int olddirfd, const char* oldpath, int newdirfd,
                         const char* newpath) noexcept {
   static const auto real = Next<int (*)(int, const char*, int, const char*)>("renameat");
-  if (FailRename(newdirfd, newpath)) return -1;
+  if (FailRename(olddirfd, oldpath, newdirfd, newpath)) return -1;
   return real(olddirfd, oldpath, newdirfd, newpath);
 }
 
@@ -123,6 +175,29 @@ extern "C" int renameat2(int olddirfd, const char* oldpath, int newdirfd, const 
                          unsigned int flags) noexcept {
   static const auto real =
       Next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
-  if (FailRename(newdirfd, newpath)) return -1;
+  if (FailRename(olddirfd, oldpath, newdirfd, newpath)) return -1;
   return real(olddirfd, oldpath, newdirfd, newpath, flags);
+}
+
+extern "C" ssize_t write(int fd, const void* data, size_t size) {
+  static const auto real = Next<ssize_t (*)(int, const void*, size_t)>("write");
+  WatchFd("write", fd);
+  return real(fd, data, size);
+}
+
+extern "C" int fsync(int fd) {
+  static const auto real = Next<int (*)(int)>("fsync");
+  WatchFd("fsync", fd);
+  return real(fd);
+}
+
+extern "C" int flock(int fd, int operation) noexcept {
+  static const auto real = Next<int (*)(int, int)>("flock");
+  if (Watching()) {
+    const int kind = operation & ~LOCK_NB;
+    std::string more = kind == LOCK_EX ? " LOCK_EX" : kind == LOCK_SH ? " LOCK_SH" : " LOCK_UN";
+    if (operation & LOCK_NB) more += "|LOCK_NB";
+    WatchFd("flock", fd, more);
+  }
+  return real(fd, operation);
 }

@@ -15,7 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <random>
+#include <functional>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,8 +71,10 @@ class Faults : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  // Starts the editor in the test folder with signals at their defaults; gives its process.
-  pid_t Start(const std::vector<std::string>& arguments) {
+  // Starts the editor in the test folder with signals at their defaults and `environment`
+  // ("NAME=value") added to the test's own; gives its process.
+  pid_t Start(const std::vector<std::string>& arguments,
+              const std::vector<std::string>& environment = {}) {
     std::vector<std::string> args{KARDO_EDIT_BIN};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -96,8 +99,13 @@ class Faults : public ::testing::Test {
     const std::string old_dir = fs::current_path().string();
     ::setenv("TMPDIR", folder_.Path("tmp").c_str(), 1);
     pid_t pid = -1;
+    std::vector<std::string> variables(environment);
+    for (char** variable = environ; *variable != nullptr; ++variable) variables.push_back(*variable);
+    std::vector<char*> envp;
+    for (std::string& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
     const int failed =
-        posix_spawn(&pid, KARDO_EDIT_BIN, &actions, &attributes, argv.data(), environ);
+        posix_spawn(&pid, KARDO_EDIT_BIN, &actions, &attributes, argv.data(), envp.data());
     ::unsetenv("TMPDIR");
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
@@ -326,9 +334,11 @@ TEST_F(Faults, ASignalKeepsTheUnsavedChangesForTheNextStart) {
   EXPECT_EQ(folder_.Read("lv1.txt"), before);
 }
 
-// Kills at any moment of saves and test-plays leave a whole level and, once the editor has
-// saved again, no file of their own anywhere.
-TEST_F(Faults, KillsAtAnyMomentLeaveNoStrayFiles) {
+// Kills in the middle of saves and test-plays leave a whole level and, once the editor has
+// saved again, no file of their own anywhere. The preloaded library stops the editor right
+// before a chosen call of the Nth save or play (tests/editor/failing_io.cpp); the test sees
+// the files as they stand there, then kills it.
+TEST_F(Faults, KillsInTheMiddleOfSavesAndPlaysLeaveNoStrayFiles) {
   std::string script;
   for (int n = 0; n < 300; ++n) {
     const int tick = 1 + 12 * n;
@@ -337,17 +347,84 @@ TEST_F(Faults, KillsAtAnyMomentLeaveNoStrayFiles) {
     if (n % 10 == 9) script += Key(tick + 6, "t") + Key(tick + 7, "space") + Key(tick + 9, "q");
   }
   folder_.Write("busy.txt", script);
-  std::mt19937 random(14);
-  std::uniform_int_distribution<int> moment(0, 100000);
-  for (int kill = 0; kill < 40; ++kill) {
-    const pid_t pid = Start({"--headless", "--script", "busy.txt", "lv1.txt"});
-    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
-    ::kill(pid, SIGKILL);
-    Wait(pid);
-    // Whichever save the kill met, the level is a whole one.
-    ASSERT_GE(AllNumbers(folder_.Path("lv1.txt")).size(), 195u) << kill;
-    ASSERT_EQ(Count(folder_.path() / "tmp", "kardo-edit-play-"), 0) << kill;
+  const fs::path tmp = fs::canonical(folder_.path() / "tmp");
+  const fs::path here = fs::canonical(folder_.path());
+  // The new files of saves beside the level.
+  const auto new_files = [&] {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(here))
+      if (entry.path().filename().string().find(".kardo-new-") != std::string::npos)
+        found.push_back(entry.path());
+    return found;
+  };
+  // Files of the process open in tmp/.
+  const auto open_in_tmp = [&](pid_t pid) {
+    int open = 0;
+    std::error_code failure;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", failure)) {
+      const std::string target = fs::read_symlink(fd.path(), failure).string();
+      open += target.rfind(tmp.string() + "/", 0) == 0;
+    }
+    return open;
+  };
+  struct Moment {
+    const char* where;
+    const char* call;      // stopped right before it
+    bool in_tmp;           // a call on a file in tmp/, not beside the level
+    int per_round;         // calls of that kind per save or play
+    // What the files show at the stop, checked before the kill.
+    std::function<void(pid_t)> check;
+  };
+  const Moment moments[] = {
+      {"as the save writes its new file", "write", false, 1,
+       [&](pid_t) { EXPECT_EQ(new_files().size(), 1u); }},
+      {"with the new file whole, before the rename", "rename", false, 1,
+       [&](pid_t) {
+         const std::vector<fs::path> found = new_files();
+         ASSERT_EQ(found.size(), 1u);
+         EXPECT_EQ(AllNumbers(found[0].string()).size(), 195u);
+       }},
+      {"after the rename, before the folder is flushed", "fsync", false, 2,
+       [&](pid_t) { EXPECT_TRUE(new_files().empty()); }},
+      {"as the test-play writes its level", "write", true, 1,
+       [&](pid_t pid) { EXPECT_EQ(open_in_tmp(pid), 1); }},
+  };
+  const int rounds[] = {1, 2, 3, 5, 8, 13, 21};  // which save, or which play
+  int kills = 0;
+  for (const Moment& moment : moments) {
+    int landed = 0;
+    for (const int round : rounds) {
+      if (moment.in_tmp && round > 13) continue;  // 30 plays, whose start takes longer
+      SCOPED_TRACE(std::string(moment.where) + ", round " + std::to_string(round));
+      const pid_t pid = Start(
+          {"--headless", "--script", "busy.txt", "lv1.txt"},
+          {"LD_PRELOAD=" + std::string(KARDO_FAILING_IO),
+           "KARDO_FAIL_FOLDER=" + (moment.in_tmp ? tmp : here).string(),
+           "KARDO_STOP_CALL=" + std::string(moment.call),
+           "KARDO_STOP_COUNT=" + std::to_string(round * moment.per_round),
+           "ASAN_OPTIONS=" + std::string(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS")
+                                                                      : "") +
+               ":verify_asan_link_order=0"});
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+      if (!WIFSTOPPED(status)) {
+        ADD_FAILURE() << "the editor ended before the stop: " << folder_.Read("err.log");
+        continue;
+      }
+      // Whatever the kill meets, the level is a whole one.
+      EXPECT_GE(AllNumbers(folder_.Path("lv1.txt")).size(), 195u);
+      moment.check(pid);
+      ::kill(pid, SIGKILL);
+      ::kill(pid, SIGCONT);
+      EXPECT_EQ(Wait(pid), 128 + SIGKILL);
+      ++landed;
+      EXPECT_GE(AllNumbers(folder_.Path("lv1.txt")).size(), 195u);
+      EXPECT_EQ(Count(tmp, "kardo-edit-play-"), 0);
+    }
+    std::cout << landed << " kills " << moment.where << "\n";
+    kills += landed;
   }
+  EXPECT_EQ(kills, 3 * 7 + 6);
   folder_.Write("s.txt", Key(1, "1") + Click(2, 3, 3) + Key(5, "s") + Key(7, "q"));
   ASSERT_EQ(Run(Quote(KARDO_EDIT_BIN) + " --headless --script s.txt lv1.txt"), 0) << err_;
   EXPECT_EQ(Count(folder_.path(), ".kardo-new-"), 0);

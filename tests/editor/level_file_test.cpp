@@ -18,6 +18,7 @@
 #include "game/game.h"
 #include "imaging/imaging.h"
 #include "platform/files.h"
+#include "platform/real_files.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "svga/svga.h"

@@ -1,15 +1,20 @@
 // kardo-edit and kardo --level as a user runs them: the real programs, headless, in
 // temporary folders.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "tests/editor/editor_harness.h"
 
 #include "tests/support/program_files.h"
@@ -48,6 +53,32 @@ class Program : public ::testing::Test {
         fs::remove(entry.path());
   }
   int Kardo(const std::string& arguments) { return Run(Quote(KARDO_BIN) + " " + arguments); }
+
+  // Starts a command line in the test folder, which must end in an exec of the program;
+  // gives the program's process. Finish waits for it.
+  pid_t Spawn(const std::string& command) {
+    const std::string line = "cd " + Quote(folder_.path().string()) + " && exec " + command +
+                             " </dev/null >/dev/null 2>" + Quote(folder_.Path("err.log"));
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    return pid;
+  }
+  // Whether the process stopped itself (rather than ending).
+  static bool Stopped(pid_t pid) {
+    int status = 0;
+    return ::waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status);
+  }
+  // The exit code of the process, 128 + N for signal N; its standard error in err_.
+  int Finish(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    err_ = folder_.Read("err.log");
+    fs::remove(folder_.Path("err.log"));
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
   Bmp Dump(const std::string& name) { return Bmp{folder_.Read(name)}; }
 
   // The files of saves under way, or left by killed ones, in `dir`.
@@ -61,6 +92,14 @@ class Program : public ::testing::Test {
   Folder folder_;
   std::string out_, err_;
 };
+
+// The words for env that preload tests/editor/failing_io.cpp, watching `folder`, with its
+// `settings` (a failure to make, a log of the calls, a stop).
+std::string Preloaded(const fs::path& folder, const std::string& settings) {
+  return "env LD_PRELOAD=" + Quote(KARDO_FAILING_IO) + " KARDO_FAIL_FOLDER=" +
+         Quote(folder.string()) + " " + settings +
+         " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" ";
+}
 
 std::string OnCell(int tick, int row, int column, int buttons) {
   return std::to_string(tick) + " mouse " + std::to_string(24 * column + 12) + " " +
@@ -318,10 +357,8 @@ TEST_F(Program, AFailedCloseOrRenameLeavesTheOldFileAndNoOtherFile) {
     // Paint a cell, save (which fails), then quit without saving at the prompt.
     folder_.Write("s.txt", Key(1, "1") + OnCell(2, 4, 4, 1) + OnCell(3, 4, 4, 0) + Key(5, "s") +
                                Key(7, "q") + Key(9, "q"));
-    const int code = Run("env LD_PRELOAD=" + Quote(KARDO_FAILING_IO) + " KARDO_FAIL_CALL=" +
-                         call + " KARDO_FAIL_FOLDER=" + Quote(levels.string()) +
-                         " KARDO_FAIL_LOG=" + Quote(log) +
-                         " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" " +
+    const int code = Run(Preloaded(levels, "KARDO_FAIL_CALL=" + std::string(call) +
+                                               " KARDO_FAIL_LOG=" + Quote(log)) +
                          Quote(KARDO_EDIT_BIN) +
                          " --headless --script s.txt --ticks 20 levels/level.txt");
     ASSERT_EQ(code, 0) << err_;
@@ -335,6 +372,133 @@ TEST_F(Program, AFailedCloseOrRenameLeavesTheOldFileAndNoOtherFile) {
     EXPECT_EQ(names, std::vector<std::string>{"level.txt"});
     EXPECT_NE(err_.find("kardo-edit: cannot save"), std::string::npos) << err_;
     EXPECT_NE(err_.find("Input/output error"), std::string::npos) << err_;
+  }
+}
+
+// The save's own guarantees, seen from outside through the calls it makes in the level's
+// folder: its new file is locked before anything is written to it and stays locked until
+// it has its name (a sweep of what killed saves left cannot take it meanwhile), the data
+// are flushed before the rename, and the folder after it.
+class Save : public Program {
+ protected:
+  Save() : levels_(folder_.path() / "levels") {
+    fs::create_directory(levels_);
+    folder_.Write("levels/level.txt", LevelLines(std::vector<int16_t>(195, 3)));
+    // Paint a 1 on row 4, column 4, save and quit.
+    folder_.Write("s.txt", Key(1, "1") + OnCell(2, 4, 4, 1) + OnCell(3, 4, 4, 0) +
+                               Key(5, "s") + Key(7, "q"));
+  }
+  static std::string Saved() {
+    std::vector<int16_t> cells(195, 3);
+    cells[4 * 13 + 4] = 1;
+    return LevelLines(cells);
+  }
+  std::string Edit(const std::string& settings) const {
+    return Preloaded(levels_, settings) + Quote(KARDO_EDIT_BIN) +
+           " --headless --script s.txt --ticks 20 levels/level.txt";
+  }
+  // The new files of saves in the level's folder.
+  std::vector<std::string> NewFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(levels_)) {
+      const std::string name = entry.path().filename().string();
+      if (name.find(".kardo-new-") != std::string::npos) names.push_back(name);
+    }
+    return names;
+  }
+  fs::path levels_;
+};
+
+TEST_F(Save, LocksTheNewFileBeforeWritingItAndFlushesItThenTheFolder) {
+  const std::string log = folder_.Path("calls.log");
+  ASSERT_EQ(Run(Edit("KARDO_CALL_LOG=" + Quote(log))), 0) << err_;
+  EXPECT_EQ(folder_.Read("levels/level.txt"), Saved());
+  // The calls on the new file, which the log names by its random name, and on the folder.
+  std::vector<std::string> calls;
+  std::istringstream lines(folder_.Read("calls.log"));
+  const std::regex new_file(R"(\.level\.txt\.kardo-new-[A-Za-z0-9]{6})");
+  bool saving = false;
+  for (std::string line; std::getline(lines, line);) {
+    const std::string call = std::regex_replace(line, new_file, "NEW");
+    saving = saving || call.find("NEW") != std::string::npos;
+    if (saving && (call.find("NEW") != std::string::npos || call.ends_with(" ."))) {
+      calls.push_back(call);
+    }
+  }
+  ASSERT_FALSE(calls.empty()) << folder_.Read("calls.log");
+  const auto at = [&](const std::string& call) {
+    return std::find(calls.begin(), calls.end(), call) - calls.begin();
+  };
+  const auto last_at = [&](const std::string& call) {
+    return calls.rend() - std::find(calls.rbegin(), calls.rend(), call) - 1;
+  };
+  const auto end = static_cast<ptrdiff_t>(calls.size());
+  std::string seen;
+  for (const std::string& call : calls) seen += call + "\n";
+  EXPECT_EQ(calls.front(), "flock NEW LOCK_EX") << seen;
+  EXPECT_EQ(at("flock NEW LOCK_UN"), end) << seen;
+  ASSERT_LT(at("write NEW"), end) << seen;
+  EXPECT_LT(last_at("write NEW"), at("fsync NEW")) << seen;
+  EXPECT_LT(at("fsync NEW"), at("rename NEW level.txt")) << seen;
+  EXPECT_LT(at("rename NEW level.txt"), end) << seen;
+  EXPECT_LT(at("rename NEW level.txt"), last_at("fsync .")) << seen;
+  EXPECT_LT(last_at("fsync ."), end) << seen;
+}
+
+TEST_F(Save, ASweepWhileTheSaveIsUnderWayLeavesItsNewFile) {
+  // The save stopped as it starts writing its new file, and as it is about to rename it.
+  for (const char* call : {"write", "rename"}) {
+    SCOPED_TRACE(call);
+    folder_.Write("levels/level.txt", LevelLines(std::vector<int16_t>(195, 3)));
+    const pid_t pid = Spawn(Edit("KARDO_STOP_CALL=" + std::string(call)));
+    ASSERT_TRUE(Stopped(pid));
+    const std::vector<std::string> under_way = NewFiles();
+    ASSERT_EQ(under_way.size(), 1u);
+    platform::SweepKilledWrites((levels_ / "level.txt").string());
+    EXPECT_EQ(NewFiles(), under_way);
+    ::kill(pid, SIGCONT);
+    EXPECT_EQ(Finish(pid), 0) << err_;
+    EXPECT_EQ(folder_.Read("levels/level.txt"), Saved());
+    EXPECT_TRUE(NewFiles().empty());
+  }
+}
+
+TEST_F(Save, ANewFileGetsReadAndWriteForAllLessTheUmask) {
+  const std::pair<const char*, fs::perms> cases[] = {
+      {"022", fs::perms(0644)}, {"077", fs::perms(0600)}, {"002", fs::perms(0664)}};
+  for (const auto& [umask, perms] : cases) {
+    fs::remove(folder_.path() / "new.txt");
+    ASSERT_EQ(Run("umask " + std::string(umask) + " && " + Quote(KARDO_EDIT_BIN) +
+                  " --headless --script s.txt --ticks 20 new.txt"),
+              0)
+        << err_;
+    ASSERT_TRUE(fs::exists(folder_.path() / "new.txt")) << umask;
+    EXPECT_EQ(fs::status(folder_.path() / "new.txt").permissions(), perms) << umask;
+  }
+}
+
+// A link whose target lies in a folder that does not exist is a bad command line that names
+// the folder, before the editor starts, as a missing folder named directly is.
+TEST_F(Program, ALinkIntoAMissingFolderIsABadCommandLineNamingTheFolder) {
+  fs::create_directory(folder_.path() / "levels");
+  const std::string here = fs::canonical(folder_.path()).string();
+  struct Case {
+    const char* link;    // made in the test folder
+    const char* target;
+    std::string folder;  // as the line names it
+  };
+  const Case cases[] = {
+      {"gone.txt", "nowhere/level.txt", here + "/nowhere"},
+      {"deep.txt", "nowhere/deeper/level.txt", here + "/nowhere/deeper"},
+      {"levels/up.txt", "../nowhere/level.txt", here + "/levels/../nowhere"},
+  };
+  for (const Case& c : cases) {
+    fs::create_symlink(c.target, folder_.path() / c.link);
+    EXPECT_EQ(Edit(std::string("--headless --ticks 20 ") + c.link), 2) << c.link << ": " << err_;
+    EXPECT_EQ(err_.substr(0, err_.find('\n')),
+              "kardo-edit: " + std::string(c.link) + ": the folder " + c.folder + " does not exist");
+    EXPECT_NE(err_.find("\nusage: kardo-edit"), std::string::npos) << err_;
+    EXPECT_FALSE(fs::exists(folder_.path() / "nowhere")) << c.link;
   }
 }
 

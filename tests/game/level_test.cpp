@@ -10,7 +10,8 @@
 #include "imaging/imaging.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
-#include "platform/video.h"
+#include "platform/vbe.h"
+#include "platform/video_memory.h"
 #include "svga/svga.h"
 #include "tests/game/game_harness.h"
 

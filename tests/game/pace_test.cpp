@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "game/game.h"
 #include "tests/game/game_harness.h"
@@ -88,6 +89,36 @@ TEST_F(Pace, ALateFrameRestartsTheClockInsteadOfRacing) {
       }
     }
     EXPECT_EQ(short_intervals, c.want_short) << c.name;
+  }
+}
+
+// The frames' start times around one slow frame at 5 ms a frame (the sixth, drawn at
+// 40 ms + 5 ms + the stall). A frame late by less than two periods keeps the schedule: the
+// next frames follow without a wait until they are back on it. Two periods or more start
+// the clock afresh from the slow frame.
+TEST_F(Pace, AStallOfLessThanTwoPeriodsKeepsTheScheduleAndLongerOnesRestartIt) {
+  struct Case {
+    uint64_t stall;
+    std::vector<uint64_t> starts;  // from the fifth frame on
+  };
+  const Case cases[] = {
+      {1250, {40000, 46250, 50000, 55000, 60000, 65000}},    // a quarter of a period
+      {5000, {40000, 50000, 50000, 55000, 60000, 65000}},    // one period
+      {7500, {40000, 52500, 52500, 55000, 60000, 65000}},    // one and a half
+      {10000, {40000, 55000, 55000, 60000, 65000, 70000}},   // two: afresh
+      {12500, {40000, 57500, 57500, 62500, 67500, 72500}},   // two and a half: afresh
+  };
+  for (const Case& c : cases) {
+    ScriptHost host;
+    host.Key(1, " ");
+    host.Stall(10, c.stall);  // the sixth frame
+    host.EndAt(20);
+    const GameRun run = PlayGame(host, 150);
+    ASSERT_EQ(run.frames.size(), 15u) << c.stall;
+    for (size_t k = 0; k < 4; ++k) EXPECT_EQ(run.frames[k].micros, 20000 + 5000 * k) << c.stall;
+    std::vector<uint64_t> starts;
+    for (size_t k = 4; k < 4 + c.starts.size(); ++k) starts.push_back(run.frames[k].micros);
+    EXPECT_EQ(starts, c.starts) << "stall " << c.stall;
   }
 }
 

@@ -12,7 +12,7 @@
 #include "game/game.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
-#include "platform/video.h"
+#include "platform/vbe.h"
 #include "svga/svga.h"
 #include "tests/game/game_harness.h"
 

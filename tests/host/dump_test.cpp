@@ -14,7 +14,7 @@
 #include "platform/machine.h"
 #include "platform/ports.h"
 #include "platform/rom_fonts.h"
-#include "platform/video.h"
+#include "platform/video_memory.h"
 #include "tests/host/vbe_modes.h"
 #include "tests/support/temp_folder.h"
 

@@ -23,6 +23,11 @@ class FakePage : public host::PageSide {
     if (changing) clock_.PictureChanged(real);
     waits.push_back({real, millis});
     real += static_cast<uint64_t>(millis) * 1000 + late;
+    // A sleep that never ends (waits of no time at all) fails instead of hanging.
+    if (waits.size() == 100000) {
+      ADD_FAILURE() << "the sleep keeps waiting, " << millis << " ms at a time";
+      real += 1'000'000'000;
+    }
   }
   void Woken() override {}
   void Yield() override { ++yields; }
@@ -119,6 +124,36 @@ TEST(PageClock, FramesThatFallDueBetweenWakeUpsRunTogetherAndReadTheirDeadlines)
     EXPECT_EQ(frames.wake, c.wake) << c.name;
     EXPECT_EQ(frames.time, time) << c.name;
     EXPECT_EQ(page.yields, c.yields) << c.name;
+  }
+}
+
+// Less than half a millisecond before the end of a sleep, the page is still asked to wait a
+// whole millisecond (its timers count in milliseconds), not none at all.
+TEST(PageClock, ASleepOfLessThanHalfAMillisecondWaitsOneMillisecond) {
+  struct Case {
+    const char* name;
+    bool pending;        // input cuts the sleep short at the deadline
+    uint64_t real;       // the page's time when the sleep begins
+    uint64_t deadline;
+    uint64_t woken;      // the page's time after it
+  };
+  const Case cases[] = {
+      {"input pending, 0.4 ms to the deadline", true, 0, 400, 1000},
+      {"input pending, 1 us to the deadline", true, 20000, 20001, 21000},
+      // The wake-up comes a refresh after the last turn (at 0), 0.3 ms after the start.
+      {"no input, 0.3 ms to the wake-up", false, 16367, 16400, 17367},
+  };
+  for (const Case& c : cases) {
+    PageClock clock;
+    FakePage page(clock);
+    page.pending = c.pending;
+    page.real = c.real;
+    clock.SleepUntil(c.deadline, page);
+    ASSERT_EQ(page.waits.size(), 1u) << c.name;
+    EXPECT_EQ(page.waits[0].at, c.real) << c.name;
+    EXPECT_EQ(page.waits[0].millis, 1) << c.name;
+    EXPECT_EQ(page.real, c.woken) << c.name;
+    EXPECT_EQ(clock.Now(page.real), c.deadline) << c.name;
   }
 }
 

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <iterator>
+#include <string>
+#include <utility>
+
 namespace host {
 namespace {
 
@@ -70,6 +75,36 @@ TEST(ScriptLine, ReadsEveryFormOfEvent) {
     std::string error;
     ASSERT_EQ(ParseScriptLine(c.line, event, error), LineResult::kEvent) << c.line << ": " << error;
     EXPECT_TRUE(event == c.expected) << c.line;
+  }
+}
+
+// Every key name of scripts and recordings stands for its own key, both ways: the list is
+// the PC's keys as the BIOS gives them, written out here, not taken from the table.
+TEST(ScriptLine, EveryKeyNameIsItsOwnKeyBothWays) {
+  const auto scan = [](unsigned char code) { return std::string{'\0', static_cast<char>(code)}; };
+  const std::pair<const char*, std::string> expected[] = {
+      {"space", " "},         {"enter", "\r"},        {"esc", "\x1b"},
+      {"tab", "\t"},          {"backspace", "\x08"},  {"hash", "#"},
+      {"up", scan(0x48)},     {"down", scan(0x50)},   {"left", scan(0x4B)},
+      {"right", scan(0x4D)},  {"home", scan(0x47)},   {"end", scan(0x4F)},
+      {"pgup", scan(0x49)},   {"pgdn", scan(0x51)},   {"ins", scan(0x52)},
+      {"del", scan(0x53)},    {"f1", scan(0x3B)},     {"f2", scan(0x3C)},
+      {"f3", scan(0x3D)},     {"f4", scan(0x3E)},     {"f5", scan(0x3F)},
+      {"f6", scan(0x40)},     {"f7", scan(0x41)},     {"f8", scan(0x42)},
+      {"f9", scan(0x43)},     {"f10", scan(0x44)},    {"f11", scan(0x85)},
+      {"f12", scan(0x86)},
+  };
+  EXPECT_EQ(std::size(kNamedKeys), std::size(expected))
+      << "a key name without its expected key here";
+  for (const auto& [name, key] : expected) {
+    SCOPED_TRACE(name);
+    InputEvent event;
+    std::string error;
+    ASSERT_EQ(ParseScriptLine(std::string("3 key ") + name, event, error), LineResult::kEvent)
+        << error;
+    EXPECT_TRUE(event == Key(3, key));
+    EXPECT_EQ(KeyName(key), name);
+    EXPECT_EQ(FormatEvent(Key(3, key)), std::string("3 key ") + name);
   }
 }
 
@@ -158,6 +193,24 @@ TEST(Script, FormatsEventsInTheScriptForm) {
   EXPECT_EQ(FormatEvent(Mouse(0, 160, 100)), "0 mouse 160 100");
   EXPECT_EQ(FormatEvent(Mouse(0, 160, 100, 1)), "0 mouse 160 100 1");
   EXPECT_EQ(FormatEvent(Close(60)), "60 close");
+}
+
+// The named keys: each name and each key once, every key one the buffer takes, and names
+// found in any case.
+TEST(NamedKeys, NamesAndKeysAreUniqueAndFoundBothWays) {
+  for (const NamedKey& named : kNamedKeys) {
+    SCOPED_TRACE(std::string(named.name));
+    EXPECT_EQ(FindKeyByName(named.name), &named);
+    EXPECT_EQ(FindKeyByBytes(named.key), &named);
+    std::string upper(named.name);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(FindKeyByName(upper), &named);
+    const bool two = named.key.size() == 2 && named.key[0] == '\0';
+    EXPECT_TRUE(named.key.size() == 1 || two);
+  }
+  EXPECT_EQ(FindKeyByName("f13"), nullptr);
+  EXPECT_EQ(FindKeyByName(""), nullptr);
+  EXPECT_EQ(FindKeyByBytes("a"), nullptr);
 }
 
 }  // namespace

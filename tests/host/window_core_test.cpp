@@ -10,7 +10,7 @@
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/ports.h"
-#include "platform/video.h"
+#include "platform/video_memory.h"
 #include "tests/host/vbe_modes.h"
 
 namespace host {

@@ -25,7 +25,7 @@
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/ports.h"
-#include "platform/video.h"
+#include "platform/video_memory.h"
 #include "svga/svga.h"
 #include "tests/support/picture_files.h"
 #include "tests/support/reader_harness.h"

@@ -14,7 +14,7 @@
 #include "platform/files.h"
 #include "platform/machine.h"
 #include "platform/ports.h"
-#include "platform/video.h"
+#include "platform/video_memory.h"
 #include "svga/svga.h"
 #include "tests/imaging/bmp_test_support.h"
 

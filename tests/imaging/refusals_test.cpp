@@ -12,7 +12,7 @@
 #include "imaging/imaging.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
-#include "platform/video.h"
+#include "platform/video_memory.h"
 #include "svga/svga.h"
 #include "tests/imaging/bmp_test_support.h"
 #include "tests/imaging/gif_file.h"

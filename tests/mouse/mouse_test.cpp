@@ -14,7 +14,7 @@
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
 #include "platform/ports.h"
-#include "platform/video.h"
+#include "platform/video_memory.h"
 
 namespace {
 

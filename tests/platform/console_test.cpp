@@ -6,7 +6,8 @@
 
 #include "platform/console.h"
 #include "platform/rom_fonts.h"
-#include "platform/video.h"
+#include "platform/vbe.h"
+#include "platform/video_memory.h"
 #include "platform_test_support.h"
 
 namespace {

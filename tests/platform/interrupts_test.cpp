@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/interrupts.h"
 #include "platform/machine.h"
 #include "platform/timer.h"
-#include "platform/video.h"
+#include "platform/vbe.h"
+#include "platform/video_memory.h"
 #include "platform_test_support.h"
 
 namespace {
@@ -87,9 +89,12 @@ TEST(CallInterrupt, WindowCallsGiveBackEveryOtherRegister) {
                {"no VBE BIOS", false, 0x0000, 3, 0x4F05, 3}};
   for (const Case& c : cases) {
     for (const bool same_record : {false, true}) {
-      for (const int16_t segments : {int16_t{-1}, int16_t{0x3000}}) {
-        SCOPED_TRACE(std::string(c.name) + (same_record ? ", in = out" : "") +
-                     (segments == -1 ? ", own segments" : ""));
+      // DS and ES apart, each of them the program's own (-1) or not.
+      const std::pair<int16_t, int16_t> segment_pairs[] = {
+          {-1, -1}, {0x3000, 0x4000}, {-1, 0x4000}, {0x3000, -1}};
+      for (const auto& [ds, es] : segment_pairs) {
+        SCOPED_TRACE(std::string(c.name) + (same_record ? ", in = out" : "") + ", DS " +
+                     std::to_string(ds) + ", ES " + std::to_string(es));
         ScopedHost machine(c.vbe ? SvgaProfile() : NoVbeProfile());
         if (c.vbe) {
           ASSERT_EQ(U16(Call(0x10, Regs(0x4F02, 0x0101)).ax), 0x004F);
@@ -100,8 +105,10 @@ TEST(CallInterrupt, WindowCallsGiveBackEveryOtherRegister) {
         in.si = 0x3333;
         in.di = 0x4444;
         in.flags = 0x0202;
-        in.ds = in.es = segments;
-        const Registers general = Call(0x16, in);  // the same record, given back untouched
+        in.ds = ds;
+        in.es = es;
+        const int16_t own = Call(0x16, Regs(0)).ds;  // the program's own segment
+        ASSERT_NE(own, -1);
         Registers out = same_record ? in : Registers{};
         CallInterrupt(0x10, same_record ? out : in, out);
         EXPECT_EQ(U16(out.ax), c.ax);
@@ -112,8 +119,8 @@ TEST(CallInterrupt, WindowCallsGiveBackEveryOtherRegister) {
         EXPECT_EQ(out.si, in.si);
         EXPECT_EQ(out.di, in.di);
         EXPECT_EQ(out.flags, in.flags);
-        EXPECT_EQ(out.ds, general.ds);
-        EXPECT_EQ(out.es, general.es);
+        EXPECT_EQ(out.ds, ds == -1 ? own : ds);
+        EXPECT_EQ(out.es, es == -1 ? own : es);
       }
     }
   }

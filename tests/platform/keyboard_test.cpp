@@ -1,7 +1,6 @@
 // The keyboard buffer: polls count and take one key, a wait leaves the key pending.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 
 #include "platform/keyboard.h"
@@ -68,63 +67,6 @@ TEST(Keyboard, ResetEmptiesTheBufferAndTheTick) {
   ResetMachine(SvgaProfile());
   EXPECT_FALSE(KeyPending());
   EXPECT_EQ(PollCount(), 0u);
-}
-
-// The named keys: each name and each key once, every key one the buffer takes, and names
-// found in any case.
-TEST(NamedKeys, NamesAndKeysAreUniqueAndFoundBothWays) {
-  for (const NamedKey& named : kNamedKeys) {
-    SCOPED_TRACE(std::string(named.name));
-    EXPECT_EQ(FindKeyByName(named.name), &named);
-    EXPECT_EQ(FindKeyByBytes(named.key), &named);
-    if (!named.event.empty()) {
-      EXPECT_EQ(FindKeyByEvent(named.event), &named);
-    }
-    std::string upper(named.name);
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    EXPECT_EQ(FindKeyByName(upper), &named);
-    const bool two = named.key.size() == 2 && named.key[0] == '\0';
-    EXPECT_TRUE(named.key.size() == 1 || two);
-  }
-  EXPECT_EQ(FindKeyByName("f13"), nullptr);
-  EXPECT_EQ(FindKeyByName(""), nullptr);
-  EXPECT_EQ(FindKeyByBytes("a"), nullptr);
-  EXPECT_EQ(FindKeyByEvent(""), nullptr);
-}
-
-TEST(NamedKeys, KeyEventsGiveTheKeysTheBiosGives) {
-  struct Case {
-    const char* event;
-    int modifiers;
-    std::string key;
-  };
-  const Case cases[] = {
-      {"ArrowRight", 0, std::string("\0\x4d", 2)},
-      {"PageDown", kCtrl, std::string("\0\x51", 2)},  // a named key, whatever the modifiers
-      {"F1", 0, std::string("\0\x3b", 2)},
-      {"F11", 0, std::string("\0\x85", 2)},
-      {"Enter", kAlt, "\r"},
-      {"Escape", 0, "\x1b"},
-      {"a", 0, "a"},
-      {"Q", 0, "Q"},
-      {" ", 0, " "},
-      {"~", 0, "~"},
-      {"c", kCtrl, "\x03"},
-      {"C", kCtrl, "\x03"},
-      {"z", kCtrl | kMeta, "\x1a"},
-      {"1", kCtrl, ""},         // Ctrl with anything but a letter gives nothing
-      {"a", kMeta, ""},         // and so does Meta
-      {"a", kCtrl | kAlt, "a"}, // with Alt the character comes through
-      {"Shift", 0, ""},
-      {"Dead", 0, ""},
-      {"\xc3\xa9", 0, ""},      // a character beyond ASCII
-      {"\x7f", 0, ""},
-      {"", 0, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.event) + " " + std::to_string(c.modifiers));
-    EXPECT_EQ(KeyOfEvent(c.event, c.modifiers), c.key);
-  }
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ std::vector<DrawnGlyph> ReadDrawings(const std::string& source, const std::strin
 }
 
 std::string ReadSource() {
-  std::ifstream in(std::string(KARDO_SOURCE_DIR) + "/platform/rom_fonts.cpp");
+  std::ifstream in(std::string(KARDO_SOURCE_DIR) + "/platform/data/rom_fonts.inc");
   std::stringstream text;
   text << in.rdbuf();
   return text.str();

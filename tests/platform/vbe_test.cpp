@@ -10,7 +10,8 @@
 #include "platform/machine.h"
 #include "platform/ports.h"
 #include "platform/rom_fonts.h"
-#include "platform/video.h"
+#include "platform/vbe.h"
+#include "platform/video_memory.h"
 #include "platform_test_support.h"
 
 namespace {

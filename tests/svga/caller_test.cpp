@@ -7,7 +7,7 @@
 #include "core/core.h"
 #include "mouse/mouse.h"
 #include "platform/mouse_driver.h"
-#include "platform/video.h"
+#include "platform/video_memory.h"
 #include "svga/svga.h"
 #include "svga_fixture.h"
 

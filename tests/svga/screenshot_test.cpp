@@ -13,7 +13,7 @@
 #include "core/core.h"
 #include "imaging/imaging.h"
 #include "platform/ports.h"
-#include "platform/video.h"
+#include "platform/vbe.h"
 #include "svga/svga.h"
 #include "tests/svga/svga_fixture.h"
 

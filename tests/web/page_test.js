@@ -109,9 +109,16 @@ async function Open(browser, query, where = "") {
   });
   page.on("pageerror", (error) => log.errors.push(String(error)));
   page.on("requestfailed", (request) => log.errors.push("failed: " + request.url()));
-  const downloads = fs.mkdtempSync(path.join(scratch, "downloads-"));
+  // Downloads go to a folder of the page's own; the browser says when each is complete.
+  const downloads = { folder: fs.mkdtempSync(path.join(scratch, "downloads-")), names: new Map(),
+                      completed: [] };
   const session = await page.createCDPSession();
-  await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+  session.on("Browser.downloadWillBegin", (event) => downloads.names.set(event.guid, event.suggestedFilename));
+  session.on("Browser.downloadProgress", (event) => {
+    if (event.state === "completed") downloads.completed.push(downloads.names.get(event.guid));
+  });
+  await session.send("Browser.setDownloadBehavior",
+                     { behavior: "allow", downloadPath: downloads.folder, eventsEnabled: true });
   await page.goto(base + where + "index.html" + query, { waitUntil: "load" });
   return { page, log, downloads };
 }
@@ -202,15 +209,36 @@ async function WaitFor(page, predicate, what, arg) {
   });
 }
 
-async function WaitForDownload(folder, name) {
-  const file = path.join(folder, name);
+// Waits until the browser says that the download of `name` is complete; gives its bytes.
+async function WaitForDownload(downloads, name) {
   const until = Date.now() + TIMEOUT;
-  while (!fs.existsSync(file)) {
+  while (!downloads.completed.includes(name)) {
     if (Date.now() > until) throw new Error("no download " + name);
-    await new Promise((resolve) => setTimeout(resolve, 100));
+    await Pause(50);
   }
-  await new Promise((resolve) => setTimeout(resolve, 200));
-  return fs.readFileSync(file);
+  return fs.readFileSync(path.join(downloads.folder, name));
+}
+
+// The keyboard polls the program has made (frames of the game, played or paused).
+const Polls = (page) => page.evaluate(() => window.kardoPage.ticks);
+
+// Waits until the program has made `polls` more keyboard polls than `from` (than now when
+// not given): it has taken the input given before, and played on that long.
+async function WaitForPolls(page, polls, from = null) {
+  const start = from === null ? await Polls(page) : from;
+  await WaitFor(page, (target) => window.kardoPage.ticks >= target, `${polls} polls`, start + polls);
+}
+
+// Waits until the paddle's middle stands within 3 pixels of x.
+async function WaitForPaddle(page, x) {
+  const until = Date.now() + TIMEOUT;
+  let middle = -1;
+  while (Date.now() < until) {
+    middle = await PaddleMiddle(page);
+    if (Math.abs(middle - x) <= 3) return middle;
+    await Pause(50);
+  }
+  assert.fail(`the paddle does not come to ${x}: it stands at ${middle}`);
 }
 
 async function Play(opened) {
@@ -286,7 +314,7 @@ const cases = {
     const opened = await Open(browser, "?trace");
     const { page } = opened;
     await Play(opened);
-    await Pause(300);
+    await WaitForPauseScreen(page, DecodeBmp(Native({ args: ["--ticks", "40"] }).dump));
     const positions = [];
     for (const fx of [0.25, 0.75, 0.5]) {
       const [x, y] = await CanvasPoint(page, fx, 0.5);
@@ -347,7 +375,8 @@ const cases = {
                   "the captured pointer");
     const [x, y] = await CanvasPoint(page, 0.5, 0.5);
     await page.mouse.move(x, y);
-    await Pause(300);
+    // The paddle stands where that motion took it once the program has polled since.
+    await WaitForPolls(page, 3);
     const before = await PaddleMiddle(page);
     const width = (await (await page.$("#kardo")).boundingBox()).width;
     for (let i = 1; i <= 4; ++i) await page.mouse.move(x - 30 * i, y);
@@ -369,7 +398,7 @@ const cases = {
     const opened = await Open(browser, "?trace");
     const { page } = opened;
     await Play(opened);
-    await Pause(200);
+    await WaitForPauseScreen(page, DecodeBmp(Native({ args: ["--ticks", "40"] }).dump));
     const [x0, y] = await CanvasPoint(page, 0.5, 0.5);
     const [x1] = await CanvasPoint(page, 0.3, 0.5);
     await page.touchscreen.touchStart(x0, y);
@@ -416,25 +445,30 @@ const cases = {
     const opened = await Open(browser, "?trace");
     const { page } = opened;
     await Play(opened);
+    // Each pointer move is followed until the paddle shows it, and each step by a few
+    // frames of play, so that the recording holds input spread over the run.
     const at = async (fx) => {
       const [x, y] = await CanvasPoint(page, fx, 0.6);
       await page.mouse.move(x, y, { steps: 4 });
+      await WaitForPaddle(page, 320 * fx);
     };
+    await WaitForPauseScreen(page, DecodeBmp(Native({ args: ["--ticks", "40"] }).dump));
     await at(0.4);
-    await Pause(200);
     await page.keyboard.press("Space");
     for (const fx of [0.3, 0.6, 0.45, 0.55]) {
-      await Pause(250);
+      await WaitForPolls(page, 12);
       await at(fx);
     }
     await page.keyboard.press("6");
-    await Pause(300);
-    // The halt: the game waits for the next key, which then counts.
+    await WaitForPolls(page, 12);
+    // The halt: the game waits for the next key, which then counts. A poll after the press
+    // takes s, and the polls stop there until the next key.
+    const before = await Polls(page);
     await page.keyboard.press("s");
-    await Pause(400);
+    await WaitForPolls(page, 1, before);
     await page.keyboard.press("4");
     await at(0.5);
-    await Pause(300);
+    await WaitForPolls(page, 12);
     await page.keyboard.press("q");
     await WaitFor(page, () => window.kardoPage.state === "ended", "the end");
     await page.click("#record");
@@ -447,6 +481,31 @@ const cases = {
     const native = Native({ script: recording });
     assert.deepEqual(WithoutTime(native.trace), WithoutTime(trace),
                      "the native replay follows the page frame by frame");
+    assert.deepEqual(opened.log.errors, []);
+    await page.close();
+  },
+
+  // Every named key that the page takes arrives as itself: the recording names each key the
+  // game was given, and the pause screen acts on none of them but q. (F12 is the page's
+  // screenshot.)
+  async NamedKeysArriveAsThemselves(browser) {
+    const opened = await Open(browser, "");
+    const { page } = opened;
+    await Play(opened);
+    await WaitForPauseScreen(page, DecodeBmp(Native({ args: ["--ticks", "40"] }).dump));
+    const pressed = ["Enter", "Escape", "Tab", "Backspace", "ArrowUp", "ArrowDown", "ArrowLeft",
+                     "ArrowRight", "Home", "End", "PageUp", "PageDown", "Insert", "Delete",
+                     "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "q"];
+    const names = ["enter", "esc", "tab", "backspace", "up", "down", "left", "right", "home",
+                   "end", "pgup", "pgdn", "ins", "del", "f1", "f2", "f3", "f4", "f5", "f6", "f7",
+                   "f8", "f9", "f10", "f11", "q"];
+    for (const key of pressed) await page.keyboard.press(key);
+    await WaitFor(page, () => window.kardoPage.state === "ended", "the end after q");
+    await page.click("#record");
+    const recording = (await WaitForDownload(opened.downloads, "kardo-input.txt")).toString();
+    const keys = recording.split("\n").map((line) => line.split(" "))
+      .filter((words) => words.length === 3 && words[1] === "key").map((words) => words[2]);
+    assert.deepEqual(keys, names);
     assert.deepEqual(opened.log.errors, []);
     await page.close();
   },
@@ -681,16 +740,27 @@ const editorPage = {
     fs.writeFileSync(file, given);
     await (await page.$("#level")).uploadFile(file);
     await WaitFor(page, () => window.kardoPage.runs === 2, "the run on the opened level");
-    await Pause(500);
-    // Brick 4 into the top left cell (24 x 10 pixels), then save.
+    await WaitForPolls(page, 2);
+    // Brick 4 into the top left cell (24 x 10 pixels), then save: each step once the
+    // program has taken the one before, the brick once the canvas shows it.
+    const cell = async () => {
+      const shown = await CanvasPicture(page);
+      const rows = [];
+      for (let y = 0; y < 10; ++y)
+        rows.push(shown.rgba.subarray(y * shown.width * 4, (y * shown.width + 24) * 4).toString("hex"));
+      return rows.join("");
+    };
+    const before = await cell();
     await page.keyboard.press("4");
     const [x, y] = await CanvasPoint(page, 12 / 320, 5 / 200);
     await page.mouse.move(x, y, { steps: 3 });
-    await Pause(200);
+    await WaitForPolls(page, 2);
     await page.mouse.down();
-    await Pause(200);
+    const until = Date.now() + TIMEOUT;
+    while ((await cell()) === before && Date.now() < until) await Pause(50);
+    assert.notEqual(await cell(), before, "the canvas shows no brick placed in the cell");
     await page.mouse.up();
-    await Pause(200);
+    await WaitForPolls(page, 2);
     await page.keyboard.press("s");
     const saved = await WaitForDownload(opened.downloads, "castle.txt");
     const expected = Numbers(given);
@@ -701,8 +771,9 @@ const editorPage = {
     const played = DecodeBmp(Native({ args: ["--ticks", "40"], level: saved }).dump);
     await page.keyboard.press("t");
     await WaitForPauseScreen(page, played);
+    // q ends the test-play; the editor polls again after it.
     await page.keyboard.press("q");
-    await Pause(300);
+    await WaitForPolls(page, 3);
     await page.click("#share");
     await WaitFor(page, () => window.kardoPage.shared !== null, "the link");
     const link = await page.evaluate(() => window.kardoPage.shared);
