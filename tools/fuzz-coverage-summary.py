@@ -24,7 +24,8 @@ READERS = [
     ("picture probe", {"files": ["imaging/picture.cpp"]}),
     ("readers' shared code", {"files": ["imaging/reader.cpp", "imaging/detail/reader.h"]}),
     ("level file", {"functions": re.compile(
-        r"^(game::(LoadLevel|DrawField|DrawBrick)\(|game::.*BrickSprite\(|"
+        r"^(game::(\(anonymous namespace\)::)?"
+        r"(LoadLevel|DrawField|DrawBrick|DrawCells|DrawGrid)\(|game::.*BrickSprite\(|"
         r"platform::(InputInteger|OpenForInput)\(|"
         r"platform::\(anonymous namespace\)::(InputByte|IsBlank|IsLineBreak|IsSeparator|"
         r"SkipItem|ItemValue::))")}),
@@ -162,7 +163,7 @@ def main():
     for title, reader in READERS:
         covered, count, bcovered, bcount = reader_figures(reader, files, functions)
         where = ", ".join(reader["files"]) if "files" in reader else \
-            "LoadLevel, DrawField and the level's text input"
+            "LoadLevel, DrawField (its cells and grid) and the level's text input"
         lines.append(f"| {title} | {where} | {percent(covered, count)} | "
                      f"{percent(bcovered, bcount)} |")
     library = add(files.values())
