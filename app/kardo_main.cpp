@@ -81,11 +81,7 @@ int main(int argc, char** argv) {
     imaging::ResetReaders();
     game::ResetGame();
   };
-  program.main = [] {
-    // The game opens lv1.txt as always; the files underneath give it the level asked for.
-    if (!kardo.level.empty()) platform::MapFileName("lv1.txt", kardo.level);
-    game::GameStart();
-  };
+  program.main = [] { game::GameStart(kardo.level.empty() ? game::kLevelName : kardo.level); };
   program.finish = [] { app::CloseTrace(); };
   return host::RunMain(argc, argv, program);
 }

@@ -19,6 +19,7 @@
 
 #include "core/core.h"
 #include "host/detail/display_image.h"
+#include "platform/bmp_picture.h"
 #include "platform/machine.h"
 #include "svga/svga.h"
 
@@ -397,7 +398,7 @@ void ExpectShown(const Picture& dump, const Indexed& p, uint8_t (*dac)(uint8_t),
   EXPECT_EQ(wrong, 0);
   for (uint8_t index : p.pixels)
     for (int c = 0; c < 3; ++c)
-      ASSERT_EQ(dump.palette[index][c], host::DacTo8Bit(dac(p.rgb[index][c])))
+      ASSERT_EQ(dump.palette[index][c], platform::WidenDacComponent(dac(p.rgb[index][c])))
           << "colour " << int(index) << " component " << c;
 }
 
