@@ -235,8 +235,7 @@ struct Run {
       std::memcpy(file.data(), &width, 2);
       std::memcpy(file.data() + 2, &height, 2);
     }
-    fuzz::WriteInput("font.fnt", file.data(), file.size());
-    svga::LoadFontFile("font.fnt");
+    svga::LoadFontFile(fuzz::WriteInput("font.fnt", file.data(), file.size()));
   }
 
   std::string Text() {
@@ -438,7 +437,9 @@ struct Run {
         // file stays quick.
         const uint8_t b = in.U8();
         if ((b & 3) == 0 && int32_t{svga::ScreenWidth()} * svga::ScreenHeight() <= 640 * 480) {
-          std::string name = (b & 4) ? "shot" : "shot.bmp";
+          // In the scratch directory, with and without the extension the call adds.
+          fuzz::ScratchPath("shot.bmp");
+          std::string name = fuzz::ScratchPath((b & 4) ? "shot" : "shot.bmp");
           svga::SaveScreenBmp(name);
         } else {
           svga::RestoreTextMode();
@@ -494,9 +495,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const platform::AdapterProfile& profile = profiles[in.U8() % profiles.size()];
   platform::SetHost(&fuzz::QuietHost());
   platform::ResetMachine(profile);
-  // The screenshots and the font file are written in the scratch directory.
-  fuzz::InScratch("shot.bmp");
-  fuzz::MapScratchNames();
   svga::ResetGraphics();
   Run run{in};
   fuzz::RunProgram([&] {

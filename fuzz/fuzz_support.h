@@ -20,16 +20,13 @@
 
 namespace fuzz {
 
-inline std::vector<std::string>& ScratchNames();
-
 // The directory and what the program left in it go when the process ends normally.
 inline void RemoveScratchDirectory();
 
 // The inputs lie in a scratch directory of the process's own, made once in $TMPDIR (or
-// /tmp; an engine that kills its runs leaves it behind there). The program still opens
-// them by their plain names ("input.bmp", "lv1.txt"), each mapped to its file there: the
-// current directory stays where the engine started, so the corpus folders, crash files
-// and logs it names relative to it land where it expects them.
+// /tmp; an engine that kills its runs leaves it behind there), and the program is given
+// their full paths: the current directory stays where the engine started, so the corpus
+// folders, crash files and logs it names relative to it land where it expects them.
 inline const std::string& ScratchDirectory() {
   static const std::string* const path = [] {  // outlives exit, for the removal
     const char* const tmp = std::getenv("TMPDIR");
@@ -42,7 +39,7 @@ inline const std::string& ScratchDirectory() {
   return *path;
 }
 
-// The names that lie in the scratch directory, mapped again after each machine reset.
+// The names used in the scratch directory, removed with it.
 inline std::vector<std::string>& ScratchNames() {
   static std::vector<std::string>* names = new std::vector<std::string>;  // outlives exit
   return *names;
@@ -55,17 +52,12 @@ inline void RemoveScratchDirectory() {
   rmdir(ScratchDirectory().c_str());
 }
 
-inline void MapScratchNames() {
-  for (const std::string& name : ScratchNames()) {
-    platform::MapFileName(name, ScratchDirectory() + "/" + name);
-  }
-}
-
-// Puts the file that the program opens or makes as `name` into the scratch directory.
-inline void InScratch(const std::string& name) {
+// The full path of the file `name` in the scratch directory, for the program to read or
+// write.
+inline std::string ScratchPath(const std::string& name) {
   std::vector<std::string>& names = ScratchNames();
   if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
-  platform::MapFileName(name, ScratchDirectory() + "/" + name);
+  return ScratchDirectory() + "/" + name;
 }
 
 // No input ever comes, time stands still, and console lines go nowhere (the level's error
@@ -87,13 +79,14 @@ inline platform::Host& QuietHost() {
   return host;
 }
 
-inline void WriteInput(const char* name, const uint8_t* data, size_t size) {
-  InScratch(name);
-  const std::string path = ScratchDirectory() + "/" + name;
+// Writes the input as the file `name` of the scratch directory; returns its full path.
+inline std::string WriteInput(const char* name, const uint8_t* data, size_t size) {
+  const std::string path = ScratchPath(name);
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) std::abort();
   if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
   std::fclose(file);
+  return path;
 }
 
 // A fresh machine in 320 x 200 of pixel kind 0 (8-bit palette), 1 (15-bit), 2 (16-bit) or
@@ -111,7 +104,6 @@ inline void SetUpMachine(int kind) {
   }();
   platform::SetHost(&QuietHost());
   platform::ResetMachine(profile);
-  MapScratchNames();
   svga::ResetGraphics();
   imaging::ResetReaders();
   static const int16_t depths[] = {8, 15, 16, 32};
