@@ -20,7 +20,7 @@ set -eu
 group_run=(build-essential cmake pkg-config g++ libsdl2-dev)
 group_install=(python3 scdoc doxygen dpkg-dev fakeroot file)
 group_test=(
-  clang libclang-rt-14-dev clang-format
+  clang libclang-rt-14-dev clang-format llvm-14 afl++ zip unzip
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-image-dev libgif-dev libstb-dev
   python3-pil imagemagick
