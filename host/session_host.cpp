@@ -14,6 +14,7 @@
 #include "host/detail/display_image.h"
 #include "host/detail/signals.h"
 #include "host/output_failure.h"
+#include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
@@ -38,6 +39,8 @@ SessionHost::~SessionHost() {
 
 bool SessionHost::Open(std::string& /*error*/) {
   if (options_.record_path.empty() || record_ >= 0) return true;
+  // The file the user named, opened as named (a link followed): writing it is the job. A
+  // device or a pipe is written as it is; no other file is ever made beside it.
   record_ = ::open(options_.record_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (record_ < 0) {
     host::ReportOutputFailure(RecordName(),
@@ -211,11 +214,12 @@ void SessionHost::Screenshot() {
     host::ReportOutputFailure("", line);
     return;
   }
-  if (!failures.empty()) std::cerr << options_.program_name << ": " << line << "\n";
+  if (!failures.empty())
+    std::cerr << options_.program_name << ": " << platform::Printable(line) << "\n";
   // Named in full: the folder is not always the one the user thinks of.
   std::error_code ignored;
   std::cerr << options_.program_name << ": saved "
-            << std::filesystem::absolute(name, ignored).string() << "\n";
+            << platform::Printable(std::filesystem::absolute(name, ignored).string()) << "\n";
 }
 
 void SessionHost::CheckSignal(uint32_t tick) {

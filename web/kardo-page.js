@@ -129,6 +129,19 @@
     return args.concat(program.args);
   }
 
+  // Text from outside the page (a file's name, the address, the program's lines) as the
+  // programs show it on a terminal: every byte of its UTF-8 outside 0x20..0x7E as \xNN, so
+  // that no name can hide or forge part of the bar.
+  function Printable(text) {
+    let shown = "";
+    for (const byte of new TextEncoder().encode(String(text))) {
+      shown += byte >= 0x20 && byte < 0x7f
+                   ? String.fromCharCode(byte)
+                   : "\\x" + byte.toString(16).toUpperCase().padStart(2, "0");
+    }
+    return shown;
+  }
+
   function Say(text, error = false) {
     message.textContent = text;
     message.title = text;
@@ -154,7 +167,10 @@
     // Where a save or a screenshot went is no failure; the bar says what downloads.
     if (line.startsWith(program.name + ": saved ")) return;
     errorShown = true;
-    const said = level !== null ? line.split(LevelPath()).join(levelName) : line;
+    // The line comes escaped already; so does the level's path in it.
+    const shown = Printable(line);
+    const said = level !== null
+      ? shown.split(Printable(LevelPath())).join(Printable(levelName)) : shown;
     // The damage of a link stays said beside the program's own report of it.
     Say(linkProblem && level !== null ? "The link's level is damaged: " + linkProblem + ". " +
         said : said, true);
@@ -290,7 +306,8 @@
         script = await response.text();
       }
     } catch (error) {
-      Say("Cannot fetch the script " + params.get("script") + " (" + error.message + ")", true);
+      Say("Cannot fetch the script " + Printable(params.get("script")) + " (" +
+          Printable(error.message) + ")", true);
       page.state = "ended";
       return;
     }
@@ -300,7 +317,7 @@
     } catch (error) {
       prepared = null;
       console.error(program.name + ": the program cannot be loaded:", error);
-      Say("The program cannot be loaded: " + error, true);
+      Say("The program cannot be loaded: " + Printable(error), true);
       page.state = "ended";
       return;
     }
@@ -380,7 +397,7 @@
     linkProblem = "";
     // A name the program's files can hold: no folder, nothing hidden, never empty.
     levelName = file.name.replace(/[\/\0]/g, "_").replace(/^\.+/, "") || "level.txt";
-    Say((program.edits ? "Editing " : "Playing ") + levelName + ". " + help);
+    Say((program.edits ? "Editing " : "Playing ") + Printable(levelName) + ". " + help);
     return Restart();
   }
 
@@ -574,11 +591,11 @@
       // The picture is made in the page's memory first; a download itself cannot fail
       // where the page would see it, the browser shows that in its own list.
       const why = kardo.UTF8ToString(kardo._kardo_web_screenshot_failure());
-      Say("Could not take a screenshot" + (why ? ": " + why : "") + ".", true);
+      Say("Could not take a screenshot" + (why ? ": " + Printable(why) : "") + ".", true);
       return;
     }
     Download(name, kardo.FS.readFile("/screenshots/" + name), "image/bmp");
-    Say("Saved " + name + ".");
+    Say("Saved " + Printable(name) + ".");
   }
 
   function Record() {
