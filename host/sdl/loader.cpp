@@ -6,13 +6,14 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <dlfcn.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+
+#include "host/sdl/library.h"
 
 // X(result, name, parameters, arguments)
 #define KARDO_SDL_FUNCTIONS(X)                                                              \
@@ -99,7 +100,7 @@ std::mutex loading;
 void LoadOnFirstUse() {
   std::string error;
   if (host::LoadSdl(error)) return;
-  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, error.c_str());
+  std::fprintf(stderr, "%s: %s\n", host::sdl::ProgramName().c_str(), error.c_str());
   std::exit(1);
 }
 
@@ -116,23 +117,20 @@ namespace host {
 bool LoadSdl(std::string& error, const char* file) {
   const std::lock_guard<std::mutex> lock(loading);
   if (loaded.load(std::memory_order_relaxed)) return true;
-  const auto fail = [&error](const char* reason) {
-    error = std::string("cannot load SDL2: ") + (reason != nullptr ? reason : "unknown error") +
-            "; install libsdl2-2.0-0 or use --headless";
+  const auto fail = [&error](const std::string& reason) {
+    error = sdl::CannotLoad(reason.empty() ? "unknown error" : reason);
     return false;
   };
-  void* library = dlopen(file, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) return fail(dlerror());
+  std::string reason;
+  void* library = sdl::OpenLibrary(file, reason);
+  if (library == nullptr) return fail(reason);
   void* found[kFunctionCount];
   for (int i = 0; i < kFunctionCount; ++i) {
-    dlerror();
-    found[i] = dlsym(library, kNames[i]);
+    found[i] = sdl::FindInLibrary(library, kNames[i], reason);
     if (found[i] == nullptr) {
       // An older SDL2 than the window needs, or another library of that name.
-      const char* reason = dlerror();
-      const std::string why = reason != nullptr ? reason : std::string(kNames[i]) + " is missing";
-      dlclose(library);
-      return fail(why.c_str());
+      sdl::CloseLibrary(library);
+      return fail(reason.empty() ? std::string(kNames[i]) + " is missing" : reason);
     }
   }
   for (int i = 0; i < kFunctionCount; ++i) functions[i] = found[i];

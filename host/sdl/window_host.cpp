@@ -18,6 +18,7 @@
 
 #include "host/detail/display_image.h"
 #include "host/sdl/input.h"
+#include "host/sdl/library.h"
 #include "host/sdl/loader.h"
 #include "host/sdl/window_size.h"
 #include "host/window_host.h"
@@ -118,7 +119,8 @@ class SdlWindowHost : public SdlWindowInput {
     // serve; asking SDL for it alone keeps other drivers from trying.
     const char* requested = std::getenv("SDL_VIDEODRIVER");
     const bool chosen = requested != nullptr && *requested != 0;
-    const bool console_only = !chosen && !Named("DISPLAY") && !Named("WAYLAND_DISPLAY");
+    const bool console_only = !chosen && sdl::DisplayServerNamed() && !Named("DISPLAY") &&
+                              !Named("WAYLAND_DISPLAY");
     if (console_only) SDL_SetHint(SDL_HINT_VIDEODRIVER, "KMSDRM");
     // The end signals are the program entry's (host/detail/signals.h): they end the run as a
     // closed window does, with their own exit code.
