@@ -47,6 +47,9 @@ struct StandardOptions {
   SessionOptions session;        // --record (record_path), --dump (dump_path), --ticks
                                  // (tick_limit)
   WindowOptions window;          // --scale, --no-aspect, --fullscreen, --grab
+  std::vector<std::string> data_files;  // the program's own files this run reads from its
+                                        // folder: ProgramInfo::data_files, less those the
+                                        // program's check leaves out (kardo --level)
 };
 
 // One line of --help: the option as typed ("--trace FILE") and what it does.
@@ -70,8 +73,8 @@ struct ProgramInfo {
   bool terminal = false;         // a terminal program: no window; keys from standard input,
                                  // console lines to standard output; only --adapter
   // The files that the program reads from its current folder (kardo: lv1.txt and its
-  // artwork). When the program fails on one of them and it is not there, a second line on
-  // standard error says how to start the program in the right folder.
+  // artwork). Before the program runs, each one that is missing is named on standard error,
+  // with the folders looked in and how to start the program in the right one.
   std::vector<std::string> data_files;
 };
 

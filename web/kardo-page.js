@@ -406,6 +406,13 @@
     return taken !== 0;
   }
 
+  // The modifiers of a key event as the program's host takes them: 1 Ctrl, 2 Meta, 4 Alt,
+  // 8 Shift.
+  function KeyModifiers(event) {
+    return (event.ctrlKey ? 1 : 0) | (event.metaKey ? 2 : 0) | (event.altKey ? 4 : 0) |
+           (event.shiftKey ? 8 : 0);
+  }
+
   document.addEventListener("keydown", (event) => {
     if (event.target instanceof HTMLInputElement) return;
     if (event.altKey && event.key === "Enter") {
@@ -425,8 +432,15 @@
       }
       return;
     }
-    const modifiers = (event.ctrlKey ? 1 : 0) | (event.metaKey ? 2 : 0) | (event.altKey ? 4 : 0);
-    if (!PressKey(event.key, modifiers)) return;
+    if (!PressKey(event.key, KeyModifiers(event))) return;
+    event.preventDefault();
+    if (kardo.kardoWake) kardo.kardoWake();
+  });
+
+  // A key let go, for the program's view of the keys held.
+  document.addEventListener("keyup", (event) => {
+    if (event.target instanceof HTMLInputElement || page.state !== "running") return;
+    if (!PressKey(event.key, KeyModifiers(event) | 16)) return;
     event.preventDefault();
     if (kardo.kardoWake) kardo.kardoWake();
   });
@@ -473,6 +487,7 @@
     event.preventDefault();
     if (!touch.moved && performance.now() - touch.time < 300) {
       PressKey(" ", 0);
+      PressKey(" ", 16);
       if (kardo.kardoWake) kardo.kardoWake();
     }
     touch = null;

@@ -177,12 +177,15 @@ std::string web_failure;
 extern "C" {
 
 // A key press as the page's key event names it (KeyboardEvent.key) with its modifiers
-// (1 Ctrl, 2 Meta, 4 Alt). True when it is a key of the program's, which the page then
-// keeps from the browser.
+// (1 Ctrl, 2 Meta, 4 Alt, 8 Shift), or its release with 16 added. True when it is a key of
+// the program's, which the page then keeps from the browser.
 EMSCRIPTEN_KEEPALIVE int kardo_web_key(const char* name, int modifiers) {
-  const std::string key = host::KeyOfEvent(name != nullptr ? name : "", modifiers);
+  const std::string key = host::KeyOfEvent(name != nullptr ? name : "", modifiers & 7);
   if (key.empty()) return 0;
-  if (host::web.host != nullptr) host::web.host->QueueKey(key);
+  if (host::web.host != nullptr) {
+    host::web.host->QueueKey(key, (modifiers & 8) != 0, (modifiers & host::kCtrl) != 0,
+                             (modifiers & host::kAlt) != 0, (modifiers & 16) != 0);
+  }
   return 1;
 }
 
