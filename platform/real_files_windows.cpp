@@ -239,7 +239,23 @@ FileCheck WriteFileAtomically(const std::string& path, const std::string& data, 
   if (!::FlushFileBuffers(file)) return fail(::GetLastError());
   // Moved while still open, so that no sweep takes it between the flush and the move.
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-  if (!::MoveFileExW(wide_name.c_str(), wide_path.c_str(), flags)) return fail(::GetLastError());
+  if (!::MoveFileExW(wide_name.c_str(), wide_path.c_str(), flags)) {
+    DWORD code = ::GetLastError();
+    // A file that another program holds open without letting it go is refused as if access
+    // were denied; said as what it is.
+    if (code == ERROR_ACCESS_DENIED && exists) {
+      const HANDLE held = ::CreateFileW(wide_path.c_str(), DELETE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                                        nullptr);
+      if (held == INVALID_HANDLE_VALUE) {
+        if (::GetLastError() == ERROR_SHARING_VIOLATION) code = ERROR_SHARING_VIOLATION;
+      } else {
+        ::CloseHandle(held);
+      }
+    }
+    return fail(code);
+  }
   ::CloseHandle(file);
   return {};
 }
