@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cwchar>
 
 #include "platform/windows/text.h"
 
@@ -105,6 +106,70 @@ int Open(const wchar_t* path, int flags, int mode) {
 int Open(const char* path, int flags, int mode) { return Open(Widen(path).c_str(), flags, mode); }
 
 }  // namespace platform::windows
+
+// The C library's conversions between multibyte and wide characters, which the C++
+// library's narrow-to-wide conversion of file names (std::filesystem::path) goes through,
+// take UTF-8, the process's code page, and not the "C" locale's single bytes; the build
+// links them in the place of the C library's (-Wl,--wrap). Characters beyond the Basic
+// Multilingual Plane, which take two UTF-16 units, are refused (EILSEQ).
+extern "C" size_t __wrap_mbrtowc(wchar_t* wide, const char* text, size_t size, mbstate_t*) {
+  if (text == nullptr) return 0;
+  if (size == 0) return static_cast<size_t>(-2);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  unsigned value = bytes[0];
+  size_t length = 1;
+  if (value >= 0x80) {
+    if (value >= 0xC2 && value <= 0xDF) {
+      length = 2, value &= 0x1F;
+    } else if (value >= 0xE0 && value <= 0xEF) {
+      length = 3, value &= 0x0F;
+    } else {
+      errno = EILSEQ;
+      return static_cast<size_t>(-1);
+    }
+    if (size < length) {
+      // A sequence cut short; mbrtowc's callers here always hand the whole name.
+      errno = EILSEQ;
+      return static_cast<size_t>(-1);
+    }
+    for (size_t i = 1; i < length; ++i) {
+      if ((bytes[i] & 0xC0) != 0x80) {
+        errno = EILSEQ;
+        return static_cast<size_t>(-1);
+      }
+      value = value << 6 | (bytes[i] & 0x3F);
+    }
+    if ((length == 3 && value < 0x800) || (value >= 0xD800 && value <= 0xDFFF)) {
+      errno = EILSEQ;
+      return static_cast<size_t>(-1);
+    }
+  }
+  if (wide != nullptr) *wide = static_cast<wchar_t>(value);
+  return value == 0 ? 0 : length;
+}
+
+extern "C" size_t __wrap_wcrtomb(char* text, wchar_t wide, mbstate_t*) {
+  char spare[4];
+  if (text == nullptr) text = spare, wide = 0;
+  const unsigned value = static_cast<unsigned>(wide) & 0xFFFF;
+  if (value >= 0xD800 && value <= 0xDFFF) {
+    errno = EILSEQ;
+    return static_cast<size_t>(-1);
+  }
+  if (value < 0x80) {
+    text[0] = static_cast<char>(value);
+    return 1;
+  }
+  if (value < 0x800) {
+    text[0] = static_cast<char>(0xC0 | value >> 6);
+    text[1] = static_cast<char>(0x80 | (value & 0x3F));
+    return 2;
+  }
+  text[0] = static_cast<char>(0xE0 | value >> 12);
+  text[1] = static_cast<char>(0x80 | (value >> 6 & 0x3F));
+  text[2] = static_cast<char>(0x80 | (value & 0x3F));
+  return 3;
+}
 
 int access(const char* path, int mode) {
   return platform::windows::Access(platform::windows::Widen(path).c_str(), mode);

@@ -47,11 +47,12 @@ TIMEOUT = 120
 class Case:
     """One run: a program, its arguments, and the files its folder starts with."""
 
-    def __init__(self, name, program, args, files=None):
+    def __init__(self, name, program, args, files=None, prepare=None):
         self.name = name
         self.program = program
         self.args = args
         self.files = files or {}  # name in the folder: bytes, or a path to copy
+        self.prepare = prepare  # called with the folder once its files are there
 
 
 # ----- The cases ------------------------------------------------------------------------------
@@ -265,8 +266,9 @@ class Machine:
         # A Windows build: its programs end in .exe and run under Wine.
         suffix = ".exe" if os.path.exists(os.path.join(build, "app", "kardo.exe")) else ""
         if suffix:
+            # Wine passes names between Linux and Windows in the locale's encoding.
             self.env = {"WINEPREFIX": os.path.join(os.path.abspath(work), name + "-prefix"),
-                        "WINEDEBUG": "-all"}
+                        "WINEDEBUG": "-all", "LC_ALL": "C.UTF-8"}
         self.paths = {}
         for program in INSTALLED:
             self.paths[program] = os.path.join(games or os.path.join(build, "app"), program + suffix)
@@ -325,8 +327,11 @@ def run(machine, case, folder):
                 f.write(content)
         else:
             shutil.copyfile(content, target)
+    if case.prepare:
+        case.prepare(folder)
     command = machine.runner + [machine.paths[case.program]] + shlex.split(case.args)
-    env = dict(machine.env, PATH="/usr/bin:/bin", HOME=os.path.join(folder, "home"), LC_ALL="C")
+    env = dict({"PATH": "/usr/bin:/bin", "HOME": os.path.join(folder, "home"), "LC_ALL": "C"},
+               **machine.env)
     try:
         done = subprocess.run(command, cwd=folder, env=env, stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=TIMEOUT)
