@@ -2,6 +2,7 @@
 // replaced, and the replacement by a new file moved over the old one. Names are UTF-8 here
 // and UTF-16 for the system.
 #include <io.h>
+#include <shlobj.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -137,6 +138,80 @@ bool WriteAll(HANDLE file, const std::string& data) {
   return true;
 }
 
+// How a write names its file: over whatever `path` is, only where nothing is, or over a
+// plain file of the program's own.
+enum class Naming { kReplace, kNewName, kReplaceOwn };
+
+FileCheck WriteUnder(const std::string& path, const std::string& data, Naming naming,
+                     const std::string& shown) {
+  WIN32_FILE_ATTRIBUTE_DATA old{};
+  const bool exists = Attributes(path, old);
+  if (exists && naming == Naming::kNewName)
+    return Trouble(FileTrouble::kExists, shown + " exists already");
+  if (exists && naming == Naming::kReplaceOwn) {
+    FileCheck own = CheckOwnFile(path, shown);
+    if (!own.Ok()) return own;
+  }
+  // What killed writes of the same file left goes first.
+  SweepKilledWrites(path);
+
+  std::string name;
+  const HANDLE file = CreateNewFile(path, name);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD code = ::GetLastError();
+    FileCheck check = FromError(code, shown);
+    if (code == ERROR_ACCESS_DENIED) {
+      check.message += " (the folder " + WindowsPath(FolderOf(path)) + " takes no new files)";
+    } else {
+      check.message = shown + ": cannot create a new file in " + WindowsPath(FolderOf(path)) +
+                      ": " + ErrorText(code);
+    }
+    return check;
+  }
+  const std::wstring wide_name = Widen(name), wide_path = Widen(path);
+  const auto fail = [&](DWORD code) {
+    FILE_DISPOSITION_INFO gone{TRUE};
+    ::SetFileInformationByHandle(file, FileDispositionInfo, &gone, sizeof gone);
+    ::CloseHandle(file);
+    ::DeleteFileW(wide_name.c_str());
+    return FromError(code, shown);
+  };
+  if (!WriteAll(file, data)) return fail(::GetLastError());
+  // The attributes of the file it replaces (hidden, archive and the like) go with it.
+  if (exists) {
+    FILE_BASIC_INFO basic{};
+    if (::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)) {
+      basic.FileAttributes = old.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY;
+      if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+      ::SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
+    }
+  }
+  if (!::FlushFileBuffers(file)) return fail(::GetLastError());
+  // Moved while still open, so that no sweep takes it between the flush and the move.
+  const DWORD flags =
+      MOVEFILE_WRITE_THROUGH | (naming == Naming::kNewName ? 0 : MOVEFILE_REPLACE_EXISTING);
+  if (!::MoveFileExW(wide_name.c_str(), wide_path.c_str(), flags)) {
+    DWORD code = ::GetLastError();
+    // A file that another program holds open without letting it go is refused as if access
+    // were denied; said as what it is.
+    if (code == ERROR_ACCESS_DENIED && exists) {
+      const HANDLE held = ::CreateFileW(wide_path.c_str(), DELETE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                                        nullptr);
+      if (held == INVALID_HANDLE_VALUE) {
+        if (::GetLastError() == ERROR_SHARING_VIOLATION) code = ERROR_SHARING_VIOLATION;
+      } else {
+        ::CloseHandle(held);
+      }
+    }
+    return fail(code);
+  }
+  ::CloseHandle(file);
+  return {};
+}
+
+
 }  // namespace
 
 size_t WriteFully(int fd, const void* data, size_t size) {
@@ -197,67 +272,128 @@ FileCheck CheckFileToReplace(const std::string& path, const std::string& shown) 
 
 FileCheck WriteFileAtomically(const std::string& path, const std::string& data, bool replace,
                               const std::string& shown) {
+  if (!replace) return WriteOwnFile(path, data, false, shown);
   FileCheck check = CheckFileToReplace(path, shown);
   if (!check.Ok()) return check;
-  WIN32_FILE_ATTRIBUTE_DATA old{};
-  const bool exists = Attributes(path, old);
-  if (exists && !replace) return Trouble(FileTrouble::kExists, shown + " exists already");
-  // What killed writes of the same file left goes first.
-  SweepKilledWrites(path);
+  return WriteUnder(path, data, Naming::kReplace, shown);
+}
 
-  std::string name;
-  const HANDLE file = CreateNewFile(path, name);
-  if (file == INVALID_HANDLE_VALUE) {
+FileCheck WriteOwnFile(const std::string& path, const std::string& data, bool replace_own,
+                       const std::string& shown) {
+  if (path.empty()) return Trouble(FileTrouble::kNotFound, "no file name");
+  const std::string folder = FolderOf(path);
+  WIN32_FILE_ATTRIBUTE_DATA dir{};
+  if (!Attributes(folder, dir) || !(dir.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return Trouble(FileTrouble::kNotFound,
+                   shown + ": the folder " + WindowsPath(folder) + " does not exist");
+  }
+  return WriteUnder(path, data, replace_own ? Naming::kReplaceOwn : Naming::kNewName, shown);
+}
+
+// A user's files on Windows are those in the user's folders, which others cannot write; a
+// file is the program's own when it is a plain file, neither a link nor a folder.
+FileCheck CheckOwnFile(const std::string& path, const std::string& shown) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!Attributes(path, data)) {
     const DWORD code = ::GetLastError();
-    FileCheck check = FromError(code, shown);
-    if (code == ERROR_ACCESS_DENIED) {
-      check.message += " (the folder " + WindowsPath(FolderOf(path)) + " takes no new files)";
-    } else {
-      check.message = shown + ": cannot create a new file in " + WindowsPath(FolderOf(path)) +
-                      ": " + ErrorText(code);
-    }
-    return check;
-  }
-  const std::wstring wide_name = Widen(name), wide_path = Widen(path);
-  const auto fail = [&](DWORD code) {
-    FILE_DISPOSITION_INFO gone{TRUE};
-    ::SetFileInformationByHandle(file, FileDispositionInfo, &gone, sizeof gone);
-    ::CloseHandle(file);
-    ::DeleteFileW(wide_name.c_str());
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
+      return Trouble(FileTrouble::kNotFound, shown + " does not exist");
     return FromError(code, shown);
-  };
-  if (!WriteAll(file, data)) return fail(::GetLastError());
-  // The attributes of the file it replaces (hidden, archive and the like) go with it.
-  if (exists) {
-    FILE_BASIC_INFO basic{};
-    if (::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)) {
-      basic.FileAttributes = old.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY;
-      if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-      ::SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
-    }
   }
-  if (!::FlushFileBuffers(file)) return fail(::GetLastError());
-  // Moved while still open, so that no sweep takes it between the flush and the move.
-  const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-  if (!::MoveFileExW(wide_name.c_str(), wide_path.c_str(), flags)) {
-    DWORD code = ::GetLastError();
-    // A file that another program holds open without letting it go is refused as if access
-    // were denied; said as what it is.
-    if (code == ERROR_ACCESS_DENIED && exists) {
-      const HANDLE held = ::CreateFileW(wide_path.c_str(), DELETE,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
-                                        nullptr);
-      if (held == INVALID_HANDLE_VALUE) {
-        if (::GetLastError() == ERROR_SHARING_VIOLATION) code = ERROR_SHARING_VIOLATION;
-      } else {
-        ::CloseHandle(held);
-      }
-    }
-    return fail(code);
-  }
-  ::CloseHandle(file);
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    return Trouble(FileTrouble::kNotRegular, shown + " is a symbolic link; left alone");
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+    return Trouble(FileTrouble::kFolder, shown + " is a folder, not a file; left alone");
   return {};
+}
+
+FileCheck RemoveOwnFile(const std::string& path, const std::string& shown) {
+  FileCheck check = CheckOwnFile(path, shown);
+  if (!check.Ok()) return check;
+  if (!::DeleteFileW(Widen(path).c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND)
+    return FromError(::GetLastError(), shown);
+  return {};
+}
+
+int64_t OwnFileTime(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!Attributes(path, data) ||
+      (data.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))
+    return -1;
+  // Hundreds of nanoseconds since 1601.
+  const uint64_t ticks = (uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
+                         data.ftLastWriteTime.dwLowDateTime;
+  return static_cast<int64_t>(ticks * 100);
+}
+
+std::string AbsolutePath(const std::string& path) {
+  const std::wstring wide = Widen(path);
+  const DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::wstring full(size, L'\0');
+  const DWORD done = ::GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+  if (done == 0 || done >= size) return path;
+  full.resize(done);
+  return windows::Narrow(full);
+}
+
+bool FolderTakesFiles(const std::string& path) {
+  const std::string folder = FolderOf(AbsolutePath(path));
+  WIN32_FILE_ATTRIBUTE_DATA dir{};
+  if (!Attributes(folder, dir) || !(dir.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return false;
+  // The permissions are the folder's access list: a file made and gone at once asks it.
+  std::string probe;
+  const HANDLE file = CreateNewFile(Join(folder, "probe"), probe);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  FILE_DISPOSITION_INFO gone{TRUE};
+  ::SetFileInformationByHandle(file, FileDispositionInfo, &gone, sizeof gone);
+  ::CloseHandle(file);
+  return true;
+}
+
+// %LOCALAPPDATA%\kardo: the state of this machine's runs, never roamed to another.
+std::string StateFolder(bool make, std::string& error) {
+  wchar_t* local = nullptr;
+  std::wstring base;
+  if (::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &local) == S_OK)
+    base = local;
+  ::CoTaskMemFree(local);
+  if (base.empty()) {
+    error = "Windows names no local application data folder";
+    return std::string();
+  }
+  const std::string folder = windows::Narrow(base) + "\\kardo";
+  if (!make) return folder;
+  if (!::CreateDirectoryW(Widen(folder).c_str(), nullptr) &&
+      ::GetLastError() != ERROR_ALREADY_EXISTS) {
+    error = "cannot make " + folder + ": " + ErrorText(::GetLastError());
+    return std::string();
+  }
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!Attributes(folder, data) || !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    error = folder + " is not a folder of this user's";
+    return std::string();
+  }
+  return folder;
+}
+
+// As on other systems, with the drive's colon escaped too: Windows takes none in a name.
+std::string StateFileName(const std::string& path) {
+  std::string name;
+  for (const char c : AbsolutePath(path)) {
+    if (c == '%') {
+      name += "%25";
+    } else if (c == '/' || c == '\\') {
+      name += "%2F";
+    } else if (c == ':') {
+      name += "%3A";
+    } else {
+      name += c;
+    }
+  }
+  return name;
 }
 
 void SweepKilledWrites(const std::string& path) {
