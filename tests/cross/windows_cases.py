@@ -14,8 +14,9 @@ from). The cases:
     line, the dump, a whole trace and a closed recording;
   - a save whose target another process holds open fails, says so, and leaves the old file
     and nothing beside it;
-  - a read-only file and a read-only folder for the editor's save, and names with letters
-    beyond ASCII and spaces, give the same bytes as this machine's programs;
+  - a read-only file and a read-only folder for the editor's save, names with letters
+    beyond ASCII and spaces, and a recovery file of unsaved changes give the same bytes as
+    this machine's programs;
   - the window on a virtual X server (Xvfb): its pause screen equals the headless dump, and
     after a click into it, space starts play.
 
@@ -206,6 +207,12 @@ def compared_cases(args, programs):
                      "--headless --ticks 300 --level 'niveau à jouer.txt' --trace 'spur ü.csv' "
                      "--dump 'bild ö.bmp'",
                      dict(compare.artwork(args.source), **{"niveau à jouer.txt": level})),
+        compare.Case("unsaved changes kept in a recovery file", "kardo-edit",
+                     "--headless --script s.txt --ticks 6 'Zoë level.txt'",
+                     dict(compare.artwork(args.source), **{
+                         "Zoë level.txt": level,
+                         "s.txt": compare.script("0 key 2", "1 mouse 30 20 1", "2 mouse 120 60 1",
+                                                 "3 mouse 120 60 0")})),
         compare.Case("a missing level named beyond ASCII", "kardo",
                      "--headless --level 'fehlt ä.txt'", compare.artwork(args.source)),
     ]
