@@ -23,6 +23,7 @@ from). The cases:
 Exit codes: 0 passed, 1 failed.
 """
 import argparse
+import glob
 import os
 import re
 import shutil
@@ -213,6 +214,12 @@ def compared_cases(args, programs):
                          "Zoë level.txt": level,
                          "s.txt": compare.script("0 key 2", "1 mouse 30 20 1", "2 mouse 120 60 1",
                                                  "3 mouse 120 60 0")})),
+        # The test-play's level is a temporary file that goes when the editor lets it go.
+        compare.Case("a test-play", "kardo-edit",
+                     "--headless --script s.txt --ticks 60 --dump d.bmp level.txt",
+                     dict(compare.artwork(args.source), **{
+                         "level.txt": level,
+                         "s.txt": compare.script("0 key t", "5 key space", "40 key q")})),
         compare.Case("a missing level named beyond ASCII", "kardo",
                      "--headless --level 'fehlt ä.txt'", compare.artwork(args.source)),
     ]
@@ -245,6 +252,13 @@ def compared(args, programs, wine_env):
         restore(os.path.join(top, "windows", str(i)))
         for line in compare.differences(want, got):
             failed.append("%s: %s" % (case.name, line))
+    # No test-play level stays in the temporary folder.
+    # (Wine's user folders link to Linux's: only the temporary folder is looked at.)
+    left = [path for temp in ("Temp", os.path.join("AppData", "Local", "Temp"))
+            for path in glob.glob(os.path.join(wine_env["WINEPREFIX"], "drive_c", "users", "*",
+                                               temp, "kardo-edit-play-*"))]
+    if left:
+        failed.append("the test-play left %s" % left)
     check(not failed, "\n".join(failed))
 
 
