@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/real_files.h"
 #include "tests/editor/editor_harness.h"
 
 #include "tests/support/program_files.h"
