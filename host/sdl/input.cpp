@@ -57,6 +57,61 @@ void SdlWindowInput::WaitForEvents() {
 void SdlWindowInput::Pump() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) Handle(event);
+  if (!steering_) return;
+  const platform::MouseDriverState& driver = platform::MouseDriver();
+  SteerStep step = steer_.Advance(NowMicros(), driver.max_x - driver.min_x + 1);
+  for (const std::string& key : step.keys) QueueKey(key);
+  QueueSteering(step.dx);
+}
+
+void SdlWindowInput::CloseControllers() {
+  for (const auto& [id, controller] : controllers_) SDL_GameControllerClose(controller);
+  controllers_.clear();
+}
+
+void SdlWindowInput::StartControllers() {
+  if (!steering_) return;
+  // Without the subsystem (no joystick support on the machine) the keys still steer. The
+  // controllers there at the start come as added events too.
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+void SdlWindowInput::ControllerAdded(int device) {
+  if (!SDL_IsGameController(device)) return;
+  SDL_GameController* controller = SDL_GameControllerOpen(device);
+  if (controller == nullptr) return;
+  const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+  if (controllers_.count(id) != 0) {
+    // Opened already (the start's list and its added events); SDL counts the opens.
+    SDL_GameControllerClose(controller);
+    return;
+  }
+  controllers_[id] = controller;
+  ControllerChanged(id);
+}
+
+void SdlWindowInput::ControllerRemoved(SDL_JoystickID id) {
+  const auto found = controllers_.find(id);
+  if (found == controllers_.end()) return;
+  SDL_GameControllerClose(found->second);
+  controllers_.erase(found);
+  steer_.PadGone(static_cast<int>(id));
+}
+
+void SdlWindowInput::ControllerChanged(SDL_JoystickID id) {
+  const auto found = controllers_.find(id);
+  if (found == controllers_.end()) return;
+  SDL_GameController* controller = found->second;
+  PadState pad;
+  pad.stick_x = SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTX) / 32767.0;
+  pad.left = SDL_GameControllerGetButton(controller, SDL_CONTROLLER_BUTTON_DPAD_LEFT) != 0;
+  pad.right = SDL_GameControllerGetButton(controller, SDL_CONTROLLER_BUTTON_DPAD_RIGHT) != 0;
+  // SDL's A is the south button whatever the pad prints on it.
+  const SDL_GameControllerButton buttons[kPadButtonCount] = {
+      SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_START, SDL_CONTROLLER_BUTTON_BACK};
+  for (int i = 0; i < kPadButtonCount; ++i)
+    pad.buttons[i] = SDL_GameControllerGetButton(controller, buttons[i]) != 0;
+  steer_.Pad(static_cast<int>(id), pad, NowMicros());
 }
 
 void SdlWindowInput::QueuePointer(int wx, int wy) {
@@ -80,12 +135,30 @@ void SdlWindowInput::Handle(const SDL_Event& event) {
         RequestClose();
         quit_follows_ = true;
       }
+      // Keys let go elsewhere never come back as releases.
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) steer_.ReleaseKeys();
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
           event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
         Redraw();
       break;
     case SDL_KEYDOWN:
-      HandleKey(event.key);
+      if (!SteerKey(event.key, true)) HandleKey(event.key);
+      break;
+    case SDL_KEYUP:
+      SteerKey(event.key, false);
+      break;
+    case SDL_CONTROLLERDEVICEADDED:
+      if (steering_) ControllerAdded(event.cdevice.which);
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      ControllerRemoved(event.cdevice.which);
+      break;
+    case SDL_CONTROLLERAXISMOTION:
+      ControllerChanged(event.caxis.which);
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      ControllerChanged(event.cbutton.which);
       break;
     case SDL_TEXTINPUT: {
       // Characters as the keyboard buffer holds them; what lies outside ASCII has no
@@ -121,6 +194,15 @@ void SdlWindowInput::Handle(const SDL_Event& event) {
     default:
       break;
   }
+}
+
+bool SdlWindowInput::SteerKey(const SDL_KeyboardEvent& key, bool down) {
+  if (!steering_) return false;
+  const SDL_Keycode sym = key.keysym.sym;
+  if (sym != SDLK_LEFT && sym != SDLK_RIGHT) return false;
+  // The key's own repeats change nothing: held is held.
+  if (key.repeat == 0) steer_.Key(sym == SDLK_LEFT ? -1 : 1, down, NowMicros());
+  return true;
 }
 
 void SdlWindowInput::HandleKey(const SDL_KeyboardEvent& key) {

@@ -6,23 +6,33 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <map>
 
 #include "host/detail/window_core.h"
+#include "host/steering.h"
 
 namespace host {
 
 class SdlWindowInput : public WindowCore {
  public:
-  // With `grab`, the pointer is captured and its motion is relative.
-  SdlWindowInput(SessionOptions session, bool grab)
-      : WindowCore(std::move(session)), grab_(grab) {}
+  // With `grab`, the pointer is captured and its motion is relative; with `steering`, the
+  // arrow keys and game controllers steer it (host/steering.h).
+  SdlWindowInput(SessionOptions session, const WindowOptions& window)
+      : WindowCore(std::move(session)),
+        grab_(window.grab),
+        steering_(window.steering),
+        steer_(window.steer) {}
 
   void PointerMoved(int16_t x, int16_t y) override;
 
  protected:
   void WaitForEvents() override;
-  // Handles every event that is waiting.
+  // Handles every event that is waiting, then moves the pointer as steering asks.
   void Pump();
+  // Opens the game controllers that are there; later ones open as they are plugged in.
+  void StartControllers();
+  // Closes them, before SDL ends.
+  void CloseControllers();
   // Alt+Enter: between the window and the desktop filled.
   virtual void ToggleFullscreen() = 0;
 
@@ -32,6 +42,12 @@ class SdlWindowInput : public WindowCore {
  private:
   void Handle(const SDL_Event& event);
   void HandleKey(const SDL_KeyboardEvent& key);
+  // An arrow key that steers: true when the key was the steering's.
+  bool SteerKey(const SDL_KeyboardEvent& key, bool down);
+  void ControllerAdded(int device);
+  void ControllerRemoved(SDL_JoystickID id);
+  // Tells steering what the controller holds now.
+  void ControllerChanged(SDL_JoystickID id);
   // The pointer moved or a button changed: queue the pointer position in driver units.
   void QueuePointer(int wx, int wy);
   // Captured motion in window pixels becomes motion in driver units at the picture's scale.
@@ -40,6 +56,9 @@ class SdlWindowInput : public WindowCore {
   bool grab_;                            // the pointer is captured
   uint16_t buttons_ = 0;                 // the mouse buttons held down
   bool quit_follows_ = false;            // a window close's quit event is still to come
+  bool steering_;                        // arrow keys and controllers steer the pointer
+  Steering steer_;                       // what steers it
+  std::map<SDL_JoystickID, SDL_GameController*> controllers_;  // open, by instance
 };
 
 }  // namespace host

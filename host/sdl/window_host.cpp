@@ -20,6 +20,7 @@
 #include "host/sdl/input.h"
 #include "host/sdl/loader.h"
 #include "host/sdl/window_size.h"
+#include "host/settings.h"
 #include "host/window_host.h"
 #include "platform/keyboard.h"
 #include "platform/video_memory.h"
@@ -104,9 +105,11 @@ void FitToDesktop(int& width, int& height, int frame_w = 0, int frame_h = 0) {
 class SdlWindowHost : public SdlWindowInput {
  public:
   SdlWindowHost(SessionOptions session, const WindowOptions& window)
-      : SdlWindowInput(std::move(session), window.grab), options_(window), start_(Clock::now()) {}
+      : SdlWindowInput(std::move(session), window), options_(window), start_(Clock::now()) {}
 
   ~SdlWindowHost() override {
+    KeepWindowState();
+    CloseControllers();
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -141,9 +144,17 @@ class SdlWindowHost : public SdlWindowInput {
       error = NoDisplay(console_only, "");
       return false;
     }
+    StartControllers();
     const int scale = options_.scale < 1 ? 1 : options_.scale;
     int width = 320 * scale, height = (options_.aspect ? 240 : 200) * scale;
+    // The size the player left the window at, last time.
+    if (options_.width > 0 && options_.height > 0) {
+      width = options_.width;
+      height = options_.height;
+    }
     FitToDesktop(width, height);
+    windowed_w_ = width;
+    windowed_h_ = height;
     Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     {
@@ -300,8 +311,24 @@ class SdlWindowHost : public SdlWindowInput {
         std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start_).count());
   }
 
+  // Keeps the window's size out of full screen and whether it is full screen for the next
+  // run (host/settings.h). A state that cannot be written costs this run nothing.
+  void KeepWindowState() {
+    if (window_ == nullptr || options_.state_file.empty()) return;
+    WindowState state;
+    state.fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (!state.fullscreen) SDL_GetWindowSize(window_, &windowed_w_, &windowed_h_);
+    state.width = windowed_w_;
+    state.height = windowed_h_;
+    if (state.width <= 0 || state.height <= 0) return;
+    std::string error;
+    if (!WriteWindowState(options_.state_file, state, error))
+      std::cerr << ProgramName() << ": the window's size is not kept: " << error << "\n";
+  }
+
   void ToggleFullscreen() override {
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (!full) SDL_GetWindowSize(window_, &windowed_w_, &windowed_h_);
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     Redraw();
   }
@@ -446,6 +473,7 @@ class SdlWindowHost : public SdlWindowInput {
   uint64_t refresh_micros_ = 16667;      // the display's refresh interval
   uint64_t last_present_ = 0;            // when the window was last brought up to date
   uint64_t last_pump_ = 0;               // when events were last looked for while polling
+  int windowed_w_ = 0, windowed_h_ = 0;  // the window's size out of full screen
 };
 
 }  // namespace
