@@ -83,6 +83,7 @@
     elapsedMs: null,   // how long the last run took, in milliseconds
     runs: 0,           // runs started
     shared: null,      // the editor's last Share link
+    args: null,        // the arguments of the last run
     // Keyboard polls the program has made: one per frame of the game, played or paused.
     get ticks() { return kardo ? kardo._kardo_web_ticks() : 0; },
   };
@@ -285,6 +286,7 @@
       args.push("--script", "/input.txt");
     }
     kardo = module;
+    page.args = args;
     pads.clear();
     page.state = "running";
     // A visitor who captured the pointer last time has it captured again (the browser
