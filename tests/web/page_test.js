@@ -99,9 +99,11 @@ async function StartServer() {
 const Launch = () => harness.LaunchChromium(puppeteer, scratch);
 
 // A page that keeps its console: the lines logged (a message of several lines counts as
-// those lines), and every error.
-async function Open(browser, query, where = "") {
+// those lines), and every error. The choices that pages keep in the browser's storage are
+// forgotten first, unless `keep` asks for those of the pages before.
+async function Open(browser, query, where = "", keep = false) {
   const page = await browser.newPage();
+  if (!keep) await page.evaluateOnNewDocument(() => localStorage.clear());
   const log = { lines: [], errors: [] };
   page.on("console", (message) => {
     if (message.type() === "error") log.errors.push(message.text());
@@ -587,7 +589,7 @@ const cases = {
                      ["fast", "yes"]);
     await opened.page.close();
     // The next visit: the choice shown, the speeds given, the pointer captured at the start.
-    opened = await Open(browser, "");
+    opened = await Open(browser, "", "", true);
     assert.equal(await opened.page.$eval("#steer", (s) => s.value), "fast");
     await Play(opened);
     await WaitFor(opened.page, () => document.pointerLockElement !== null, "the capture kept");
@@ -599,7 +601,6 @@ const cases = {
     const at = args.indexOf("--steer-speed");
     assert.deepEqual(args.slice(at, at + 4), ["--steer-speed", "240", "--steer-top", "2200"]);
     assert.deepEqual(opened.log.errors, []);
-    await opened.page.evaluate(() => localStorage.clear());
     await opened.page.close();
   },
 
@@ -673,7 +674,7 @@ const cases = {
 
 // ---- What a new player meets ---------------------------------------------------------------
 
-const HelpText = /mouse moves the paddle, space starts a ball, 4 and 6 change the speed, q quits/;
+const HelpText = /mouse, the arrow keys or a gamepad move the paddle, space starts a ball, 4 and 6 change the speed, q quits/;
 
 const journey = {
   // A bad parameter of the address shows the program's own error line, not its usage; the
