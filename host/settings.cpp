@@ -61,7 +61,7 @@ std::string ShownPath(const std::string& path) {
   if (prefix == "/") return path;
   if (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 &&
       path[prefix.size()] == '/')
-    return "~" + path.substr(prefix.size());
+    return std::string(1, '~').append(path, prefix.size(), std::string::npos);
   return path;
 }
 

@@ -33,15 +33,17 @@ inline constexpr uint64_t kSteerLongestStepMicros = 100000;
 
 // The pad's buttons that give keys.
 enum class PadButton : uint8_t { kSouth, kStart, kBack };
+// How many there are.
 inline constexpr int kPadButtonCount = 3;
 
 // The one table of the pad's buttons, for both hosts: the option that names its key, and
 // how long it must be held before the key comes (0: at the press).
 struct PadButtonInfo {
-  PadButton button;
+  PadButton button;         // which button
   std::string_view option;  // the long option's name, "pad-back"
   uint64_t hold_micros;     // held this long gives the key once per press
 };
+// Every button of the pad that gives a key, in PadButton's order.
 inline constexpr PadButtonInfo kPadButtons[kPadButtonCount] = {
     {PadButton::kSouth, "pad-south", 0},
     {PadButton::kStart, "pad-start", 0},
@@ -55,19 +57,22 @@ const std::string& PadButtonKey(const SteeringOptions& options, PadButton button
 // mapping) and SDL's game controller.
 struct PadState {
   double stick_x = 0;   // the left stick, -1 (left) to 1 (right)
-  bool left = false;    // the d-pad
-  bool right = false;
+  bool left = false;    // the d-pad held left
+  bool right = false;   // the d-pad held right
   bool buttons[kPadButtonCount] = {};  // by PadButton
 };
 
 // What a step of steering gives: motion in driver units and keys, in the order due.
 struct SteerStep {
-  int dx = 0;
-  std::vector<std::string> keys;
+  int dx = 0;                     // sideways, in driver units
+  std::vector<std::string> keys;  // as the keyboard buffer holds them
 };
 
+// What steers the pointer in one window: the arrow keys held and the pads, with the
+// speed each has reached.
 class Steering {
  public:
+  // Steering at the speeds and with the keys of `options`.
   explicit Steering(const SteeringOptions& options) : options_(options) {}
 
   // An arrow key went down or up (direction -1 left, 1 right) at `now`.
