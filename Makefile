@@ -13,7 +13,7 @@ PACKAGE := build/package$(if $(ARCH),-$(ARCH))
 PREFIX ?= /usr/local
 
 .PHONY: all deps deps-run deps-install deps-test deps-web deps-cross build run test bench fuzz
-.PHONY: fuzz-build fuzz-short install uninstall package docs clean
+.PHONY: fuzz-build fuzz-short install uninstall package docs clean format
 
 all: build
 
@@ -104,6 +104,12 @@ package: deps-install $(if $(ARCH),deps-cross)
 
 clean:
 	rm -rf build
+
+# make format [FORMAT_BASE=commit]: lays out the C++ lines changed since FORMAT_BASE (by
+# default where the branch left main) as .clang-format says; the rest stays as written.
+FORMAT_BASE ?=
+format: deps-test
+	tools/format.sh $(FORMAT_BASE)
 
 # The browser build: build/web is a static folder for any web server (the game's page at
 # its top, the editor's at edit/, each example's at examples/NAME/, their index at

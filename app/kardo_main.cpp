@@ -1,6 +1,8 @@
 // kardo: the brick-breaking game, in a window or headless.
 #include <filesystem>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "app/app_trace.h"
 #include "app/data_files.h"
@@ -79,6 +81,8 @@ int main(int argc, char** argv) {
       // The name as the user gave it, so that the game's messages name it that way; made
       // absolute only where --dir moves the current folder away from it.
       if (!options.dir.empty()) kardo.level = host::Absolute(kardo.level);
+      // The game reads that file and not lv1.txt, which may then be missing.
+      std::erase(options.data_files, std::string(game::kLevelName));
     }
     return 0;
   };
@@ -91,11 +95,7 @@ int main(int argc, char** argv) {
     imaging::ResetReaders();
     game::ResetGame();
   };
-  program.main = [] {
-    // The game opens lv1.txt as always; the files underneath give it the level asked for.
-    if (!kardo.level.empty()) platform::MapFileName("lv1.txt", kardo.level);
-    game::GameStart();
-  };
+  program.main = [] { game::GameStart(kardo.level.empty() ? game::kLevelName : kardo.level); };
   program.finish = [] { app::CloseTrace(); };
   return host::RunMain(argc, argv, program);
 }

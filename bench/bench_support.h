@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -64,6 +66,14 @@ class ScratchDirectory {
   std::string path_;
 };
 
+// Copies the game's level and artwork from the tree's assets/ into the current directory,
+// for a benchmark that plays the game there.
+inline void CopyGameFiles() {
+  for (const char* name :
+       {"scorebar.bmp", "titbalk.bmp", "underbar.bmp", "bALL.bmp", "block.bmp", "lv1.txt"})
+    std::filesystem::copy_file(std::filesystem::path(KARDO_SOURCE_DIR) / "assets" / name, name);
+}
+
 namespace detail {
 inline void Put(std::vector<uint8_t>& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
@@ -110,6 +120,19 @@ inline void WriteBmp(const char* name, int width, int height, int bits) {
       .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
 }
 
+// Writes the readers' benchmark pictures, `width` x `height`, as each of `names` in the
+// current directory (bench/imaging/bench_pictures.py says how); false, with a line on
+// standard error, when Pillow could not.
+inline bool WritePictures(int width, int height, const std::vector<std::string>& names) {
+  std::string command = std::string("/usr/bin/python3 '") + KARDO_SOURCE_DIR +
+                        "/bench/imaging/bench_pictures.py' " + std::to_string(width) + " " +
+                        std::to_string(height);
+  for (const std::string& name : names) command += " '" + name + "'";
+  if (std::system(command.c_str()) == 0) return true;
+  std::fprintf(stderr, "Pillow could not write the benchmark pictures\n");
+  return false;
+}
+
 // Runs a program to its end with its output thrown away; true when it exited with 0.
 inline bool RunProgram(const std::vector<std::string>& args) {
   std::vector<char*> argv;
@@ -128,15 +151,21 @@ inline bool RunProgram(const std::vector<std::string>& args) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Keeps the fastest turn of each benchmark function (real time per iteration) while
-// printing as usual: on a shared machine the fastest turn is the least disturbed one.
+// Keeps the fastest turn of each benchmark function (time per iteration) while printing as
+// usual: on a shared machine the fastest turn is the least disturbed one. Real time by
+// default; processor time of the whole process (its threads included) where the real time
+// of the same run swings too much on a shared machine.
 class FastestReporter : public benchmark::ConsoleReporter {
  public:
+  enum Clock { kRealTime, kProcessorTime };
+  explicit FastestReporter(Clock clock = kRealTime) : clock_(clock) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-      const double time = run.real_accumulated_time / static_cast<double>(run.iterations);
+      const double total =
+          clock_ == kRealTime ? run.real_accumulated_time : run.cpu_accumulated_time;
+      const double time = total / static_cast<double>(run.iterations);
       double& best = fastest[run.run_name.function_name];
       if (best == 0 || time < best) best = time;
     }
@@ -147,6 +176,9 @@ class FastestReporter : public benchmark::ConsoleReporter {
     return a->second / b->second;
   }
   std::map<std::string, double> fastest;
+
+ private:
+  Clock clock_;
 };
 
 }  // namespace bench

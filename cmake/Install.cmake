@@ -91,6 +91,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/NOT-BUGS.md
 # headers live in its detail/ folder and are not installed; no installed header includes
 # SDL.
 set(KARDO_PUBLIC_HEADERS
+  platform/bmp_picture.h
   platform/bytes.h
   platform/console.h
   platform/files.h

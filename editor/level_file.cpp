@@ -1,11 +1,5 @@
 #include "editor/level_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -17,26 +11,6 @@ namespace editor {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The bytes of the file from 1-based `position` on, at most `limit` + 1 of them, so that a
-// tail beyond the limit shows without being held.
-std::string BytesFrom(const std::string& path, int32_t position, size_t limit) {
-  std::string bytes;
-  if (position < 1) return bytes;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return bytes;
-  if (::lseek(fd, static_cast<off_t>(position) - 1, SEEK_SET) >= 0) {
-    std::vector<char> chunk(65536);
-    while (bytes.size() <= limit) {
-      const ssize_t n = ::read(fd, chunk.data(), chunk.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      bytes.append(chunk.data(), static_cast<size_t>(n));
-    }
-  }
-  ::close(fd);
-  return bytes;
-}
 
 constexpr int kRecoveryNames = 9;
 
@@ -59,26 +33,17 @@ LevelFile ReadLevelFile(const std::string& path, const std::string& shown) {
     level.problem = "cannot read " + shown;
     return level;
   }
-  int32_t position = 0;
-  try {
-    for (; level.count < kCells; ++level.count) {
-      const int16_t row = static_cast<int16_t>(level.count / game::kFieldColumns);
-      const int16_t column = static_cast<int16_t>(level.count % game::kFieldColumns);
-      level.cells[row][column] = platform::InputInteger(file);
-    }
-    position = platform::FilePosition(file);
-  } catch (const platform::RunErrorRaised& raised) {
-    const std::string count = std::to_string(level.count);
-    if (raised.error == platform::RunError::kOverflow) {
-      level.problem = shown + ": number " + std::to_string(level.count + 1) +
-                      " is outside -32768..32767; the field stops before it";
-    } else {
-      level.problem = shown + " holds " + count + " numbers of 195; the rest is empty";
-    }
-  }
-  platform::CloseFile(file);
-  if (level.count == kCells) {
-    level.tail = BytesFrom(path, position, kTailLimit);
+  const game::FieldRead read = game::ReadField(file, level.cells);
+  level.count = read.count;
+  if (read.failed && read.error == platform::RunError::kOverflow) {
+    level.problem = shown + ": number " + std::to_string(level.count + 1) +
+                    " is outside -32768..32767; the field stops before it";
+  } else if (read.failed) {
+    level.problem =
+        shown + " holds " + std::to_string(level.count) + " numbers of 195; the rest is empty";
+  } else {
+    // One byte more than is kept shows a tail beyond the limit without holding it.
+    level.tail = platform::InputRest(file, kTailLimit + 1);
     if (level.tail.size() > kTailLimit) {
       level.tail.clear();
       level.tail_too_large = true;
@@ -86,6 +51,7 @@ LevelFile ReadLevelFile(const std::string& path, const std::string& shown) {
                               "s will not save over it";
     }
   }
+  platform::CloseFile(file);
   return level;
 }
 

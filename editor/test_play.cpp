@@ -13,9 +13,8 @@
 
 #include "editor/level_file.h"
 #include "mouse/mouse.h"
-#include "platform/files.h"
-#include "platform/real_files.h"
 #include "platform/machine.h"
+#include "platform/real_files.h"
 
 namespace editor {
 namespace {
@@ -29,7 +28,7 @@ std::filesystem::path PlayFolder() {
   return folder;
 }
 
-// The level as it stands, in a file of its own that the game reads as lv1.txt; gone again
+// The level as it stands, in a file of its own that the game plays; gone again
 // however the play ends. The file loses its name as soon as it is written and the game
 // reaches it through the open descriptor, so that not even a kill leaves it behind; where
 // the system offers no such path, it keeps its name under a lock until the play ends, and
@@ -40,7 +39,8 @@ class PlayFile {
   PlayFile(const PlayFile&) = delete;
   PlayFile& operator=(const PlayFile&) = delete;
 
-  bool Create(const game::FieldCodes& cells, std::string& error) {
+  // Writes the level; `name` then says how the game opens it.
+  bool Create(const game::FieldCodes& cells, std::string& name, std::string& error) {
     const std::filesystem::path folder = PlayFolder();
     // A file without a name from the start where the system makes one; else a named one
     // that loses its name at once.
@@ -76,12 +76,11 @@ class PlayFile {
       error = std::strerror(errno);
       return false;
     }
-    platform::MapFileName("lv1.txt", reachable ? reach : path_);
+    name = reachable ? reach : path_;
     return true;
   }
   ~PlayFile() {
     if (fd_ < 0) return;
-    platform::MapFileName("lv1.txt", "");
     if (!path_.empty()) ::unlink(path_.c_str());
     ::close(fd_);
   }
@@ -90,11 +89,6 @@ class PlayFile {
   int fd_ = -1;        // the open file
   std::string path_;   // its name while it has one
 };
-
-void PlayGame() {
-  game::ResetGame();
-  game::GameStart();
-}
 
 }  // namespace
 
@@ -115,9 +109,13 @@ void SweepPlayFiles() {
 
 bool PlayLevel(const game::FieldCodes& cells, std::string& error) {
   PlayFile file;
-  if (!file.Create(cells, error)) return false;
+  std::string level;
+  if (!file.Create(cells, level, error)) return false;
   mouse::MouseHide();
-  platform::RunNested(&PlayGame);
+  platform::RunNested([&level] {
+    game::ResetGame();
+    game::GameStart(level);
+  });
   return true;
 }
 

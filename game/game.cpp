@@ -278,23 +278,32 @@ void LoadArtwork() {
 // address for the open and one for the read. An item that is not a whole decimal number
 // counts by the number it starts with, rounded to the nearest integer (halves to even),
 // and an item with no number at all reads as 0: "2.5" gives 2, "7x" gives 7, "abc" 0.
-void LoadLevel() {
+FieldRead ReadField(int16_t file, FieldCodes& codes) {
+  FieldRead read;
+  try {
+    for (; read.count < kFieldRows * kFieldColumns; ++read.count)
+      codes[read.count / kFieldColumns][read.count % kFieldColumns] = platform::InputInteger(file);
+  } catch (const platform::RunErrorRaised& raised) {
+    read.failed = true;
+    read.error = raised.error;
+  }
+  return read;
+}
+
+void LoadLevel(const std::string& level) {
   GameState& s = kardo.state;
   const int16_t file = platform::FreeFile();
   try {
-    platform::OpenForInput("lv1.txt", file);
+    platform::OpenForInput(level, file);
   } catch (const platform::RunErrorRaised& raised) {
     platform::ReportUnhandledError(raised.error, "KARDO", kOpenLevelAddress);
   }
-  for (int16_t r = 0; r < kFieldRows; ++r) {
-    for (int16_t c = 0; c < kFieldColumns; ++c) {
-      try {
-        s.Grid[r][c] = platform::InputInteger(file);
-      } catch (const platform::RunErrorRaised& raised) {
-        platform::ReportUnhandledError(raised.error, "KARDO", kReadLevelAddress);
-      }
-    }
-  }
+  FieldCodes codes;
+  const FieldRead read = ReadField(file, codes);
+  // The cells read before a fault are in the field when the report ends the program.
+  for (int16_t n = 0; n < read.count; ++n)
+    s.Grid[n / kFieldColumns][n % kFieldColumns] = codes[n / kFieldColumns][n % kFieldColumns];
+  if (read.failed) platform::ReportUnhandledError(read.error, "KARDO", kReadLevelAddress);
   platform::CloseFile(file);
 }
 
@@ -400,6 +409,9 @@ void HitBrick() {
   }
 }
 
+namespace {
+// The ball is lost: one ball less, the pause screen until space, then the ball waits on
+// the paddle and leaves in direction NewDir.
 void LoseBall(const int16_t& NewDir) {
   GameState& s = kardo.state;
   s.BallsLeft = static_cast<int16_t>(s.BallsLeft - 1);
@@ -413,6 +425,7 @@ void LoseBall(const int16_t& NewDir) {
   s.BallY = kBallStartY;
   s.BallDir = NewDir;
 }
+}  // namespace
 
 void StepDownRight() {
   GameState& s = kardo.state;
@@ -498,6 +511,8 @@ void UpdateCapsules() {
   }
 }
 
+namespace {
+// The speed keys "4", "6" and "s", shared by play and the pause screen.
 void SpeedKey(const char* key) {
   GameState& s = kardo.state;
   if (std::strcmp(key, "4") == 0) {
@@ -512,6 +527,7 @@ void SpeedKey(const char* key) {
   }
 }
 
+// The keys of a frame of play: "q" ends the game, the speed keys act.
 void PlayKeys() {
   const std::string key = platform::PollKey();
   if (key == "q") {
@@ -521,6 +537,7 @@ void PlayKeys() {
   }
   if (key == "4" || key == "6" || key == "s") SpeedKey(key.c_str());
 }
+}  // namespace
 
 void PauseScreen() {
   GameState& s = kardo.state;
@@ -574,7 +591,9 @@ void PlayFrame() {
   core::ShowPage(s.Page);
 }
 
-void FrameLoop() {
+namespace {
+// Frames of play over pages 1 to 4, each paced by Speed; never returns.
+[[noreturn]] void FrameLoop() {
   GameState& s = kardo.state;
   for (;;) {
     for (int16_t page = 1; page <= 4; ++page) {
@@ -585,8 +604,9 @@ void FrameLoop() {
     }
   }
 }
+}  // namespace
 
-void GameStart() {
+void GameStart(const std::string& level) {
   GameState& s = kardo.state;
   core::SetTransparentColor(0);
   s.CapsuleCount = kSlots;
@@ -602,7 +622,7 @@ void GameStart() {
   LoadArtwork();
   s.BallsLeft = 200;
   mouse::MouseUpdate();
-  LoadLevel();
+  LoadLevel(level);
   s.BallX = mouse::MouseX();
   s.BallY = kBallStartY;
   s.BallDX = 1;

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "platform/files.h"
 
 namespace game {
 
@@ -48,15 +51,32 @@ GameState& State();
 // observer stays installed. Part of the game's program reset, after the graphics stack's.
 void ResetGame();
 
-// The program's entry; never returns (the program ends through platform::EndProgram).
-[[noreturn]] void GameStart();
-// Frames of play over pages 1 to 4, each paced by Speed; never returns.
-[[noreturn]] void FrameLoop();
+// The level the game plays unless it is given another; found as DOS finds names, in any
+// case.
+inline constexpr const char* kLevelName = "lv1.txt";
+
+// The program's entry, playing the level in the file `level`; never returns (the program
+// ends through platform::EndProgram).
+[[noreturn]] void GameStart(const std::string& level = kLevelName);
 // One frame of play on page State().Page, without the observer and without pacing.
 void PlayFrame();
-void PlayKeys();
 void LoadArtwork();
-void LoadLevel();
+// Reads the field from the file `level` into Grid. A file that cannot be opened or read, or
+// that is short or holds a number outside -32768..32767, ends the program with the
+// run-time error report, the cells before the fault read.
+void LoadLevel(const std::string& level = kLevelName);
+
+// How far a read of a level's field came.
+struct FieldRead {
+  int16_t count = 0;           // numbers read into the field, 0..195
+  bool failed = false;         // a number could not be read (count is less than 195)
+  platform::RunError error{};  // why, when it failed
+};
+// Reads the field's numbers from the text file open as `file`, row after row from the top
+// left, as the game takes them (platform::InputInteger), until the field is full or a
+// number cannot be read. The cells not read keep what they held; the file stands just
+// behind the last number read.
+FieldRead ReadField(int16_t file, FieldCodes& codes);
 // Draws the game's own field, Grid.
 void DrawField();
 // Draws a field of codes on the active page exactly as the game draws its own.
@@ -73,14 +93,9 @@ void StepDownLeft();
 void StepUpRight();
 void StepUpLeft();
 void HitBrick();
-// The ball is lost: one ball less, the pause screen until space, then the ball waits on
-// the paddle and leaves in direction NewDir.
-void LoseBall(const int16_t& NewDir);
 void DrawPaddleAndStatus();
 void UpdateCapsules();
 void PauseScreen();
-// The speed keys "4", "6" and "s", shared by play and the pause screen.
-void SpeedKey(const char* key);
 // The frame period that Speed gives: 1 ms + Speed / 10 microseconds.
 uint32_t FramePeriodMicros();
 

@@ -12,8 +12,10 @@
 #include <cstring>
 
 #include "host/detail/places.h"
+#include "platform/bmp_picture.h"
 #include "platform/console.h"
 #include "platform/ports.h"
+#include "platform/real_files.h"
 #include "platform/rom_fonts.h"
 #include "platform/vbe.h"
 #include "platform/video_memory.h"
@@ -36,7 +38,8 @@ void CaptureText(DisplayImage& image) {
   image.height = 400;
   image.bits = 8;
   for (int i = 0; i < 16; ++i)
-    for (int c = 0; c < 3; ++c) image.palette[i][c] = DacTo8Bit(kTextColours[i][c]);
+    for (int c = 0; c < 3; ++c)
+      image.palette[i][c] = platform::WidenDacComponent(kTextColours[i][c]);
   image.pixels.assign(640u * 400u, 0);
   // A 40-column screen shows its characters twice as wide.
   const int columns = text.columns == 40 ? 40 : 80;
@@ -67,7 +70,8 @@ void CaptureGraphics(const platform::DisplayInfo& display, DisplayImage& image) 
   image.bits = palette ? 8 : 24;
   const uint8_t* dac = platform::DacRegisters();
   for (int i = 0; i < 256; ++i)
-    for (int c = 0; c < 3; ++c) image.palette[i][c] = DacTo8Bit(dac[i * 3 + c] & 63);
+    for (int c = 0; c < 3; ++c)
+      image.palette[i][c] = platform::WidenDacComponent(dac[i * 3 + c] & 63);
   const size_t out_row = static_cast<size_t>(image.width) * (image.bits / 8);
   image.pixels.assign(out_row * image.height, 0);
   std::vector<uint8_t> row(static_cast<size_t>(image.width) * bytes_per_pixel);
@@ -80,40 +84,11 @@ void CaptureGraphics(const platform::DisplayInfo& display, DisplayImage& image) 
       std::memcpy(row.data(), memory + start, available);
     }
     uint8_t* out = &image.pixels[y * out_row];
-    switch (bytes_per_pixel) {
-      case 1:
-        std::memcpy(out, row.data(), row.size());
-        break;
-      case 2:
-        for (uint32_t x = 0; x < image.width; ++x) {
-          const uint16_t p = static_cast<uint16_t>(row[2 * x] | row[2 * x + 1] << 8);
-          if (display.bits_per_pixel == 15) {
-            out[3 * x] = static_cast<uint8_t>((p & 0x001f) << 3);
-            out[3 * x + 1] = static_cast<uint8_t>((p & 0x03e0) >> 2);
-            out[3 * x + 2] = static_cast<uint8_t>((p & 0x7c00) >> 7);
-          } else {
-            out[3 * x] = static_cast<uint8_t>((p & 0x001f) << 3);
-            out[3 * x + 1] = static_cast<uint8_t>((p & 0x07e0) >> 3);
-            out[3 * x + 2] = static_cast<uint8_t>((p & 0xf800) >> 8);
-          }
-        }
-        break;
-      default:
-        // 24- and 32-bit pixels hold blue, green, red in their first three bytes.
-        for (uint32_t x = 0; x < image.width; ++x)
-          std::memcpy(out + 3 * x, &row[bytes_per_pixel * x], 3);
-        break;
-    }
+    if (bytes_per_pixel == 1)
+      std::memcpy(out, row.data(), row.size());
+    else
+      platform::StoredRowToBgr24(row.data(), out, image.width, display.bits_per_pixel);
   }
-}
-
-void Put16(std::vector<uint8_t>& out, size_t at, uint16_t value) {
-  out[at] = static_cast<uint8_t>(value);
-  out[at + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-void Put32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 // Whether the name is taken: by anything, a link that leads nowhere included, since an
@@ -123,29 +98,7 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-// Writes all of `bytes`; false with errno set when the file would not take them.
-bool WriteAll(int fd, const uint8_t* bytes, size_t size) {
-  size_t written = 0;
-  while (written < size) {
-    const ssize_t n = ::write(fd, bytes + written, size - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    written += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
-
-uint8_t DacTo8Bit(uint8_t component) {
-  // The constant is the single-precision 4.05, multiplied in double precision; the
-  // default rounding mode rounds to nearest with ties to even.
-  const double factor = static_cast<double>(4.05f);
-  return static_cast<uint8_t>(std::nearbyint(static_cast<double>(component) * factor));
-}
 
 DisplayImage CaptureDisplay() {
   DisplayImage image;
@@ -166,25 +119,17 @@ void CaptureDisplay(DisplayImage& image) {
 bool WriteBmp(const std::string& path, const DisplayImage& image, bool exclusive, int* error) {
   const bool palette = image.bits == 8;
   const uint32_t row_bytes = static_cast<uint32_t>(image.width) * (palette ? 1 : 3);
-  const uint32_t stride = (row_bytes + 3) & ~3u;
-  const uint32_t data_offset = palette ? 54 + 1024 : 54;
+  const uint32_t stride = platform::BmpRowBytes(image.width, image.bits);
+  const uint32_t data_offset = platform::BmpDataOffset(image.bits);
   const uint32_t data_size = stride * image.height;
   std::vector<uint8_t> file(data_offset + data_size, 0);
-  file[0] = 'B';
-  file[1] = 'M';
-  Put32(file, 2, data_offset + data_size);
-  Put32(file, 10, data_offset);
-  Put32(file, 14, 40);
-  Put32(file, 18, image.width);
-  Put32(file, 22, image.height);  // positive: the bottom row comes first
-  Put16(file, 26, 1);
-  Put16(file, 28, palette ? 8 : 24);
-  Put32(file, 34, data_size);
+  // A positive height: the bottom row comes first.
+  platform::PutBmpHeader(file.data(), image.width, image.height, image.bits, data_size);
   if (palette) {
     for (int i = 0; i < 256; ++i) {
-      file[54 + 4 * i] = image.palette[i][2];
-      file[54 + 4 * i + 1] = image.palette[i][1];
-      file[54 + 4 * i + 2] = image.palette[i][0];
+      file[platform::kBmpHeaderBytes + 4 * i] = image.palette[i][2];
+      file[platform::kBmpHeaderBytes + 4 * i + 1] = image.palette[i][1];
+      file[platform::kBmpHeaderBytes + 4 * i + 2] = image.palette[i][0];
     }
   }
   for (uint32_t y = 0; y < image.height; ++y) {
@@ -197,7 +142,7 @@ bool WriteBmp(const std::string& path, const DisplayImage& image, bool exclusive
     if (error != nullptr) *error = errno;
     return false;
   }
-  bool ok = WriteAll(fd, file.data(), file.size());
+  bool ok = platform::WriteFully(fd, file.data(), file.size()) == file.size();
   int failure = ok ? 0 : errno;
   // A picture that did not go out whole is no picture: a regular file is removed. A device
   // or a pipe (/dev/full, a FIFO) stays what it was.

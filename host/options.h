@@ -59,6 +59,9 @@ struct StandardOptions {
   std::string config;            // --config FILE: the settings file to read; empty for the
                                  // usual one
   bool no_config = false;        // --no-config: read no settings file
+  std::vector<std::string> data_files;  // the program's own files this run reads from its
+                                        // folder: ProgramInfo::data_files, less those the
+                                        // program's check leaves out (kardo --level)
 };
 
 // One line of --help: the option as typed ("--trace FILE") and what it does.
@@ -86,8 +89,8 @@ struct ProgramInfo {
   // never sees those arrow keys; without this it gets them as any other key.
   bool steering = false;
   // The files that the program reads from its current folder (kardo: lv1.txt and its
-  // artwork). When the program fails on one of them and it is not there, a second line on
-  // standard error says how to start the program in the right folder.
+  // artwork). Before the program runs, each one that is missing is named on standard error,
+  // with the folders looked in and how to start the program in the right one.
   std::vector<std::string> data_files;
 };
 

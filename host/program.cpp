@@ -77,40 +77,43 @@ std::string SignalName(int number) {
   }
 }
 
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
-// The lines on standard error for a fatal end: the program, the file, the screen's text;
-// then, when the file is one of the program's own and missing, how to start it.
+// The lines on standard error for a fatal end: the program, the file, the screen's text.
 std::string FailureLine(const ProgramInfo& info, const platform::ProgramEnd& end) {
   std::string text = info.name + ": ";
   if (!end.file.empty()) text += end.file + ": ";
   text += end.message;
   // The screen shows the report as it always did; the terminal says why in words.
   if (!end.reason.empty()) text += " (" + end.reason + ")";
-  text += "\n";
-  if (end.file.empty() || platform::FileExists(end.file)) return text;
-  for (const std::string& own : info.data_files) {
-    if (!SameName(std::filesystem::path(end.file).filename().string(), own)) continue;
-    std::error_code ignored;
-    const std::string here = std::filesystem::current_path(ignored).string();
-    text += info.name + ": " + end.file + " is not in " + here + "; start " + info.name +
-            " in the folder that holds the game's files (as make run does)";
-    text += info.takes_dir ? ", or name that folder with --dir DIR\n" : "\n";
-    break;
-  }
-  return text;
+  return text + "\n";
+}
+
+// Before the program reads anything: each of its own files that is in none of the folders
+// it reads from is named as missing, with those folders and how to start it, so that what
+// the program then says of the file (a reader's "Unknown type.") is not taken for a bad one.
+void SayMissingDataFiles(const ProgramInfo& info, const StandardOptions& options) {
+  std::error_code ignored;
+  const std::string here = std::filesystem::current_path(ignored).string();
+  const std::string installed =
+      options.dir.empty() && info.installed_data ? InstalledDataFolder() : std::string();
+  std::vector<std::string> missing;
+  for (const std::string& own : options.data_files)
+    if (!platform::FileExists(own)) missing.push_back(own);
+  if (missing.empty()) return;
+  std::string names = missing.front();
+  for (size_t i = 1; i < missing.size(); ++i)
+    names += (i + 1 == missing.size() ? " and " : ", ") + missing[i];
+  const bool one = missing.size() == 1;
+  std::cerr << info.name << ": " << names << (one ? " is missing: it is" : " are missing: they are")
+            << " not in " << here << (installed.empty() ? "" : " nor in " + installed)
+            << "; start " << info.name
+            << " in the folder that holds the game's files (as make run does)"
+            << (info.takes_dir ? ", or name that folder with --dir DIR\n" : "\n");
 }
 
 // Runs the program on a host; gives the exit code.
 int RunOnHost(const Program& program, platform::Host& host, SessionHost* session_host) {
   const std::string& name = program.info.name;
+  SayMissingDataFiles(program.info, CurrentOptions());
   if (program.prepare) {
     std::string error;
     bool prepared = false;
@@ -378,6 +381,7 @@ int RunMain(const std::vector<std::string>& list, const Program& program) {
   const ProgramInfo& info = program.info;
   StandardOptions& options = entry.options;
   options = StandardOptions{};
+  options.data_files = info.data_files;
   StartOutputs(info.name);
   options.session.program_name = info.name;
   options.window.title = info.title.empty() ? info.name : info.title;

@@ -11,12 +11,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <limits>
-#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -99,8 +98,6 @@ struct OpenFile {
 struct FilesState {
   // Files by number; entry 0 is never used.
   OpenFile files[kMaxNumber + 1];
-  // Names opened as other real files: the name in lower case to the path opened instead.
-  std::map<std::string, std::string> mapped;
   // Where names opened for reading are looked up when the current directory lacks them;
   // the program's setting, not the emulated PC's, so a reset of the machine keeps it.
   std::string read_fallback;
@@ -131,20 +128,6 @@ std::string SystemReason(int error) {
 }
 
 // ----- Names ------------------------------------------------------------------------
-
-std::string Lower(const std::string& text) {
-  std::string lower = text;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
-
-// The name that an open of `name` really uses: the mapped path, or the name itself.
-const std::string& Mapped(const std::string& name) {
-  const FilesState& s = State();
-  if (s.mapped.empty()) return name;
-  const auto it = s.mapped.find(Lower(name));
-  return it == s.mapped.end() ? name : it->second;
-}
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
@@ -557,7 +540,6 @@ namespace detail {
 
 void ResetFiles() {
   for (OpenFile& f : State().files) Close(f);
-  State().mapped.clear();
   State().error_file.clear();
   State().error_reason.clear();
 }
@@ -650,8 +632,7 @@ int16_t FreeFile() {
   Raise(RunError::kTooManyFiles);
 }
 
-void OpenForInput(const std::string& given, int16_t number) {
-  const std::string& name = Mapped(given);
+void OpenForInput(const std::string& name, int16_t number) {
   CheckUnused(name, number);
   fs::path path;
   if (!FindFileForReading(name, path)) Raise(RunError::kFileNotFound, name);
@@ -694,8 +675,25 @@ int16_t InputInteger(int16_t number) {
   return value;
 }
 
-void OpenBinary(const std::string& given, int16_t number) {
-  const std::string& name = Mapped(given);
+std::string InputRest(int16_t number, size_t limit) {
+  OpenFile& f = OpenedFile(number);
+  if (f.access != Access::kInput) Raise(RunError::kBadFileMode, f.name);
+  std::string bytes;
+  int64_t at = std::max<int64_t>(f.position, 0);
+  std::vector<char> chunk(kInputWindow);
+  while (bytes.size() < limit) {
+    const size_t want = std::min(chunk.size(), limit - bytes.size());
+    const ssize_t n = ::pread(f.fd, chunk.data(), want, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes.append(chunk.data(), static_cast<size_t>(n));
+    at += n;
+  }
+  f.position = at;
+  return bytes;
+}
+
+void OpenBinary(const std::string& name, int16_t number) {
   CheckUnused(name, number);
   fs::path path;
   if (!FindPath(name, path)) {
@@ -720,8 +718,7 @@ void OpenBinary(const std::string& given, int16_t number) {
   State().files[number].path = path.string();
 }
 
-void OpenBinaryForReading(const std::string& given, int16_t number) {
-  const std::string& name = Mapped(given);
+void OpenBinaryForReading(const std::string& name, int16_t number) {
   CheckUnused(name, number);
   fs::path path;
   Bytes data;
@@ -733,16 +730,7 @@ void OpenBinaryForReading(const std::string& given, int16_t number) {
 
 bool FileExists(const std::string& name) {
   fs::path path;
-  return FindFileForReading(Mapped(name), path);
-}
-
-void MapFileName(const std::string& name, const std::string& path) {
-  FilesState& s = State();
-  if (path.empty()) {
-    s.mapped.erase(Lower(name));
-  } else {
-    s.mapped[Lower(name)] = path;
-  }
+  return FindFileForReading(name, path);
 }
 
 void GetBytes(int16_t number, int32_t position, void* data, uint32_t length) {
@@ -882,7 +870,7 @@ const std::string& ReadFallbackFolder() { return State().read_fallback; }
 int64_t PeekFile(const std::string& name, int64_t offset, void* data, uint32_t count) {
   if (data != nullptr) std::memset(data, 0, count);
   fs::path path;
-  if (!FindFileForReading(Mapped(name), path)) return -1;
+  if (!FindFileForReading(name, path)) return -1;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat st {};

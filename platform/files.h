@@ -54,6 +54,11 @@ void OpenForInput(const std::string& name, int16_t number);
 // RunErrorRaised{kOverflow}. A number with a fraction or exponent is rounded to the
 // nearest whole number, halves to even; a Ctrl-Z ends the file.
 int16_t InputInteger(int16_t number);
+// The bytes of a text input file from its current position on, as they stand in the file
+// (a Ctrl-Z and what follows it included), at most `limit` of them; the position moves
+// behind them. A read that fails ends the bytes there. Another kind of file, or a number
+// that is not open, raises as InputInteger does.
+std::string InputRest(int16_t number, size_t limit);
 
 // Opens for binary access, reading and writing; a missing file is created empty; an
 // existing file is not cut. A folder in the name that does not exist, or a file that
@@ -63,11 +68,6 @@ void OpenBinary(const std::string& name, int16_t number);
 void OpenBinaryForReading(const std::string& name, int16_t number);
 // Whether a regular file of that name exists (found as the opening calls find it).
 bool FileExists(const std::string& name);
-
-// From now on every open of `name` (any case, as DOS names go) opens the real file `path`
-// instead; an empty `path` removes the mapping. A machine reset removes them all. This is
-// how a program is given another file in place of a fixed name (kardo's --level).
-void MapFileName(const std::string& name, const std::string& path);
 
 // Reads `length` bytes at 1-based `position` (or at the current position) into `data`,
 // which must hold them; bytes beyond the end, or before the start (a position below 1),

@@ -208,7 +208,7 @@ void EndSession(int exit_code) {
   EndProgram(exit_code);
 }
 
-int RunNested(void (*program)()) {
+int RunNested(const std::function<void()>& program) {
   // The count goes back down however the nested program leaves.
   struct Depth {
     Depth() { ++State().nested; }

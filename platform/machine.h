@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -115,7 +116,7 @@ struct NestedProgramEnd {
 // EndProgram closes every file and comes back here with the exit code instead of ending
 // the session, and the host is not told that the program ends. EndSession inside it ends
 // everything, and so does anything else it throws.
-int RunNested(void (*program)());
+int RunNested(const std::function<void()>& program);
 // Whether a program started by RunNested is running.
 bool InNestedProgram();
 

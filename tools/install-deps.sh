@@ -8,7 +8,8 @@
 #   install  make install, make package and make docs: the manual pages, icons, the
 #            reference and the .deb tools
 #   test     the tests, benchmarks and fuzzers and what they compare against (and cross),
-#            the browser that drives the pages' tests and Node's npm for its driver
+#            the browser that drives the pages' tests and Node's npm for its driver, and
+#            clang-format for make format
 #   cross    make package ARCH=arm64 and the arm64 and s390x tests: the cross compilers,
 #            qemu-user, and arm64's SDL2 through multiarch (dpkg gets the arm64 architecture)
 #   web      building and serving the pages: Emscripten (which brings Node) and python3
@@ -19,7 +20,7 @@ set -eu
 group_run=(build-essential cmake pkg-config g++ libsdl2-dev)
 group_install=(python3 scdoc doxygen dpkg-dev fakeroot file)
 group_test=(
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-image-dev libgif-dev libstb-dev
   python3-pil imagemagick

@@ -29,9 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kFiles[] = {"scorebar.bmp", "titbalk.bmp", "underbar.bmp",
-                              "bALL.bmp", "block.bmp", "lv1.txt"};
-
 // Keeps play going: the pointer follows the ball, so the paddle is nearly always under
 // it, and a space is always waiting for the rare pause screen (during play it does
 // nothing). Virtual time.
@@ -54,17 +51,6 @@ class AutoPlayer : public platform::Host {
  private:
   uint64_t now_ = 0;
 };
-
-// A folder with a copy of the game's files, made current.
-fs::path GameFolder() {
-  std::string dir = (fs::temp_directory_path() / "kardo-bench-XXXXXX").string();
-  if (mkdtemp(dir.data()) == nullptr) return {};
-  for (const char* name : kFiles) {
-    fs::copy_file(fs::path(KARDO_SOURCE_DIR) / "assets" / name, fs::path(dir) / name);
-  }
-  fs::current_path(dir);
-  return dir;
-}
 
 // The start-up of the game up to the first frame of play, without the pause screen.
 void StartGame(AutoPlayer& host) {
@@ -90,7 +76,13 @@ void StartGame(AutoPlayer& host) {
 }
 
 void BM_GameFrame(benchmark::State& bench) {
-  const fs::path dir = GameFolder();
+  // A folder with a copy of the game's files, made current.
+  const bench::ScratchDirectory scratch;
+  if (!scratch.ok()) {
+    bench.SkipWithError("no scratch folder for the game's files");
+    return;
+  }
+  bench::CopyGameFiles();
   AutoPlayer host;
   StartGame(host);
   game::GameState& s = game::State();
@@ -119,8 +111,6 @@ void BM_GameFrame(benchmark::State& bench) {
       static_cast<double>(platform::Counters().set_window - windows_before) /
       static_cast<double>(bench.iterations() == 0 ? 1 : bench.iterations()));
   platform::SetHost(nullptr);
-  fs::current_path(fs::temp_directory_path());
-  fs::remove_all(dir);
 }
 BENCHMARK(BM_GameFrame);
 

@@ -8,12 +8,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "app/app_trace.h"
-#include "bench/bench_support.h"  // ScratchDirectory
+#include "bench/bench_support.h"
 #include "game/game.h"
 #include "host/program.h"
 #include "host/steering.h"
@@ -23,9 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kTicks = 5000;
-
-const char* const kFiles[] = {"scorebar.bmp", "titbalk.bmp", "underbar.bmp",
-                              "bALL.bmp",     "block.bmp",   "lv1.txt"};
 
 // kardo's program: the game, with the trace opened before it and closed after it.
 host::Program KardoProgram(const std::string& trace, bool steering = true) {
@@ -70,30 +66,12 @@ void SteerStep(benchmark::State& bench) {
   bench.SetItemsProcessed(bench.iterations());
 }
 
-// Keeps the fastest turn of each benchmark, in processor time of the whole process
-// (the trace's flusher thread included), while printing as usual. Processor time, because
-// on a shared machine the real time of the same run swings by a fifth.
-class FastestReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-      const double time = run.cpu_accumulated_time / static_cast<double>(run.iterations);
-      double& best = fastest[run.run_name.function_name];
-      if (best == 0 || time < best) best = time;
-    }
-  }
-  std::map<std::string, double> fastest;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const bench::ScratchDirectory scratch;
   if (!scratch.ok()) return 1;
-  for (const char* name : kFiles)
-    fs::copy_file(fs::path(KARDO_SOURCE_DIR) / "assets" / name, fs::path(scratch.path()) / name);
+  bench::CopyGameFiles();
   {
     // The mouse still at 150, a space every 20 polls: after each lost ball play goes on.
     std::ofstream script("script.txt");
@@ -118,7 +96,9 @@ int main(int argc, char** argv) {
   }
 
   benchmark::Initialize(&argc, argv);
-  FastestReporter reporter;
+  // Processor time of the whole process (the trace's flusher thread included): on a shared
+  // machine the real time of the same run swings by a fifth.
+  bench::FastestReporter reporter(bench::FastestReporter::kProcessorTime);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double plain = reporter.fastest["headless game"];
   const double traced = reporter.fastest["headless game with --trace"];

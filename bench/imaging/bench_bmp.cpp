@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/imaging/stb_peer.h"
 #include "core/core.h"
 #include "imaging/imaging.h"
 #include "platform/files.h"
@@ -92,19 +93,6 @@ void SdlLoadBmp(benchmark::State& state, const char* file) {
   }
 }
 
-void StbLoad(benchmark::State& state, const char* file) {
-  for (auto _ : state) {
-    int width = 0, height = 0, channels = 0;
-    unsigned char* pixels = stbi_load(file, &width, &height, &channels, 0);
-    if (!pixels) {
-      state.SkipWithError(stbi_failure_reason());
-      break;
-    }
-    benchmark::DoNotOptimize(pixels);
-    stbi_image_free(pixels);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,13 +104,13 @@ int main(int argc, char** argv) {
 
   benchmark::RegisterBenchmark("LoadBmp/320x200x8", KardoLoadBmp, kEightBit, 320, 200, 8);
   benchmark::RegisterBenchmark("SDL_LoadBMP/320x200x8", SdlLoadBmp, kEightBit);
-  benchmark::RegisterBenchmark("stbi_load/320x200x8", StbLoad, kEightBit);
+  benchmark::RegisterBenchmark("stbi_load/320x200x8", bench::StbLoad, kEightBit);
   benchmark::RegisterBenchmark("LoadBmp/1024x768x24", KardoLoadBmp, kTrueColour, 1024, 768, 32);
   benchmark::RegisterBenchmark("file open and close/1024x768x24", FileOpenClose, kTrueColour);
   benchmark::RegisterBenchmark("floor: read + one 3 MB write/1024x768x24", FloorReadWrite,
                                kTrueColour, size_t{1024 * 768 * 4});
   benchmark::RegisterBenchmark("SDL_LoadBMP/1024x768x24", SdlLoadBmp, kTrueColour);
-  benchmark::RegisterBenchmark("stbi_load/1024x768x24", StbLoad, kTrueColour);
+  benchmark::RegisterBenchmark("stbi_load/1024x768x24", bench::StbLoad, kTrueColour);
 
   benchmark::Initialize(&argc, argv);
   bench::RatioReporter reporter;

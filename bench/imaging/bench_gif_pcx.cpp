@@ -19,27 +19,15 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/imaging/stb_peer.h"
 #include "imaging/imaging.h"
 #include "platform/machine.h"
 #include "svga/svga.h"
 
 namespace {
 
-// A picture with smooth areas, edges and some fine texture, reduced to 256 colours as a
-// photograph would be, saved as GIF (GIF87a, interlaced: Pillow's choice) and as PCX.
-const char kWriter[] = R"(
-from PIL import Image
-for w, h in ((320, 200), (1024, 768)):
-    image = Image.new("RGB", (w, h))
-    image.putdata([((x * 255 // w + (x * y) % 7 * 3) % 256,
-                    (y * 255 // h + (x ^ y) % 5 * 4) % 256,
-                    ((x + y) * 128 // (w + h) + ((x // 16 + y // 16) % 2) * 90) % 256)
-                   for y in range(h) for x in range(w)])
-    picture = image.quantize(colors=256)
-    picture.save("bench%d.gif" % w)
-    picture.save("bench%d.pcx" % w)
-)";
-
+// The pictures are bench/imaging/bench_pictures.py's, reduced to 256 colours and saved as
+// GIF (GIF87a, interlaced: Pillow's choice) and as PCX.
 struct Size {
   const char* label;  // as the benchmarks are named
   int16_t width, height;
@@ -90,19 +78,6 @@ void GiflibSlurp(benchmark::State& state, const Size* size) {
   }
 }
 
-void StbLoad(benchmark::State& state, const Size* size) {
-  for (auto _ : state) {
-    int width = 0, height = 0, channels = 0;
-    unsigned char* pixels = stbi_load(size->gif, &width, &height, &channels, 0);
-    if (!pixels) {
-      state.SkipWithError(stbi_failure_reason());
-      break;
-    }
-    benchmark::DoNotOptimize(pixels);
-    stbi_image_free(pixels);
-  }
-}
-
 void SdlImageLoadPcx(benchmark::State& state, const Size* size) {
   for (auto _ : state) {
     SDL_RWops* file = SDL_RWFromFile(size->pcx, "rb");
@@ -123,21 +98,14 @@ int main(int argc, char** argv) {
   // The emulated PC reads its files from the current directory.
   const bench::ScratchDirectory scratch;
   if (!scratch.ok()) return 1;
-  const std::string script = scratch.path() + "/write_pictures.py";
-  if (std::FILE* out = std::fopen(script.c_str(), "w")) {
-    std::fputs(kWriter, out);
-    std::fclose(out);
-  }
-  if (std::system(("/usr/bin/python3 " + script).c_str()) != 0) {
-    std::fprintf(stderr, "Pillow could not write the benchmark pictures\n");
-    return 1;
-  }
+  for (const Size& size : kSizes)
+    if (!bench::WritePictures(size.width, size.height, {size.gif, size.pcx})) return 1;
 
   for (const Size& size : kSizes) {
     const std::string label = size.label;
     benchmark::RegisterBenchmark(("LoadGif/" + label).c_str(), KardoLoadGif, &size);
     benchmark::RegisterBenchmark(("DGifSlurp/" + label).c_str(), GiflibSlurp, &size);
-    benchmark::RegisterBenchmark(("stbi_load/" + label).c_str(), StbLoad, &size);
+    benchmark::RegisterBenchmark(("stbi_load/" + label).c_str(), bench::StbLoad, size.gif);
   }
   for (const Size& size : kSizes) {
     const std::string label = size.label;

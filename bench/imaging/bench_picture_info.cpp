@@ -11,27 +11,15 @@
 #include <string>
 
 #include "bench/bench_support.h"
+#include "bench/imaging/stb_peer.h"
 #include "imaging/imaging.h"
 #include "platform/machine.h"
 #include "svga/svga.h"
 
 namespace {
 
-const char kWriter[] = R"(
-from PIL import Image
-w, h = 1024, 768
-image = Image.new("RGB", (w, h))
-image.putdata([((x * 255 // w + (x * y) % 7 * 3) % 256,
-                (y * 255 // h + (x ^ y) % 5 * 4) % 256,
-                ((x + y) * 128 // (w + h) + ((x // 16 + y // 16) % 2) * 90) % 256)
-               for y in range(h) for x in range(w)])
-image.save("true.bmp")
-picture = image.quantize(colors=256)
-picture.save("eight.bmp")
-picture.save("picture.gif")
-picture.save("picture.pcx")
-)";
-
+// bench/imaging/bench_pictures.py's picture in 24 bits (true.bmp) and reduced to 256
+// colours (the others).
 struct File {
   const char* name;
   int16_t depth;  // of the mode the reader draws it in
@@ -83,34 +71,14 @@ void StbInfo(benchmark::State& state, const File* file) {
   }
 }
 
-void StbLoad(benchmark::State& state, const File* file) {
-  for (auto _ : state) {
-    int width = 0, height = 0, channels = 0;
-    unsigned char* pixels = stbi_load(file->name, &width, &height, &channels, 0);
-    if (!pixels) {
-      state.SkipWithError(stbi_failure_reason());
-      break;
-    }
-    benchmark::DoNotOptimize(pixels);
-    stbi_image_free(pixels);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   // The emulated PC reads its files from the current directory.
   const bench::ScratchDirectory scratch;
   if (!scratch.ok()) return 1;
-  const std::string script = scratch.path() + "/write_pictures.py";
-  if (std::FILE* out = std::fopen(script.c_str(), "w")) {
-    std::fputs(kWriter, out);
-    std::fclose(out);
-  }
-  if (std::system(("/usr/bin/python3 " + script).c_str()) != 0) {
-    std::fprintf(stderr, "Pillow could not write the benchmark pictures\n");
+  if (!bench::WritePictures(1024, 768, {"true.bmp", "eight.bmp", "picture.gif", "picture.pcx"}))
     return 1;
-  }
 
   for (const File& file : kFiles) {
     const std::string name = file.name;
@@ -119,7 +87,7 @@ int main(int argc, char** argv) {
     // stb_image has no PCX reader.
     if (name != "picture.pcx") {
       benchmark::RegisterBenchmark(("stbi_info/" + name).c_str(), StbInfo, &file);
-      benchmark::RegisterBenchmark(("stbi_load/" + name).c_str(), StbLoad, &file);
+      benchmark::RegisterBenchmark(("stbi_load/" + name).c_str(), bench::StbLoad, file.name);
     }
   }
 

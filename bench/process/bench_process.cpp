@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,10 +16,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-const char* const kFiles[] = {"scorebar.bmp", "titbalk.bmp", "underbar.bmp",
-                              "bALL.bmp",     "block.bmp",   "lv1.txt"};
 const char kPicture[] = "bench24.bmp";
 
 void Run(benchmark::State& state, std::vector<std::string> args) {
@@ -37,8 +32,7 @@ void Run(benchmark::State& state, std::vector<std::string> args) {
 int main(int argc, char** argv) {
   const bench::ScratchDirectory scratch;
   if (!scratch.ok()) return 1;
-  for (const char* name : kFiles)
-    fs::copy_file(fs::path(KARDO_SOURCE_DIR) / "assets" / name, fs::path(scratch.path()) / name);
+  bench::CopyGameFiles();
   bench::WriteBmp(kPicture, 1024, 768, 24);
 
   const std::vector<std::pair<const char*, std::vector<std::string>>> programs = {

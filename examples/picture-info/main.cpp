@@ -10,6 +10,7 @@
 // exit code is 1 when any file was refused. A terminal program: no window.
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,13 @@ std::string Describe(const imaging::PictureDetails& details) {
 void ListFiles() {
   bool all_read = true;
   for (const std::string& file : files) {
+    // A folder is no picture whatever its name; saying so beats blaming its extension.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(file, ignored)) {
+      all_read = false;
+      std::printf("%s\n", Printable(file + ": a folder, not a picture file").c_str());
+      continue;
+    }
     const imaging::PictureDetails details = imaging::PictureInfo(file);
     all_read = all_read && details.ok();
     std::printf("%s\n", Printable(file + ": " + Describe(details)).c_str());

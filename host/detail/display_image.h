@@ -12,15 +12,12 @@ struct DisplayImage {
   uint16_t width = 0, height = 0;
   // 8: `pixels` holds palette indexes; 24: blue, green, red per pixel.
   uint8_t bits = 8;
-  // Red, green, blue (8 bits each) of the 256 palette entries; used when bits is 8.
+  // Red, green, blue (8 bits each, widened from the DAC by platform::WidenDacComponent) of
+  // the 256 palette entries; used when bits is 8.
   uint8_t palette[256][3] = {};
   // Rows from the top, width x (bits / 8) bytes each, no padding.
   std::vector<uint8_t> pixels;
 };
-
-// A 6-bit DAC component as an 8-bit one: the nearest whole number to c x 4.05, where 4.05
-// is the single-precision constant (so 10 gives 41), ties to even.
-uint8_t DacTo8Bit(uint8_t component);
 
 // The visible page through the DAC in 8-bit modes, the pixels converted to 24 bits in 15-,
 // 16-, 24- and 32-bit modes, the text screen drawn in the 8 x 16 ROM font in text mode.

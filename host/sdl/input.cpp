@@ -226,16 +226,4 @@ void SdlWindowInput::HandleKey(const SDL_KeyboardEvent& key) {
     QueueKey(std::string(1, static_cast<char>(sym - SDLK_a + 1)));
 }
 
-void SdlWindowInput::PointerMoved(int16_t x, int16_t y) {
-  // The program moved the pointer back: follow it with the real one, but only while it is
-  // over our window, so that the player's pointer is never pulled from elsewhere.
-  if (grab_ || SDL_GetMouseFocus() != window_ || view_.w <= 0 || view_.h <= 0) return;
-  const platform::MouseDriverState& driver = platform::MouseDriver();
-  const double span_x = driver.max_x - driver.min_x + 1;
-  const double span_y = driver.max_y - driver.min_y + 1;
-  const int wx = view_.x + static_cast<int>((x - driver.min_x + 0.5) * view_.w / span_x);
-  const int wy = view_.y + static_cast<int>((y - driver.min_y + 0.5) * view_.h / span_y);
-  SDL_WarpMouseInWindow(window_, wx, wy);
-}
-
 }  // namespace host

@@ -22,8 +22,9 @@ class SdlWindowInput : public WindowCore {
         grab_(window.grab),
         steering_(window.steering),
         steer_(window.steer) {}
-
-  void PointerMoved(int16_t x, int16_t y) override;
+  // When the program moves its pointer (a paddle at its limit), the desktop's pointer stays
+  // where the player has it: PointerMoved is left to the default, which does nothing. The
+  // next real motion over the window places the emulated pointer again.
 
  protected:
   void WaitForEvents() override;

@@ -52,8 +52,6 @@
                                         int count), (window, rects, count))                  \
   X(SDL_bool, SDL_GetWindowWMInfo, (SDL_Window* window, SDL_SysWMinfo* info),               \
     (window, info))                                                                         \
-  X(SDL_Window*, SDL_GetMouseFocus, (void), ())                                             \
-  X(void, SDL_WarpMouseInWindow, (SDL_Window* window, int x, int y), (window, x, y))        \
   X(int, SDL_SetRelativeMouseMode, (SDL_bool enabled), (enabled))                           \
   X(void, SDL_StartTextInput, (void), ())                                                   \
   X(int, SDL_PollEvent, (SDL_Event* event), (event))                                        \

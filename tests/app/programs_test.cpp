@@ -435,8 +435,9 @@ std::string Numbers(int count) {
   return text + "\n";
 }
 
+// Said before the game reads anything, when files of its own are missing.
 const char* const kHint =
-    " is not in {dir}; start kardo in the folder that holds the game's files (as make run "
+    " not in {dir}; start kardo in the folder that holds the game's files (as make run "
     "does), or name that folder with --dir DIR";
 
 std::vector<EndCase> EndCases() {
@@ -452,12 +453,15 @@ std::vector<EndCase> EndCases() {
   const auto nothing = [](const fs::path&) {};
   return {
       {"empty folder", false, nothing, KARDO_BIN, "--headless", 1,
-       {"kardo: scorebar.bmp: Unknown type.", std::string("kardo: scorebar.bmp") + kHint},
+       {std::string("kardo: lv1.txt, scorebar.bmp, titbalk.bmp, underbar.bmp, bALL.bmp and "
+                    "block.bmp are missing: they are") +
+            kHint,
+        "kardo: scorebar.bmp: Unknown type."},
        Screen::kGraphicsText, {"d.bmp"}},
       {"missing lv1.txt", true, [](const fs::path& dir) { fs::remove(dir / "lv1.txt"); },
        KARDO_BIN, "--headless", 1,
-       {"kardo: lv1.txt: File not found in module KARDO at address 0001:00A4",
-        std::string("kardo: lv1.txt") + kHint},
+       {std::string("kardo: lv1.txt is missing: it is") + kHint,
+        "kardo: lv1.txt: File not found in module KARDO at address 0001:00A4"},
        Screen::kGraphicsText, {"d.bmp"}},
       {"short level", true, write("lv1.txt", Numbers(194)), KARDO_BIN, "--headless", 1,
        {"kardo: lv1.txt: Input past end of file in module KARDO at address 0001:00D9"},
@@ -469,7 +473,7 @@ std::vector<EndCase> EndCases() {
        {"kardo: VESA not supported"}, Screen::kTextScreen, {"d.bmp"}},
       {"missing artwork file", true, [](const fs::path& dir) { fs::remove(dir / "bALL.bmp"); },
        KARDO_BIN, "--headless", 1,
-       {"kardo: bALL.bmp: Unknown type.", std::string("kardo: bALL.bmp") + kHint},
+       {std::string("kardo: bALL.bmp is missing: it is") + kHint, "kardo: bALL.bmp: Unknown type."},
        Screen::kGraphicsText, {"d.bmp"}},
       {"truncated artwork file", true,
        [](const fs::path& dir) { fs::resize_file(dir / "block.bmp", 100); }, KARDO_BIN,

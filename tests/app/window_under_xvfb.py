@@ -166,10 +166,14 @@ def follow_pointer(env, place, target, settle=None):
 
 def pointer_column(env, picture):
     """The game column under the real pointer."""
+    return int((mouse_location(env) - picture.vx) * 321 / picture.vw)
+
+
+def mouse_location(env):
+    """The real pointer's x on the screen."""
     out = subprocess.run(["xdotool", "getmouselocation", "--shell"], env=env, check=True,
                          stdout=subprocess.PIPE, text=True, timeout=10).stdout
-    values = dict(line.split("=", 1) for line in out.split())
-    return int((int(values["X"]) - picture.vx) * 321 / picture.vw)
+    return int(dict(line.split("=", 1) for line in out.split())["X"])
 
 
 def geometry(window, env):
@@ -298,13 +302,38 @@ def run(args, display):
                 check(near >= 150 and far == 0,
                       f"the paddle does not follow the pointer to x = {target}")
 
-            # Left of the paddle's span the game moves the pointer back to x = 20, and the
-            # real pointer follows it.
+            # Left of the paddle's span the game moves its pointer back to x = 20; the real
+            # pointer stays where the player put it.
             follow_pointer(env, place, 3, settle=20)
             picture = WindowPicture(grab_root(env), place)
             pointer_x = pointer_column(env, picture)
-            check(abs(pointer_x - 20) <= 1,
-                  f"the real pointer stands at game x = {pointer_x}, not at the paddle's limit 20")
+            check(abs(pointer_x - 3) <= 1,
+                  f"the real pointer was moved to game x = {pointer_x}; the player left it at 3")
+            # Slow steps past the paddle's limits on both sides: each step of the real
+            # pointer lands where it was sent, and it can leave the window sideways.
+            for step in (-4, 4):
+                follow_pointer(env, place, 160)
+                start = mouse_location(env)
+                moved = 0
+                while True:
+                    subprocess.run(["xdotool", "mousemove_relative", "--", str(step), "0"],
+                                   env=env, check=True, timeout=10)
+                    moved += step
+                    at = wait_until("the pointer to arrive", 5,
+                                    lambda: (lambda x: x if x == start + moved else None)(
+                                        mouse_location(env)))
+                    check(at == start + moved, f"a step of {step} left the pointer at {at}")
+                    if not place[0] + 8 <= at < place[0] + place[2] - 8:
+                        break
+                # Once the game has drawn its paddle at that side, having moved its own
+                # pointer to the limit, the real one is still where it was sent.
+                side = (3, 40) if step < 0 else (272, 311)
+                wait_until("the paddle at the side", 5,
+                           lambda: WindowPicture(grab_root(env), place).lit(
+                               side[0], 180, side[1], 184) >= 150)
+                check(mouse_location(env) == start + moved,
+                      f"the real pointer moved back from {start + moved} to {mouse_location(env)}")
+            follow_pointer(env, place, 160)
 
             subprocess.run(["xdotool", "windowfocus", window], env=env, check=True, timeout=10)
             subprocess.run(["xdotool", "key", "space"], env=env, check=True, timeout=10)

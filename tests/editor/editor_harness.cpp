@@ -79,9 +79,7 @@ std::vector<uint8_t> GameField(const std::string& path) {
   svga::SetMode320x200(depth);
   core::ClearScreen(0);
   game::LoadArtwork();
-  platform::MapFileName("lv1.txt", path);
-  game::LoadLevel();
-  platform::MapFileName("lv1.txt", "");
+  game::LoadLevel(path);
   core::ClearScreen(0);
   game::DrawField();
   std::vector<uint8_t> pixels;

@@ -19,6 +19,7 @@
 
 #include "core/core.h"
 #include "host/detail/display_image.h"
+#include "platform/bmp_picture.h"
 #include "platform/machine.h"
 #include "svga/svga.h"
 
@@ -397,7 +398,7 @@ void ExpectShown(const Picture& dump, const Indexed& p, uint8_t (*dac)(uint8_t),
   EXPECT_EQ(wrong, 0);
   for (uint8_t index : p.pixels)
     for (int c = 0; c < 3; ++c)
-      ASSERT_EQ(dump.palette[index][c], host::DacTo8Bit(dac(p.rgb[index][c])))
+      ASSERT_EQ(dump.palette[index][c], platform::WidenDacComponent(dac(p.rgb[index][c])))
           << "colour " << int(index) << " component " << c;
 }
 
@@ -550,6 +551,14 @@ TEST_F(SlideshowTest, PictureInfoDescribesEachFileAndGoesOnPastBadOnes) {
             "true.bmp: BMP 52 x 21, 24 bits, 16777216 colours\n"
             "three.pcx: PCX 22 x 9, 8 bits, 256 colours\n");
   EXPECT_FALSE(fs::exists(dir_ / "missing.pcx"));
+  // A folder is said to be one, whatever its name.
+  fs::create_directory(dir_ / "pictures");
+  fs::create_directory(dir_ / "album.gif");
+  EXPECT_EQ(run("pictures album.gif one.bmp", out), 1);
+  EXPECT_EQ(out,
+            "pictures: a folder, not a picture file\n"
+            "album.gif: a folder, not a picture file\n"
+            "one.bmp: BMP 40 x 30, 8 bits, 256 colours\n");
   EXPECT_EQ(run("one.bmp three.pcx", out), 0);
   EXPECT_EQ(run("", out), 2);
 }

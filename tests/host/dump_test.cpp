@@ -68,12 +68,6 @@ class DumpTest : public ::testing::Test {
   const std::filesystem::path dir_ = folder_.path();
 };
 
-TEST(DacTo8Bit, MultipliesBySinglePrecision405AndRoundsToEven) {
-  const int cases[][2] = {{0, 0}, {1, 4}, {2, 8}, {10, 41}, {21, 85}, {30, 122},
-                          {42, 170}, {50, 203}, {62, 251}, {63, 255}};
-  for (const auto& c : cases) EXPECT_EQ(DacTo8Bit(static_cast<uint8_t>(c[0])), c[1]) << c[0];
-}
-
 TEST_F(DumpTest, An8BitModeGivesTheVisiblePageWithTheDacPalette) {
   SetVbeMode(FindMode(320, 200, 8));
   SetDac(5, 10, 30, 63);

@@ -70,9 +70,9 @@ TEST_F(ProgramEntry, EachEndGivesItsExitCodeAndLine) {
       {"run-time error", OpenMissingLevel, {}, 1,
        "hello: level.txt: File not found in module HELLO at address 0001:0020\n"},
       {"run-time error on its own missing file", OpenMissingLevel, {"LEVEL.TXT"}, 1,
-       "hello: level.txt: File not found in module HELLO at address 0001:0020\n"
-       "hello: level.txt is not in " + here +
-           "; start hello in the folder that holds the game's files (as make run does)\n"},
+       "hello: LEVEL.TXT is missing: it is not in " + here +
+           "; start hello in the folder that holds the game's files (as make run does)\n"
+           "hello: level.txt: File not found in module HELLO at address 0001:0020\n"},
       {"run-time error not handled at all",
        [] { platform::OpenForInput("level.txt", platform::FreeFile()); }, {}, 1,
        "hello: level.txt: File not found in module HELLO at address 0000:0000\n"},

@@ -41,6 +41,8 @@ using reader_test::WatchHost;
 
 using picture_files::Bytes;
 using picture_files::Picture;
+using picture_files::PillowPicture;
+using picture_files::PillowTool;
 using picture_files::ReadFileBytes;
 using picture_files::ReadPpm;
 using picture_files::Rgb;
@@ -127,17 +129,6 @@ inline BmpFile SmallEightBit() {
 }
 
 inline int Run(const std::string& command) { return std::system(command.c_str()); }
-
-inline std::string PictureTool() {
-  return std::string("/usr/bin/python3 ") + KARDO_SOURCE_DIR + "/tests/imaging/picture_tool.py";
-}
-
-// Converts any picture that Pillow reads into a Picture.
-inline Picture PillowPicture(const std::string& path) {
-  const std::string ppm = path + ".ref.ppm";
-  if (Run(PictureTool() + " ppm '" + path + "' '" + ppm + "'") != 0) return Picture{};
-  return ReadPpm(ppm);
-}
 
 // Converts a picture through ImageMagick's own reader.
 inline Picture MagickPicture(const std::string& path) {

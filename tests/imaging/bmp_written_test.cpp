@@ -38,22 +38,22 @@ int Magick(const std::string& path, int width, int height, const std::string& op
 const Writer kWriters[] = {
     {"Pillow 1 bit", 1,
      [](const std::string& p, int w, int h) {
-       return Run(PictureTool() + " pattern 1 " + Size(w, h) + " '" + p + "'");
+       return Run(PillowTool() + " pattern 1 " + Size(w, h) + " '" + p + "'");
      },
      PillowPicture},
     {"Pillow 8-bit palette", 8,
      [](const std::string& p, int w, int h) {
-       return Run(PictureTool() + " pattern P " + Size(w, h) + " '" + p + "'");
+       return Run(PillowTool() + " pattern P " + Size(w, h) + " '" + p + "'");
      },
      PillowPicture},
     {"Pillow 8-bit grey", 8,
      [](const std::string& p, int w, int h) {
-       return Run(PictureTool() + " pattern L " + Size(w, h) + " '" + p + "'");
+       return Run(PillowTool() + " pattern L " + Size(w, h) + " '" + p + "'");
      },
      PillowPicture},
     {"Pillow 24 bits", 24,
      [](const std::string& p, int w, int h) {
-       return Run(PictureTool() + " pattern RGB " + Size(w, h) + " '" + p + "'");
+       return Run(PillowTool() + " pattern RGB " + Size(w, h) + " '" + p + "'");
      },
      PillowPicture},
     {"ImageMagick 1 bit", 1,

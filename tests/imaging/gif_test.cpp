@@ -185,11 +185,11 @@ TEST_F(GifTest, PicturesOfOtherWritersAreDrawnWithTheirPalette) {
     SetMode(0);
     const std::string w = std::to_string(c.width), h = std::to_string(c.height);
     if (c.writer == "pillow") {
-      ASSERT_EQ(Shell(Tool() + " pillow GIF " + w + " " + h + " " + std::to_string(c.colours) +
-                    " pic.gif"),
+      ASSERT_EQ(Shell(PillowTool() + " pillow GIF " + w + " " + h + " " +
+                      std::to_string(c.colours) + " pic.gif"),
                 0);
     } else {
-      ASSERT_EQ(Shell(Tool() + " png " + w + " " + h + " pic.png"), 0);
+      ASSERT_EQ(Shell(PillowTool() + " png " + w + " " + h + " pic.png"), 0);
       const std::string interlace = c.writer == "magick-interlaced" ? " -interlace GIF" : "";
       ASSERT_EQ(Shell("/usr/bin/convert pic.png -colors " + std::to_string(c.colours) + interlace +
                     " GIF87:pic.gif"),
@@ -197,7 +197,7 @@ TEST_F(GifTest, PicturesOfOtherWritersAreDrawnWithTheirPalette) {
     }
     const Bytes file = ReadFileBytes("pic.gif");
     ASSERT_EQ(std::string(file.begin(), file.begin() + 6), "GIF87a");
-    const Picture expected = Decoded("pic.gif");
+    const Picture expected = PillowPicture("pic.gif");
     ASSERT_EQ(expected.width, c.width);
     ASSERT_FALSE(LoadEnds("pic.gif"));
     int wrong = 0;

@@ -210,9 +210,9 @@ TEST_F(PcxTest, PicturesOfOtherWritersAreDrawnWithTheirPalette) {
     SetMode(0, 320, 200, 0);
     const std::string w = std::to_string(c.width), h = std::to_string(c.height);
     if (c.writer == "pillow") {
-      ASSERT_EQ(Shell(Tool() + " pillow PCX " + w + " " + h + " 256 pic.pcx"), 0);
+      ASSERT_EQ(Shell(PillowTool() + " pillow PCX " + w + " " + h + " 256 pic.pcx"), 0);
     } else {
-      ASSERT_EQ(Shell(Tool() + " png " + w + " " + h + " pic.png"), 0);
+      ASSERT_EQ(Shell(PillowTool() + " png " + w + " " + h + " pic.png"), 0);
       ASSERT_EQ(Shell("/usr/bin/convert pic.png -colors 256 -type Palette PCX:pic.pcx"), 0);
     }
     const Bytes file = ReadFileBytes("pic.pcx");
@@ -221,7 +221,7 @@ TEST_F(PcxTest, PicturesOfOtherWritersAreDrawnWithTheirPalette) {
     EXPECT_EQ(row_bytes, c.writer == "pillow" ? (c.width + 1) / 2 * 2 : c.width);
     const uint8_t* entry0 = &file[file.size() - 768];
     const Rgb dac0 = Dac(0);
-    const Picture expected = Decoded("pic.pcx");
+    const Picture expected = PillowPicture("pic.pcx");
     ASSERT_EQ(expected.width, c.width);
     ASSERT_FALSE(LoadEnds("pic.pcx"));
     int wrong = 0;

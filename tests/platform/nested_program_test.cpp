@@ -1,10 +1,8 @@
 // A program started by the running one: its end comes back to the caller, the end of the
-// session does not; and files opened under a name mapped to another real file.
+// session does not.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "platform/console.h"
@@ -16,7 +14,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using platform_test::ScopedHost;
 
 int steps = 0;  // how far the nested program got
@@ -46,7 +43,6 @@ class NestedProgram : public ::testing::Test {
  protected:
   void SetUp() override { steps = 0; }
   test_support::TempFolder folder_{"kardo-nested", test_support::TempFolder::kEnter};
-  const fs::path dir_ = folder_.path();
   ScopedHost scoped_;
 };
 
@@ -78,39 +74,6 @@ TEST_F(NestedProgram, TheEndOfTheSessionEndsTheCallerToo) {
   EXPECT_THROW(platform::RunNested(&WaitsForAKeyThatCannotCome), platform::ProgramEnd);
   EXPECT_EQ(steps, 1);
   EXPECT_EQ(scoped_.host.ending_calls, 2);
-}
-
-TEST_F(NestedProgram, AMappedNameOpensTheOtherFileWhateverItsCase) {
-  std::ofstream(dir_ / "other level.txt") << "7, 8\n";
-  std::ofstream(dir_ / "lv1.txt") << "1, 2\n";
-  platform::MapFileName("lv1.txt", (dir_ / "other level.txt").string());
-  for (const char* name : {"lv1.txt", "LV1.TXT"}) {
-    const int16_t file = platform::FreeFile();
-    platform::OpenForInput(name, file);
-    EXPECT_EQ(platform::InputInteger(file), 7) << name;
-    EXPECT_EQ(platform::FilePosition(file), 3) << name;  // after "7,", at the blank
-    platform::CloseFile(file);
-  }
-  EXPECT_TRUE(platform::FileExists("lv1.txt"));
-  // Removed again, and gone after a machine reset.
-  platform::MapFileName("lv1.txt", "");
-  int16_t file = platform::FreeFile();
-  platform::OpenForInput("lv1.txt", file);
-  EXPECT_EQ(platform::InputInteger(file), 1);
-  platform::CloseFile(file);
-  platform::MapFileName("lv1.txt", (dir_ / "missing.txt").string());
-  EXPECT_FALSE(platform::FileExists("lv1.txt"));
-  platform::ResetMachine(platform::SvgaProfile());
-  EXPECT_TRUE(platform::FileExists("lv1.txt"));
-  // A mapped file that is missing is not found, as the name itself would not be.
-  platform::MapFileName("lv1.txt", (dir_ / "missing.txt").string());
-  file = platform::FreeFile();
-  try {
-    platform::OpenForInput("lv1.txt", file);
-    ADD_FAILURE() << "opened a missing file";
-  } catch (const platform::RunErrorRaised& raised) {
-    EXPECT_EQ(raised.error, platform::RunError::kFileNotFound);
-  }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
-// Reference pictures for the readers' tests: raw files, and pictures in RGB as Pillow and
-// ImageMagick decode them (binary PPM).
+// Reference pictures for the tests of the readers and the writers: raw files, pictures in
+// RGB as Pillow and ImageMagick decode them (binary PPM), and the one Pillow tool that
+// writes and decodes them (tests/imaging/picture_tool.py). Needs KARDO_SOURCE_DIR.
 #pragma once
 
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -67,6 +69,20 @@ inline Picture ReadPpm(const std::string& path) {
     picture.pixels.push_back(Rgb{bytes[at], bytes[at + 1], bytes[at + 2]});
   }
   return picture;
+}
+
+// The command that runs the Pillow tool; its arguments follow, quoted by the caller.
+inline std::string PillowTool() {
+  return std::string("/usr/bin/python3 ") + KARDO_SOURCE_DIR + "/tests/imaging/picture_tool.py";
+}
+
+// The picture at `path` as Pillow decodes it, through a PPM beside it; empty when Pillow
+// cannot read it.
+inline Picture PillowPicture(const std::string& path) {
+  const std::string ppm = path + ".ref.ppm";
+  const std::string command = PillowTool() + " ppm '" + path + "' '" + ppm + "'";
+  if (std::system(command.c_str()) != 0) return Picture{};
+  return ReadPpm(ppm);
 }
 
 }  // namespace picture_files

@@ -54,6 +54,8 @@ namespace reader_test {
 
 using picture_files::Bytes;
 using picture_files::Picture;
+using picture_files::PillowPicture;
+using picture_files::PillowTool;
 using picture_files::ReadFileBytes;
 using picture_files::ReadPpm;
 using picture_files::Rgb;
@@ -65,17 +67,6 @@ inline void Append16(Bytes& bytes, uint16_t value) {
 }
 
 inline int Shell(const std::string& command) { return std::system(command.c_str()); }
-
-inline std::string Tool() {
-  return std::string("/usr/bin/python3 ") + KARDO_SOURCE_DIR + "/tests/imaging/picture_tool.py";
-}
-
-// The picture as Pillow decodes it.
-inline Picture Decoded(const std::string& path) {
-  const std::string ppm = path + ".ref.ppm";
-  if (Shell(Tool() + " ppm '" + path + "' '" + ppm + "'") != 0) return Picture{};
-  return ReadPpm(ppm);
-}
 
 inline std::string CorpusPath(const std::string& relative) {
   return std::string(KARDO_CORPUS_DIR) + "/" + relative;

@@ -15,6 +15,7 @@
 #include "platform/ports.h"
 #include "platform/vbe.h"
 #include "svga/svga.h"
+#include "tests/support/picture_files.h"
 #include "tests/svga/svga_fixture.h"
 
 namespace {
@@ -245,17 +246,6 @@ void ExpectedRgb(int16_t kind, int32_t value, int rgb[3]) {
   rgb[2] = b & 0xFF;
 }
 
-constexpr const char* kPillowScript =
-    "import sys\n"
-    "from PIL import Image\n"
-    "im = Image.open(sys.argv[1]).convert('RGB')\n"
-    "w, h = im.size\n"
-    "with open(sys.argv[2], 'w') as out:\n"
-    "    out.write('%d %d\\n' % (w, h))\n"
-    "    for y in range(h):\n"
-    "        for x in range(w):\n"
-    "            out.write('%d %d %d\\n' % im.getpixel((x, y)))\n";
-
 // A picture with every palette entry and many colours in it.
 void DrawTestPicture(int16_t width, int16_t height) {
   const int16_t kind = svga::GetPixelKind();
@@ -283,22 +273,18 @@ TEST_P(ReadBack, PillowSeesTheScreen) {
   DrawTestPicture(width, height);
   std::string name = "odd.bmp";
   svga::SaveScreenBmp(name);
-  std::ofstream("readback.py") << kPillowScript;
-  ASSERT_EQ(std::system("/usr/bin/python3 readback.py odd.bmp odd.txt"), 0);
-
-  std::ifstream text("odd.txt");
-  int w = 0, h = 0;
-  text >> w >> h;
-  ASSERT_EQ(w, width);
-  ASSERT_EQ(h, height);
+  const picture_files::Picture seen = picture_files::PillowPicture("odd.bmp");
+  ASSERT_EQ(seen.width, width);
+  ASSERT_EQ(seen.height, height);
   for (int16_t y = 0; y < height; ++y) {
     for (int16_t x = 0; x < width; ++x) {
-      int seen[3] = {-1, -1, -1}, want[3];
-      text >> seen[0] >> seen[1] >> seen[2];
+      const picture_files::Rgb rgb = seen.at(x, y);
+      const int got[3] = {rgb.r, rgb.g, rgb.b};
+      int want[3];
       ExpectedRgb(kind, core::GetPixel(x, y), want);
       for (int k = 0; k < 3; ++k) {
         // Widening 6 bits by 4.05 and by 255 / 63 differ by less than one step.
-        ASSERT_NEAR(seen[k], want[k], kind == 0 ? 1 : 0) << "x " << x << " y " << y << " k " << k;
+        ASSERT_NEAR(got[k], want[k], kind == 0 ? 1 : 0) << "x " << x << " y " << y << " k " << k;
       }
     }
   }
