@@ -233,7 +233,10 @@ std::optional<int> ReadSettingsFile(const ProgramInfo& info, StandardOptions& op
     return 2;
   };
   std::string text, error;
-  if (!ReadTextFile(path, text, error)) return fail(shown, error);
+  if (!ReadTextFile(path, shown, text, error)) {
+    std::cerr << info.name << ": " << error << "\n";
+    return 2;
+  }
   std::vector<Setting> settings;
   int line = 0;
   if (!ParseSettings(text, settings, line, error))

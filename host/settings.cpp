@@ -104,21 +104,23 @@ bool ParseSettings(const std::string& text, std::vector<Setting>& settings, int&
   return true;
 }
 
-bool ReadTextFile(const std::string& path, std::string& text, std::string& error) {
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) {
-    error = "is a folder";
+bool ReadTextFile(const std::string& path, const std::string& shown, std::string& text,
+                  std::string& error) {
+  // A named pipe put where the file should be would hold the program at its start.
+  const platform::FileCheck check = platform::CheckFileToRead(path, shown);
+  if (!check.Ok()) {
+    error = check.message;
     return false;
   }
   std::ifstream file(path, std::ios::binary);
   if (!file) {
-    error = std::strerror(errno != 0 ? errno : EIO);
+    error = shown + ": " + std::strerror(errno != 0 ? errno : EIO);
     return false;
   }
   std::ostringstream content;
   content << file.rdbuf();
   if (file.bad()) {
-    error = "cannot be read";
+    error = shown + " cannot be read";
     return false;
   }
   text = content.str();
@@ -130,7 +132,7 @@ bool ReadWindowState(const std::string& path, WindowState& state, std::string& p
   std::error_code ec;
   if (path.empty() || !fs::exists(fs::symlink_status(path, ec))) return false;
   std::string text, error;
-  if (!ReadTextFile(path, text, error)) {
+  if (!ReadTextFile(path, "the file", text, error)) {
     problem = error;
     return false;
   }

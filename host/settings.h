@@ -37,9 +37,11 @@ struct Setting {
 bool ParseSettings(const std::string& text, std::vector<Setting>& settings, int& line,
                    std::string& error);
 
-// Reads a whole file into `text`. False with the reason in words (a folder, missing, no
-// permission).
-bool ReadTextFile(const std::string& path, std::string& text, std::string& error);
+// Reads a whole regular file into `text`. False with the line that says why, naming the
+// file as `shown`: missing, a folder, a named pipe or a device (never waited on), no
+// permission.
+bool ReadTextFile(const std::string& path, const std::string& shown, std::string& text,
+                  std::string& error);
 
 // The window when the last program with one ended.
 struct WindowState {

@@ -135,14 +135,19 @@ TEST_F(Settings, TheCommandLineWinsAndHeadlessRunsReadNoFileUnlessNamed) {
 TEST_F(Settings, AFileThatCannotBeReadStopsTheRun) {
   fs::create_directories("folder.conf");
   EXPECT_EQ(Run({"--headless", "--config", "folder.conf"}), 2);
-  EXPECT_EQ(err_, "kardo: folder.conf: is a folder\n");
+  EXPECT_EQ(err_, "kardo: folder.conf is a folder, not a file\n");
   EXPECT_EQ(Run({"--headless", "--config", "missing.conf"}), 2);
-  EXPECT_EQ(err_, "kardo: missing.conf: No such file or directory\n");
+  EXPECT_EQ(err_, "kardo: missing.conf does not exist\n");
+  // A named pipe is refused, never waited on.
+  ASSERT_EQ(::mkfifo("pipe.conf", 0600), 0);
+  EXPECT_EQ(Run({"--headless", "--config", "pipe.conf"}), 2);
+  EXPECT_EQ(err_, "kardo: pipe.conf is a named pipe (FIFO), not a regular file\n");
   if (::geteuid() != 0) {
     WriteFile("locked.conf", "scale = 2\n");
     ::chmod("locked.conf", 0);
     EXPECT_EQ(Run({"--headless", "--config", "locked.conf"}), 2);
-    EXPECT_EQ(err_, "kardo: locked.conf: Permission denied\n");
+    EXPECT_NE(err_.find("locked.conf"), std::string::npos) << err_;
+    EXPECT_NE(err_.find("ermission denied"), std::string::npos) << err_;
   }
 }
 
