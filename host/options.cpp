@@ -245,16 +245,20 @@ OptionResult ApplySetting(const Setting& setting, const ProgramInfo& info,
                           std::string& error) {
   const Settable* settable = nullptr;
   for (const Settable& entry : kSettable)
-    if (setting.name == entry.name && (!entry.steering || info.steering)) settable = &entry;
+    if (setting.name == entry.name) settable = &entry;
   if (settable == nullptr || info.terminal) {
     error = "unknown option \"" + setting.name + "\"";
     return OptionResult::kUnknown;
   }
-  // What the command line set stays; the line is checked all the same.
+  // What the command line set stays, and the game's steering means nothing to a program
+  // that does not steer (the file is every program's); the line is checked all the same.
   StandardOptions scratch = options;
   const bool overridden =
       std::find(given.begin(), given.end(), setting.name) != given.end();
-  StandardOptions& target = overridden ? scratch : options;
+  const bool unused = settable->steering && !info.steering;
+  StandardOptions& target = overridden || unused ? scratch : options;
+  ProgramInfo steering_info = info;
+  steering_info.steering = true;
   const std::string option = "--" + setting.name;
   if (settable->flag) {
     const std::string& v = setting.value;
@@ -272,7 +276,8 @@ OptionResult ApplySetting(const Setting& setting, const ProgramInfo& info,
   }
   const std::vector<std::string> value = {setting.value};
   ArgumentReader reader(value);
-  const OptionResult result = ReadStandardOption(option, reader, info, target, error);
+  const OptionResult result =
+      ReadStandardOption(option, reader, unused ? steering_info : info, target, error);
   // The messages of the command line name "--scale"; the file says "scale".
   if (result == OptionResult::kBad && error.rfind(option, 0) == 0) error.erase(0, 2);
   return result;

@@ -146,7 +146,7 @@ OptionResult ReadStandardOption(const std::string& option, ArgumentReader& args,
 // would: the options that a player keeps (adapter, scale, no-aspect, fullscreen, grab, the
 // steering speeds and the pad's buttons); "yes" or "no" for the options without a value.
 // Names in `given` (options the command line set, without "--") are checked but left as
-// they are. kUnknown for any other name; kBad with the value's problem in `error`.
+// they are, and so are the steering options for a program that does not steer. kUnknown for any other name; kBad with the value's problem in `error`.
 OptionResult ApplySetting(const Setting& setting, const ProgramInfo& info,
                           const std::vector<std::string>& given, StandardOptions& options,
                           std::string& error);

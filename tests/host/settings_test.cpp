@@ -127,6 +127,21 @@ TEST_F(Settings, TheCommandLineWinsAndHeadlessRunsReadNoFileUnlessNamed) {
   // The file's bad lines count even where the command line overrides them.
   WriteFile("bad.conf", "scale = zero\n");
   EXPECT_EQ(Run({"--headless", "--scale", "2", "--config", "bad.conf"}), 2);
+  // A program that does not steer takes the game's steering lines of the shared file, and
+  // checks them.
+  WriteFile("game.conf", "steer-top = 900\npad-back = esc\n");
+  host::Program viewer;
+  viewer.info.name = "viewer";
+  viewer.main = [this] { seen_ = host::CurrentOptions(); };
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(host::RunMain({"--headless", "--config", "game.conf"}, viewer), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(seen_.window.steer.top, host::SteeringOptions{}.top);
+  WriteFile("game.conf", "steer-top = fast\n");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(host::RunMain({"--headless", "--config", "game.conf"}, viewer), 2);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "viewer: game.conf:1: steer-top takes a whole number from 1 to 20000, not \"fast\"\n");
   // --no-config reads none, also when --config names one.
   ASSERT_EQ(Run({"--headless", "--config", "bad.conf", "--no-config"}), 0) << err_;
   EXPECT_EQ(seen_.window.scale, 3);
