@@ -31,18 +31,18 @@ std::vector<OptionHelp> StandardHelp(const ProgramInfo& info) {
   lines.push_back({"--fullscreen", "start in desktop full screen (Alt+Enter toggles)"});
   lines.push_back({"--grab", "capture the mouse pointer"});
   if (info.steering) {
-    lines.push_back({"--steer-speed N",
-                     "arrow keys and pad: the pointer's first speed (default 160)"});
+    lines.push_back(
+        {"--steer-speed N", "arrow keys and pad: the pointer's first speed (default 160)"});
     lines.push_back({"--steer-top N", "its speed once held 0.6 s (default 1280)"});
     lines.push_back({"--pad-dead-zone N", "percent of the stick that does nothing (default 20)"});
     lines.push_back({"--pad-south KEY", "the key of the pad's A / Cross (default space)"});
     lines.push_back({"--pad-start KEY", "the key of Start (default s)"});
     lines.push_back({"--pad-back KEY", "the key of Back held 1 s (default q)"});
   }
-  lines.push_back({"--config FILE", "read settings from FILE instead of " +
-                                        ShownPath(SettingsFile().empty()
-                                                      ? "~/.config/kardo/kardo.conf"
-                                                      : SettingsFile())});
+  lines.push_back(
+      {"--config FILE",
+       "read settings from FILE instead of " +
+           ShownPath(SettingsFile().empty() ? "~/.config/kardo/kardo.conf" : SettingsFile())});
   lines.push_back({"--no-config", "read no settings file"});
   return lines;
 }
@@ -81,10 +81,10 @@ struct Settable {
   bool steering;  // only for programs that steer
 };
 constexpr Settable kSettable[] = {
-    {"adapter", false, false},      {"scale", false, false},       {"no-aspect", true, false},
-    {"fullscreen", true, false},    {"grab", true, false},         {"steer-speed", false, true},
-    {"steer-top", false, true},     {"pad-dead-zone", false, true}, {"pad-south", false, true},
-    {"pad-start", false, true},     {"pad-back", false, true},
+    {"adapter", false, false},   {"scale", false, false},        {"no-aspect", true, false},
+    {"fullscreen", true, false}, {"grab", true, false},          {"steer-speed", false, true},
+    {"steer-top", false, true},  {"pad-dead-zone", false, true}, {"pad-south", false, true},
+    {"pad-start", false, true},  {"pad-back", false, true},
 };
 
 }  // namespace
@@ -253,8 +253,7 @@ OptionResult ApplySetting(const Setting& setting, const ProgramInfo& info,
   // What the command line set stays, and the game's steering means nothing to a program
   // that does not steer (the file is every program's); the line is checked all the same.
   StandardOptions scratch = options;
-  const bool overridden =
-      std::find(given.begin(), given.end(), setting.name) != given.end();
+  const bool overridden = std::find(given.begin(), given.end(), setting.name) != given.end();
   const bool unused = settable->steering && !info.steering;
   StandardOptions& target = overridden || unused ? scratch : options;
   ProgramInfo steering_info = info;

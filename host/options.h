@@ -41,8 +41,8 @@ struct WindowOptions {
   // Where the window's size and full screen are kept when the program ends; empty to keep
   // nothing.
   std::string state_file;
-  bool steering = false;    // arrow keys and pads steer the pointer (ProgramInfo::steering)
-  SteeringOptions steer;    // --steer-speed, --steer-top, --pad-*
+  bool steering = false;  // arrow keys and pads steer the pointer (ProgramInfo::steering)
+  SteeringOptions steer;  // --steer-speed, --steer-top, --pad-*
 };
 
 // The standard options, as parsed: what sets up the run, and the session's and the

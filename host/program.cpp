@@ -19,9 +19,9 @@
 
 #include "host/detail/places.h"
 #include "host/detail/signals.h"
+#include "host/detail/terminal_host.h"
 #include "host/session_host.h"
 #include "host/settings.h"
-#include "host/detail/terminal_host.h"
 #include "host/window_host.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -391,8 +391,7 @@ int RunMain(const std::vector<std::string>& list, const Program& program) {
 
   options.window.steering = info.steering;
   std::vector<std::string> given;  // the options set so far, by name
-  if (const std::optional<int> code = ReadCommandLine(list, program, options, given))
-    return *code;
+  if (const std::optional<int> code = ReadCommandLine(list, program, options, given)) return *code;
   if (const std::optional<int> code = ReadSettingsFile(info, options, given)) return *code;
   UseWindowState(info, options, given);
   SessionOptions session;

@@ -157,8 +157,7 @@ bool ReadWindowState(const std::string& path, WindowState& state, std::string& p
       read.width = static_cast<int>(w);
       read.height = static_cast<int>(h);
       sized = true;
-    } else if (setting.name == "fullscreen" &&
-               (setting.value == "yes" || setting.value == "no")) {
+    } else if (setting.name == "fullscreen" && (setting.value == "yes" || setting.value == "no")) {
       read.fullscreen = setting.value == "yes";
       screen = true;
     } else {
@@ -191,7 +190,8 @@ bool WriteWindowState(const std::string& path, const WindowState& state, std::st
   }
   const std::string text =
       "# The window when a Kardo program last ended; each program with a window rewrites it.\n"
-      "size = " + std::to_string(state.width) + "x" + std::to_string(state.height) +
+      "size = " +
+      std::to_string(state.width) + "x" + std::to_string(state.height) +
       "\nfullscreen = " + (state.fullscreen ? "yes" : "no") + "\n";
   const platform::FileCheck written =
       platform::WriteFileAtomically(path, text, true, ShownPath(path));

@@ -25,9 +25,9 @@ std::string ShownPath(const std::string& path);
 
 // One setting: the option's name and its value, and its line in the file.
 struct Setting {
-  int line = 0;        // its line in the file, from 1
-  std::string name;    // the option's name, "scale"
-  std::string value;   // what follows "=", without the spaces around it
+  int line = 0;       // its line in the file, from 1
+  std::string name;   // the option's name, "scale"
+  std::string value;  // what follows "=", without the spaces around it
 };
 
 // Reads the text of a settings file. False on the first line that is neither blank, a

@@ -16,11 +16,11 @@ namespace host {
 // How fast the pointer moves, in units of the mouse driver's default 640-wide range per
 // second (scaled to the range the program sets), and what the pad's buttons give.
 struct SteeringOptions {
-  int speed = 160;      // --steer-speed: when a key is first held, and at the stick's edge
-                        // of the dead zone
-  int top = 1280;       // --steer-top: after a key has been held kSteerRampMicros, and at
-                        // the stick's full deflection
-  int dead_zone = 20;   // --pad-dead-zone: percent of the stick's travel that does nothing
+  int speed = 160;          // --steer-speed: when a key is first held, and at the stick's edge
+                            // of the dead zone
+  int top = 1280;           // --steer-top: after a key has been held kSteerRampMicros, and at
+                            // the stick's full deflection
+  int dead_zone = 20;       // --pad-dead-zone: percent of the stick's travel that does nothing
   std::string south = " ";  // --pad-south: the key of the south button (A, Cross)
   std::string start = "s";  // --pad-start: the key of Start
   std::string back = "q";   // --pad-back: the key of Back, once it has been held
@@ -56,9 +56,9 @@ const std::string& PadButtonKey(const SteeringOptions& options, PadButton button
 // What one pad holds now, in the terms both hosts share: the page's Gamepad API (standard
 // mapping) and SDL's game controller.
 struct PadState {
-  double stick_x = 0;   // the left stick, -1 (left) to 1 (right)
-  bool left = false;    // the d-pad held left
-  bool right = false;   // the d-pad held right
+  double stick_x = 0;                  // the left stick, -1 (left) to 1 (right)
+  bool left = false;                   // the d-pad held left
+  bool right = false;                  // the d-pad held right
   bool buttons[kPadButtonCount] = {};  // by PadButton
 };
 

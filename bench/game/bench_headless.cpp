@@ -83,13 +83,13 @@ int main(int argc, char** argv) {
   // and the fastest turn of each counts, the one least disturbed.
   for (int turn = 0; turn < 9; ++turn) {
     for (const bool traced : {false, true}) {
-      benchmark::RegisterBenchmark(traced ? "headless game with --trace" : "headless game",
-                                   RunGame, traced, true)
+      benchmark::RegisterBenchmark(traced ? "headless game with --trace" : "headless game", RunGame,
+                                   traced, true)
           ->Unit(benchmark::kMillisecond)
           ->Iterations(4);
     }
-    benchmark::RegisterBenchmark("headless game of a program without steering", RunGame,
-                                 false, false)
+    benchmark::RegisterBenchmark("headless game of a program without steering", RunGame, false,
+                                 false)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(4);
     benchmark::RegisterBenchmark("steering step", SteerStep);
@@ -111,14 +111,16 @@ int main(int argc, char** argv) {
   const double unsteered = reporter.fastest["headless game of a program without steering"];
   const double step = reporter.fastest["steering step"];
   if (plain > 0 && unsteered > 0)
-    std::printf("headless game, fastest turns: processor time of kardo (steering) / of a "
-                "program without steering = %.3f\n",
-                plain / unsteered);
+    std::printf(
+        "headless game, fastest turns: processor time of kardo (steering) / of a "
+        "program without steering = %.3f\n",
+        plain / unsteered);
   // A window's frame with a key held: the frame's time and one step more.
   if (plain > 0 && step > 0)
-    std::printf("a steering step per frame, against a headless frame: %.5f (%.1f ns of "
-                "%.0f ns)\n",
-                step / (plain / kTicks), step * 1e9, plain / kTicks * 1e9);
+    std::printf(
+        "a steering step per frame, against a headless frame: %.5f (%.1f ns of "
+        "%.0f ns)\n",
+        step / (plain / kTicks), step * 1e9, plain / kTicks * 1e9);
   benchmark::Shutdown();
   return 0;
 }

@@ -144,22 +144,14 @@ void SdlWindowInput::Handle(const SDL_Event& event) {
     case SDL_KEYDOWN:
       if (!SteerKey(event.key, true)) HandleKey(event.key);
       break;
-    case SDL_KEYUP:
-      SteerKey(event.key, false);
-      break;
+    case SDL_KEYUP: SteerKey(event.key, false); break;
     case SDL_CONTROLLERDEVICEADDED:
       if (steering_) ControllerAdded(event.cdevice.which);
       break;
-    case SDL_CONTROLLERDEVICEREMOVED:
-      ControllerRemoved(event.cdevice.which);
-      break;
-    case SDL_CONTROLLERAXISMOTION:
-      ControllerChanged(event.caxis.which);
-      break;
+    case SDL_CONTROLLERDEVICEREMOVED: ControllerRemoved(event.cdevice.which); break;
+    case SDL_CONTROLLERAXISMOTION: ControllerChanged(event.caxis.which); break;
     case SDL_CONTROLLERBUTTONDOWN:
-    case SDL_CONTROLLERBUTTONUP:
-      ControllerChanged(event.cbutton.which);
-      break;
+    case SDL_CONTROLLERBUTTONUP: ControllerChanged(event.cbutton.which); break;
     case SDL_TEXTINPUT: {
       // Characters as the keyboard buffer holds them; what lies outside ASCII has no
       // place there.

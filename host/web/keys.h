@@ -53,8 +53,8 @@ int SteeringDirection(std::string_view event);
 
 // The buttons of the Gamepad API's standard mapping that steering reads, by their index in
 // Gamepad.buttons.
-inline constexpr int kGamepadSouth = 0, kGamepadBack = 8, kGamepadStart = 9,
-                     kGamepadLeft = 14, kGamepadRight = 15;
+inline constexpr int kGamepadSouth = 0, kGamepadBack = 8, kGamepadStart = 9, kGamepadLeft = 14,
+                     kGamepadRight = 15;
 
 // A pad of the Gamepad API as steering holds it: the left stick across (axes[0]) and the
 // buttons pressed, bit N for buttons[N].

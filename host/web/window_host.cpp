@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "host/detail/display_image.h"
-#include "host/web/keys.h"
-#include "host/web/page_clock.h"
 #include "host/detail/window_core.h"
 #include "host/steering.h"
+#include "host/web/keys.h"
+#include "host/web/page_clock.h"
 #include "host/window_host.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
@@ -187,8 +187,7 @@ class WebWindowHost : public WindowCore, private PageSide {
 
 }  // namespace
 
-std::unique_ptr<SessionHost> CreateWindowHost(SessionOptions session,
-                                              const WindowOptions& window,
+std::unique_ptr<SessionHost> CreateWindowHost(SessionOptions session, const WindowOptions& window,
                                               std::string& error) {
   auto host = std::make_unique<WebWindowHost>(std::move(session), window);
   if (!host->Open(error)) return nullptr;
@@ -224,8 +223,7 @@ EMSCRIPTEN_KEEPALIVE int kardo_web_key(const char* name, int modifiers) {
 // A key let go, as the page's key event names it. True when the program steers with it.
 EMSCRIPTEN_KEEPALIVE int kardo_web_key_up(const char* name) {
   const int direction = host::SteeringDirection(name != nullptr ? name : "");
-  return direction != 0 && host::web.host != nullptr &&
-         host::web.host->SteerKey(direction, false);
+  return direction != 0 && host::web.host != nullptr && host::web.host->SteerKey(direction, false);
 }
 
 // What pad `pad` of the Gamepad API holds (standard mapping): its left stick across, and

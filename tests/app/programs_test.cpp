@@ -158,7 +158,8 @@ TEST_F(ProgramTest, WithoutADisplayKardoSaysSoOnOneLineAndExits1) {
   // (Under the sanitizers the video libraries' own leaks are not looked at.)
   EXPECT_EQ(Run(KARDO_BIN, "",
                 "env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=:4077 "
-                "ASAN_OPTIONS=detect_leaks=0 " + none),
+                "ASAN_OPTIONS=detect_leaks=0 " +
+                    none),
             1);
   EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
   EXPECT_EQ(err_.rfind("kardo: no display: the display server could not be reached at "

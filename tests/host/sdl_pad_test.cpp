@@ -167,7 +167,8 @@ TEST(SdlPad, APadSteersAndGivesKeysPluggedInAndOutAndItsRecordingReplays) {
     expect(pad != nullptr, "no second virtual pad");
     if (pad == nullptr) return;
     pads.axis(pad, SDL_CONTROLLER_AXIS_LEFTX, -32767);
-    expect(PollUntil(live, [&] { return X() < rest - 50; }), "a pad plugged in later does not steer");
+    expect(PollUntil(live, [&] { return X() < rest - 50; }),
+           "a pad plugged in later does not steer");
     pads.close(pad);
     pads.detach(device);
   };

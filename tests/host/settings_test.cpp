@@ -78,7 +78,8 @@ TEST_F(Settings, EachLineOfAFileIsReadOrRefusedWithItsLine) {
        0, ""},
       {"unknown option", "scale = 2\n\n# fine so far\nsclae = 3\n", 2,
        ":4: unknown option \"sclae\"\n"},
-      {"bad number", "scale = 17\n", 2, ":1: scale takes a whole number from 1 to 16, not \"17\"\n"},
+      {"bad number", "scale = 17\n", 2,
+       ":1: scale takes a whole number from 1 to 16, not \"17\"\n"},
       {"bad yes or no", "grab = maybe\n", 2, ":1: grab takes yes or no, not \"maybe\"\n"},
       {"bad key", "pad-back = escape key\n", 2,
        ":1: pad-back takes a key: a character or a name such as space, enter or esc, not "
@@ -176,8 +177,7 @@ TEST_F(Settings, PathsFollowTheDesktopsConventionAndShowTheHomeAsTilde) {
   }
   const ScopedVariable config("XDG_CONFIG_HOME", "/etc/xdg-player");
   EXPECT_EQ(host::SettingsFile(), "/etc/xdg-player/kardo/kardo.conf");
-  EXPECT_EQ(host::ShownPath("/home/player/.config/kardo/kardo.conf"),
-            "~/.config/kardo/kardo.conf");
+  EXPECT_EQ(host::ShownPath("/home/player/.config/kardo/kardo.conf"), "~/.config/kardo/kardo.conf");
   EXPECT_EQ(host::ShownPath("/home/playerx/kardo.conf"), "/home/playerx/kardo.conf");
 }
 
