@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,11 +15,6 @@
 #include "svga/svga.h"
 
 namespace {
-
-// One mode that the adapter lists, as its description gives it.
-struct ListedMode {
-  int width = 0, height = 0, bits = 0;
-};
 
 struct ViewState {
   std::vector<std::string> files;     // the pictures, shown in turn
@@ -66,76 +60,24 @@ std::string SaveName(std::string name) {
   return name;
 }
 
-// What a picture needs of a mode: its size (from where it is drawn) and whether its
-// colours are a palette.
-struct PictureNeeds {
-  int width = 0, height = 0;
-  bool palette = true;
-};
-
-// The size and the colour kind from what the library reads in the picture's header. A
-// file that its reader refuses needs a size of 0, which the smallest mode holds; the
-// reader then says what is wrong with it.
-PictureNeeds ReadNeeds(const std::string& name, const std::string& extension) {
+// The mode that shows the picture as it is, from what the library reads in its header
+// (svga::ModeForPicture). A file that its reader refuses needs a size of 0, which the
+// smallest mode holds; the reader then says what is wrong with it.
+svga::ModeInfo ModeFor(const std::string& name, const std::string& extension) {
   const imaging::PictureDetails details = imaging::PictureInfo(name);
-  PictureNeeds needs;
-  if (!details.ok()) return needs;
-  needs.palette = details.bits != 24;
+  if (!details.ok()) return svga::ModeForPicture(0, 0, 8);
   // A GIF picture is its logical screen, drawn from the top left; the others go to --at.
   const bool placed = extension != ".gif";
-  needs.width = std::max(details.width, 0) + (placed ? std::max<int>(view.x, 0) : 0);
-  needs.height = std::max(details.height, 0) + (placed ? std::max<int>(view.y, 0) : 0);
-  return needs;
-}
-
-// The modes that the adapter lists (through the SVGA layer's descriptions).
-std::vector<ListedMode> ListModes() {
-  std::vector<ListedMode> modes;
-  for (int16_t n = 0;; ++n) {
-    const std::string text = svga::ModeDescription(n);
-    if (text.empty()) break;
-    // "640x480 8 Bits (101h)"
-    ListedMode mode;
-    char x = 0;
-    std::istringstream in(text);
-    if (in >> mode.width >> x >> mode.height >> mode.bits && x == 'x') modes.push_back(mode);
-  }
-  return modes;
+  const int64_t width =
+      int64_t{std::max(details.width, 0)} + (placed ? std::max<int>(view.x, 0) : 0);
+  const int64_t height =
+      int64_t{std::max(details.height, 0)} + (placed ? std::max<int>(view.y, 0) : 0);
+  return svga::ModeForPicture(static_cast<int32_t>(std::min<int64_t>(width, INT32_MAX)),
+                              static_cast<int32_t>(std::min<int64_t>(height, INT32_MAX)),
+                              details.bits);
 }
 
 bool SetVesaModeTakes(int bits) { return bits == 8 || bits == 15 || bits == 16 || bits == 32; }
-
-// The mode that shows a picture as it is: the smallest listed resolution of at least
-// 320 x 200 that holds it (the largest when none does), in 8 bits for a palette picture and
-// in the deepest depth of that resolution for a 24-bit one. 320 x 200 x 8 is always there
-// (the BIOS's mode 13h).
-ListedMode ChooseMode(const PictureNeeds& needs, const std::vector<ListedMode>& modes) {
-  std::vector<ListedMode> candidates;  // one per resolution, in its chosen depth
-  candidates.push_back({320, 200, 8});
-  for (const ListedMode& mode : modes) {
-    if (mode.width < 320 || mode.height < 200 || !SetVesaModeTakes(mode.bits)) continue;
-    if (needs.palette && mode.bits != 8) continue;
-    bool known = false;
-    for (ListedMode& candidate : candidates) {
-      if (candidate.width != mode.width || candidate.height != mode.height) continue;
-      known = true;
-      if (mode.bits > candidate.bits) candidate.bits = mode.bits;
-    }
-    if (!known) candidates.push_back(mode);
-  }
-  const auto area = [](const ListedMode& m) { return int64_t{m.width} * m.height; };
-  const auto smaller = [&](const ListedMode& a, const ListedMode& b) {
-    return area(a) != area(b) ? area(a) < area(b) : a.width < b.width;
-  };
-  const ListedMode* best = nullptr;
-  const ListedMode* largest = &candidates.front();
-  for (const ListedMode& candidate : candidates) {
-    if (smaller(*largest, candidate)) largest = &candidate;
-    const bool holds = candidate.width >= needs.width && candidate.height >= needs.height;
-    if (holds && (best == nullptr || smaller(candidate, *best))) best = &candidate;
-  }
-  return best != nullptr ? *best : *largest;
-}
 
 host::OptionResult ViewOption(const std::string& option, host::ArgumentReader& args,
                               std::string& error) {
@@ -199,24 +141,20 @@ int CheckView(host::StandardOptions&, std::string& error) {
 // Sets the mode, draws each picture and waits for a key after each, saves the screen after
 // the last one if asked, and returns to the text screen.
 void View() {
-  ListedMode current;  // the mode set last; none yet
-  std::vector<ListedMode> modes;
+  svga::ModeInfo current{};  // the mode set last; none yet
   if (view.mode_given) {
     int16_t depth = view.depth;
     svga::SetVesaMode(view.width, view.height, depth);
-  } else {
-    modes = ListModes();
   }
   for (size_t i = 0; i < view.files.size(); ++i) {
     std::string name = view.files[i];
     const std::string extension = Extension(name);
     if (!view.mode_given) {
-      const ListedMode mode = ChooseMode(ReadNeeds(name, extension), modes);
+      const svga::ModeInfo mode = ModeFor(name, extension);
       if (mode.width != current.width || mode.height != current.height ||
           mode.bits != current.bits) {
-        int16_t depth = static_cast<int16_t>(mode.bits);
-        svga::SetVesaMode(static_cast<int16_t>(mode.width), static_cast<int16_t>(mode.height),
-                          depth);
+        int16_t depth = mode.bits;
+        svga::SetVesaMode(mode.width, mode.height, depth);
         current = mode;
       }
     }

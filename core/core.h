@@ -17,7 +17,9 @@
 // a value with components out of range stores whatever its bits give (core/pixel_form.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace core {
 
@@ -125,6 +127,29 @@ void DrawCircle(int16_t xc, int16_t yc, int16_t r, int32_t colour);
 // Fills the circle of radius r around (xc, yc); r = 0 fills the centre, a negative r
 // nothing.
 void FillCircle(int16_t xc, int16_t yc, int16_t r, int32_t colour);
+// Ellipses, polygons and flood fill: additions of this library's own, clipped point by
+// point like the primitives above, in every pixel kind.
+
+/// Draws the outline of the ellipse around (xc, yc) with horizontal radius rx and vertical
+/// radius ry: the points (xc +- rx, yc) and (xc, yc +- ry) are on it. A radius of 0 draws
+/// the line along the other axis (both 0: the centre alone); a negative radius draws
+/// nothing. rx = ry gives a circle close to, not always the same as, DrawCircle's.
+void DrawEllipse(int16_t xc, int16_t yc, int16_t rx, int16_t ry, int32_t colour);
+/// Fills the ellipse that DrawEllipse outlines, the outline included, each row once.
+void FillEllipse(int16_t xc, int16_t yc, int16_t rx, int16_t ry, int32_t colour);
+/// Fills the polygon whose corners are (xy[0], xy[1]), (xy[2], xy[3]) ... (`points` of
+/// them, so `xy` holds 2 x points values; the last corner joins the first): the pixels
+/// whose centres lie inside by the even-odd rule (a part that the outline crosses twice is
+/// outside), and the edges as DrawLine draws them, so a four-cornered box fills as FillBox
+/// does. One point draws a pixel, two a line; a count of 0 or less, or a null `xy`,
+/// nothing.
+void FillPolygon(const int16_t* xy, int points, int32_t colour);
+/// Fills the area of (x, y): every pixel reachable from it through pixels left, right,
+/// above or below that hold the same stored value as (x, y), within the clip rectangle
+/// (its edge stops the fill like a border). A start outside the clip rectangle, or one
+/// that already holds the colour, draws nothing.
+void FloodFill(int16_t x, int16_t y, int32_t colour);
+
 // Limits all drawing (not GetSprite and GetRow, which read the whole page) to columns
 // x1..x2 - 1 and rows y1..y2 - 1: left and top included, right and bottom excluded. A
 // negative left or top is taken as 0; a right or bottom beyond the page, or negative, is
@@ -142,6 +167,9 @@ int32_t RgbToColor(int16_t r, int16_t g, int16_t b);
 void ColorToRgb(int32_t colour, int16_t& r, int16_t& g, int16_t& b);
 
 // Sprites: a record is width - 1 and height - 1 (16-bit each), then the pixel rows.
+// GetSprite, PutSprite, DrawText and LoadFont below are the primitives; svga::CaptureSprite,
+// svga::DrawSprite, svga::PrintAt and svga::LoadFontFile are their convenience forms for
+// variables held by reference, a std::string and a file name.
 // The pixels are in the mode's pixel form (1, 2 or 4 bytes, little-endian), so a record
 // of w x h pixels takes 4 + w x h x bytes per pixel bytes. The caller owns the storage;
 // the core keeps no reference to it after a call.
@@ -159,6 +187,11 @@ void ColorToRgb(int32_t colour, int16_t& r, int16_t& g, int16_t& b);
 // - PutRow reads and GetRow writes at most (|x2 - x1| + 1) x BytesPerPixel bytes.
 // - DrawText reads up to the text's first zero byte; nullptr draws nothing.
 // Video memory is reached only through the bank window, so no call reaches outside it.
+
+/// The bytes of a sprite record of width x height pixels in the current mode:
+/// 4 + width x height x bytes per pixel (1, 2 or 4), what GetSprite may write for that
+/// rectangle. A width or height of 0 or less gives 4, the header alone.
+size_t SpriteBytes(int16_t width, int16_t height);
 
 // The colour that PutSprite and PutRow leave undrawn, given as a colour value of the
 // current mode (converted to the pixel form now: set it after the mode). -1 for none; so
@@ -200,6 +233,15 @@ void LoadFont(int32_t handle);
 // pattern. Clipped to the clip rectangle. Nothing is drawn for a null text or before a
 // font is selected.
 void DrawText(int16_t x, int16_t y, const char* text, int32_t foreground, int32_t background);
+/// The width in pixels of the text in the current font, up to its first zero byte: its
+/// characters times the glyph width (DrawText's cells side by side). 0 before a font is
+/// selected. Multiply by the scale for DrawTextScaled.
+int TextWidth(const std::string& text);
+/// Draws the text as DrawText does, with each glyph pixel a block of scale x scale pixels
+/// and the clear pixels left as they are (no background): the first cell's top-left corner
+/// at (x, y), cells GlyphWidth x scale wide. Clipped to the clip rectangle. A scale below
+/// 1, a colour of -1, or no font draws nothing.
+void DrawTextScaled(int16_t x, int16_t y, const std::string& text, int32_t colour, int scale);
 // Copies the pixels of `source` (in the mode's pixel form, no conversion) to row y,
 // columns x1..x2 (in any order) of the active page, clipped to the clip rectangle, and
 // leaving pixels equal to the transparent colour undrawn. The buffer's first pixel goes

@@ -1,9 +1,13 @@
 // Colour values, pixels, lines, boxes, circles and the clip rectangle.
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/core.h"
 #include "core/pixel_form.h"
@@ -298,6 +302,230 @@ void ColorToRgb(int32_t colour, int16_t& r, int16_t& g, int16_t& b) {
   put(r, red);
   put(g, green);
   put(b, blue);
+}
+
+}  // namespace core
+
+// Ellipses, polygons, flood fill and scaled text: additions of this library's own beside
+// the primitives above, drawn through the same clipped runs.
+namespace core {
+
+using namespace detail;
+
+namespace {
+
+// Walks one quadrant of the ellipse with radii rx, ry > 0 by the midpoint method, from
+// (0, ry) to (rx, 0), calling point(x, y) for each point in that order: x never decreases
+// and y never increases, so the last point at each y is the widest. The decision terms
+// are kept four times over, so they stay whole numbers; in 64 bits they cannot overflow
+// for radii up to 32767.
+template <typename Point>
+void EllipseQuadrant(int64_t rx, int64_t ry, Point&& point) {
+  const int64_t rx2 = rx * rx, ry2 = ry * ry;
+  int64_t x = 0, y = ry;
+  int64_t px = 0, py = 2 * rx2 * y;
+  int64_t p = 4 * ry2 - 4 * rx2 * ry + rx2;
+  while (px < py) {
+    point(x, y);
+    ++x;
+    px += 2 * ry2;
+    if (p < 0) {
+      p += 4 * (ry2 + px);
+    } else {
+      --y;
+      py -= 2 * rx2;
+      p += 4 * (ry2 + px - py);
+    }
+  }
+  // 4 x (ry2 (x + 1/2)^2 + rx2 (y - 1)^2 - rx2 ry2), in an order that keeps every partial
+  // sum in range.
+  p = ry2 * (2 * x + 1) * (2 * x + 1) - 4 * rx2 * ry2 + 4 * rx2 * (y - 1) * (y - 1);
+  int64_t last_x = x;
+  while (y >= 0) {
+    point(x, y);
+    last_x = x;
+    --y;
+    py -= 2 * rx2;
+    if (p > 0) {
+      p += 4 * (rx2 - py);
+    } else {
+      ++x;
+      px += 2 * ry2;
+      p += 4 * (rx2 - py + px);
+    }
+  }
+  // A flat ellipse can reach its last row short of (rx, 0): the row runs on to the end.
+  for (int64_t rest = last_x + 1; rest <= rx; ++rest) point(rest, 0);
+}
+
+// The stored form of a converted pixel, as LoadAt gives it back.
+uint32_t Stored(uint32_t pixel) {
+  const int bytes = State().video.BytesPerPixel;
+  return bytes >= 4 ? pixel : pixel & ((uint32_t{1} << (8 * bytes)) - 1);
+}
+
+}  // namespace
+
+void DrawEllipse(int16_t xc, int16_t yc, int16_t rx, int16_t ry, int32_t colour) {
+  if (rx < 0 || ry < 0) return;
+  const uint32_t pixel = Converted(colour);
+  const int32_t cx = xc, cy = yc;
+  if (rx == 0 || ry == 0) {
+    FillRows(cy - ry, cy + ry, cx - rx, cx + rx, pixel);
+    return;
+  }
+  EllipseQuadrant(rx, ry, [&](int64_t x, int64_t y) {
+    const int32_t a = static_cast<int32_t>(x), b = static_cast<int32_t>(y);
+    PlotClipped(cx + a, cy + b, pixel);
+    PlotClipped(cx - a, cy + b, pixel);
+    PlotClipped(cx + a, cy - b, pixel);
+    PlotClipped(cx - a, cy - b, pixel);
+  });
+}
+
+void FillEllipse(int16_t xc, int16_t yc, int16_t rx, int16_t ry, int32_t colour) {
+  if (rx < 0 || ry < 0) return;
+  const uint32_t pixel = Converted(colour);
+  const int32_t cx = xc, cy = yc;
+  if (rx == 0 || ry == 0) {
+    FillRows(cy - ry, cy + ry, cx - rx, cx + rx, pixel);
+    return;
+  }
+  // Each row once, at the widest point the outline reaches on it.
+  int64_t row = ry, half = 0;
+  const auto fill = [&](int64_t y, int64_t x) {
+    const int32_t b = static_cast<int32_t>(y), a = static_cast<int32_t>(x);
+    HLine(cy - b, cx - a, cx + a, pixel);
+    if (b != 0) HLine(cy + b, cx - a, cx + a, pixel);
+  };
+  EllipseQuadrant(rx, ry, [&](int64_t x, int64_t y) {
+    if (y != row) fill(row, half);
+    row = y;
+    half = x;
+  });
+  fill(row, half);
+}
+
+void FillPolygon(const int16_t* xy, int points, int32_t colour) {
+  if (xy == nullptr || points <= 0) return;
+  const VideoState& v = State().video;
+  const uint32_t pixel = Converted(colour);
+  int32_t top = xy[1], bottom = xy[1];
+  for (int i = 1; i < points; ++i) {
+    top = std::min<int32_t>(top, xy[2 * i + 1]);
+    bottom = std::max<int32_t>(bottom, xy[2 * i + 1]);
+  }
+  // The inside: pixels whose centres lie inside by the even-odd rule, row by row within
+  // the clip rectangle.
+  top = std::max<int32_t>(top, v.ClipTop);
+  bottom = std::min<int32_t>(bottom, v.ClipBottom - 1);
+  std::vector<double> crossings;
+  for (int32_t y = top; y <= bottom; ++y) {
+    crossings.clear();
+    const double centre = y + 0.5;
+    for (int i = 0; i < points; ++i) {
+      const int j = i + 1 == points ? 0 : i + 1;
+      const double x0 = xy[2 * i], y0 = xy[2 * i + 1], x1 = xy[2 * j], y1 = xy[2 * j + 1];
+      if ((y0 <= centre) == (y1 <= centre)) continue;
+      crossings.push_back(x0 + (centre - y0) * (x1 - x0) / (y1 - y0));
+    }
+    std::sort(crossings.begin(), crossings.end());
+    for (size_t k = 0; k + 1 < crossings.size(); k += 2) {
+      const auto first = static_cast<int32_t>(std::ceil(crossings[k] - 0.5));
+      const auto last = static_cast<int32_t>(std::ceil(crossings[k + 1] - 0.5)) - 1;
+      if (first <= last) HLine(y, first, last, pixel);
+    }
+  }
+  // The outline, as DrawLine draws it, so a polygon covers its corners and edges.
+  for (int i = 0; i < points; ++i) {
+    const int j = i + 1 == points ? 0 : i + 1;
+    DrawLine(xy[2 * i], xy[2 * i + 1], xy[2 * j], xy[2 * j + 1], colour, -1);
+  }
+}
+
+void FloodFill(int16_t x, int16_t y, int32_t colour) {
+  if (!Inside(x, y)) return;
+  const VideoState& v = State().video;
+  const int bytes = v.BytesPerPixel;
+  const uint32_t pixel = Converted(colour);
+  const auto at = [&](int32_t px, int32_t py) { return LoadAt(Linear(px, py), bytes); };
+  const uint32_t old = at(x, y);
+  if (old == Stored(pixel)) return;
+  // Span by span: each seed fills its whole run of the old colour on its row, then seeds
+  // the runs of the rows above and below that touch it.
+  std::vector<std::pair<int32_t, int32_t>> seeds{{x, y}};
+  while (!seeds.empty()) {
+    const auto [sx, sy] = seeds.back();
+    seeds.pop_back();
+    if (at(sx, sy) != old) continue;
+    int32_t left = sx, right = sx;
+    while (left > v.ClipLeft && at(left - 1, sy) == old) --left;
+    while (right + 1 < v.ClipRight && at(right + 1, sy) == old) ++right;
+    HLine(sy, left, right, pixel);
+    for (const int32_t row : {sy - 1, sy + 1}) {
+      if (row < v.ClipTop || row >= v.ClipBottom) continue;
+      bool in_run = false;
+      for (int32_t px = left; px <= right; ++px) {
+        const bool same = at(px, row) == old;
+        if (same && !in_run) seeds.emplace_back(px, row);
+        in_run = same;
+      }
+    }
+  }
+}
+
+int TextWidth(const std::string& text) {
+  const VideoState& v = State().video;
+  if (v.FontTable == nullptr || v.GlyphWidth <= 0 || v.GlyphHeight <= 0) return 0;
+  // The text ends at its first zero byte, as DrawText reads it.
+  const size_t end = text.find('\0');
+  const int64_t length = end == std::string::npos ? text.size() : end;
+  return static_cast<int>(std::min<int64_t>(length * v.GlyphWidth, INT32_MAX));
+}
+
+void DrawTextScaled(int16_t x, int16_t y, const std::string& text, int32_t colour, int scale) {
+  const VideoState& v = State().video;
+  if (scale < 1 || colour == -1 || v.FontTable == nullptr || v.GlyphWidth <= 0 ||
+      v.GlyphHeight <= 0) {
+    return;
+  }
+  const uint32_t pixel = Converted(colour);
+  const int64_t width = v.GlyphWidth, height = v.GlyphHeight, s = scale;
+  // Glyph rows that lie inside the clip rectangle's rows.
+  const int64_t row_first = std::max<int64_t>(0, (v.ClipTop - int64_t{y}) / s);
+  const int64_t row_last = std::min<int64_t>(height - 1, (v.ClipBottom - 1 - int64_t{y}) / s);
+  if (v.ClipBottom - 1 < y) return;
+  int64_t cell_x = x;
+  for (const unsigned char c : text) {
+    if (c == 0) break;
+    if (cell_x >= v.ClipRight) break;
+    if (cell_x + width * s > v.ClipLeft) {
+      const uint32_t glyph = uint32_t{c} * static_cast<uint32_t>(height);
+      for (int64_t r = row_first; r <= row_last; ++r) {
+        const uint32_t index = glyph + static_cast<uint32_t>(r);
+        const uint8_t bits = index < State().font_bytes ? v.FontTable[index] : 0;
+        if (bits == 0) continue;
+        const int64_t top = y + r * s;
+        // Each run of set columns is one block of `scale` rows; columns 8 to 15 of a
+        // wider cell are clear and the pattern repeats every 16, as DrawText draws it.
+        for (int64_t k = 0; k < width; ++k) {
+          if ((k & 15) >= 8 || ((bits >> (7 - (k & 15))) & 1) == 0) continue;
+          int64_t end = k;
+          while (end + 1 < width && ((end + 1) & 15) < 8 && ((bits >> (7 - ((end + 1) & 15))) & 1))
+            ++end;
+          const int64_t left = cell_x + k * s, right = cell_x + (end + 1) * s - 1;
+          if (left < v.ClipRight && right >= v.ClipLeft) {
+            FillRows(static_cast<int32_t>(top),
+                     static_cast<int32_t>(std::min<int64_t>(top + s - 1, INT32_MAX)),
+                     static_cast<int32_t>(std::max<int64_t>(left, v.ClipLeft)),
+                     static_cast<int32_t>(std::min<int64_t>(right, v.ClipRight - 1)), pixel);
+          }
+          k = end;
+        }
+      }
+    }
+    cell_x += width * s;
+  }
 }
 
 }  // namespace core

@@ -184,3 +184,13 @@ void PutSprite(int16_t x, int16_t y, const void* record) {
 }
 
 }  // namespace core
+
+namespace core {
+
+size_t SpriteBytes(int16_t width, int16_t height) {
+  if (width <= 0 || height <= 0) return 4;
+  return 4 + static_cast<size_t>(width) * static_cast<size_t>(height) *
+                 static_cast<size_t>(detail::State().video.BytesPerPixel);
+}
+
+}  // namespace core

@@ -9,7 +9,6 @@
 #include "core/core.h"
 #include "editor/editor.h"
 #include "mouse/mouse.h"
-#include "platform/ports.h"
 #include "svga/svga.h"
 
 namespace editor {
@@ -33,11 +32,10 @@ int16_t CellBottom(int16_t y) { return static_cast<int16_t>(y + game::kCellHeigh
 int32_t NearestColour(int red, int green, int blue) {
   int best = 15;
   long best_distance = -1;
+  uint8_t palette[256 * 3];
+  svga::GetPalette(0, 256, palette);
   for (int i = 1; i < 256; ++i) {
-    platform::OutPort(platform::kDacReadIndex, static_cast<uint8_t>(i));
-    const int r = platform::InPort(platform::kDacData);
-    const int g = platform::InPort(platform::kDacData);
-    const int b = platform::InPort(platform::kDacData);
+    const int r = palette[3 * i], g = palette[3 * i + 1], b = palette[3 * i + 2];
     const long distance =
         (r - red) * (r - red) + (g - green) * (g - green) + (b - blue) * (b - blue);
     if (best_distance < 0 || distance < best_distance) {

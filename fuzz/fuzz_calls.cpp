@@ -22,6 +22,7 @@
 #include "fuzz/fuzz_support.h"
 #include "mouse/mouse.h"
 #include "platform/interrupts.h"
+#include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
 #include "svga/svga.h"
@@ -251,7 +252,7 @@ struct Run {
 
   void Call() {
     const uint8_t op = in.U8();
-    switch (op % 40) {
+    switch (op % 48) {
       case 0: SetModeBySize(); break;
       case 1: SetModeDirectly(); break;
       case 2: core::SetActivePage(Page()); break;
@@ -473,6 +474,108 @@ struct Run {
         const uint8_t b = in.U8();
         int16_t depth = static_cast<int16_t>(b >> 4) * 4;
         kEntries[b % 14](depth);
+        break;
+      }
+      case 39: {
+        // Ellipses; radii up to 32767 only now and then, as for circles.
+        const int16_t x = Coord(), y = Coord();
+        const bool big = (in.U8() & 7) == 0;
+        const int16_t rx = big ? Coord() : static_cast<int16_t>(in.U8() - 8);
+        const int16_t ry = big ? Coord() : static_cast<int16_t>(in.U8() - 8);
+        if (op & 0x80) {
+          core::FillEllipse(x, y, rx, ry, Colour());
+        } else {
+          core::DrawEllipse(x, y, rx, ry, Colour());
+        }
+        break;
+      }
+      case 40: {
+        // A polygon of exactly as many corners as the count says, the count itself hostile
+        // when no corner is lent.
+        const uint8_t b = in.U8();
+        const int points = (b & 0x80) ? -static_cast<int>(b & 0x7F) : b % 12;
+        std::vector<int16_t> xy(2 * static_cast<size_t>(std::max(points, 0)));
+        for (int16_t& value : xy) value = Coord();
+        const int32_t colour = Colour();
+        if (xy.empty()) {
+          core::FillPolygon(nullptr, (op & 0x80) ? in.S32() : points, colour);
+        } else {
+          core::FillPolygon(xy.data(), points, colour);
+        }
+        break;
+      }
+      case 41: {
+        // A flood fill, kept to a part of the page in the large modes so that runs stay
+        // quick.
+        const int16_t x = Coord(), y = Coord();
+        if (int32_t{V().ModeWidth} * V().ModeHeight > 640 * 480)
+          core::SetClipRect(static_cast<int16_t>(x - 96), static_cast<int16_t>(y - 96),
+                            static_cast<int16_t>(x + 96), static_cast<int16_t>(y + 96));
+        core::FloodFill(x, y, Colour());
+        break;
+      }
+      case 42: {
+        const int16_t x = Coord(), y = Coord();
+        const std::string text = Text();
+        const int32_t colour = Colour();
+        const uint8_t b = in.U8();
+        const int scale = (b & 3) == 0 ? static_cast<int>(in.S32()) : b % 7 - 1;
+        (void)core::TextWidth(text);
+        core::DrawTextScaled(x, y, text, colour, scale);
+        break;
+      }
+      case 43: {
+        // The palette, from a buffer of exactly `count` entries (none for a hostile count
+        // whose caller would own no bytes at all, with a null pointer).
+        const uint8_t b = in.U8();
+        const int first = (b & 1) ? in.S32() : in.U8() - 8;
+        const int count = (b & 2) ? ((b & 4) ? in.S32() : -static_cast<int>(in.U8())) : in.U8() + 2;
+        const size_t entries = count > 0 && count <= 300 ? static_cast<size_t>(count) : 0;
+        std::vector<uint8_t> rgb(3 * entries, in.U8());
+        uint8_t* data = entries == 0 ? nullptr : rgb.data();
+        if (op & 0x80) {
+          svga::GetPalette(first, entries == 0 ? count : static_cast<int>(entries), data);
+        } else {
+          svga::SetPalette(first, entries == 0 ? count : static_cast<int>(entries), data);
+        }
+        (void)svga::Rgb8From6(b);
+        (void)svga::Rgb6From8(b);
+        (void)core::SpriteBytes(in.S16(), in.S16());
+        break;
+      }
+      case 44: {
+        // Modes asked about and set when there, with any size and depth.
+        const int16_t width = (op & 0x80) ? Coord() : 640, height = (op & 0x40) ? Coord() : 480;
+        const int16_t bits = static_cast<int16_t>(in.U8() % 40);
+        (void)svga::Modes();
+        (void)svga::HasMode(width, height, bits);
+        if (svga::TrySetMode(width, height, bits) && !svga::LastModeError().empty()) std::abort();
+        const svga::ModeInfo mode = svga::ModeForPicture(in.S32(), in.S32(), in.S16());
+        if (!svga::HasMode(mode.width, mode.height, mode.bits) && core::DetectVbe() != 0)
+          std::abort();
+        break;
+      }
+      case 45: {
+        // The entries for literal depths.
+        const uint8_t b = in.U8();
+        if (b & 1) {
+          svga::SetMode320x200(static_cast<int16_t>(b >> 1));
+        } else {
+          svga::SetVesaMode(320, 240, static_cast<int16_t>(b >> 1));
+        }
+        svga::SetMouseRange(Coord(), Coord(), Coord(), Coord());
+        break;
+      }
+      case 46: {
+        // Keys with modifiers and releases as a host delivers them, and a program that
+        // reads them back.
+        const uint8_t b = in.U8();
+        std::string key;
+        const size_t length = b % 4;
+        for (size_t i = 0; i < length; ++i) key.push_back(static_cast<char>(in.U8()));
+        platform::PushKeyEvent(key, b & 4, b & 8, b & 16, b & 32);
+        (void)platform::KeyHeld(key);
+        if (b & 64) (void)platform::PollKeyEvent();
         break;
       }
       default: {

@@ -19,9 +19,10 @@ OutputState& State() {
 
 }  // namespace
 
-void ReportOutputFailure(const std::string& file, const std::string& text) {
+namespace {
+
+void SayLine(const std::string& file, const std::string& text) {
   OutputState& s = State();
-  s.failed = true;
   std::string line;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
@@ -32,6 +33,15 @@ void ReportOutputFailure(const std::string& file, const std::string& text) {
   std::fflush(stdout);
   std::fputs(line.c_str(), stderr);
 }
+
+}  // namespace
+
+void ReportOutputFailure(const std::string& file, const std::string& text) {
+  State().failed = true;
+  SayLine(file, text);
+}
+
+void SayNotice(const std::string& file, const std::string& text) { SayLine(file, text); }
 
 bool OutputFailed() { return State().failed; }
 

@@ -13,6 +13,10 @@ namespace host {
 // fatal error or a signal gives it its own code. Safe from any thread.
 void ReportOutputFailure(const std::string& file, const std::string& text);
 
+// A remark that is no failure (platform::Notice): the same line on standard error as a
+// failure's, and the run's exit code stays as it is.
+void SayNotice(const std::string& file, const std::string& text);
+
 // Whether an output failed since the last StartOutputs.
 bool OutputFailed();
 // Starts a run of the program `name` (the first word of the lines): no output failed yet.

@@ -323,7 +323,11 @@ void ResetMachine(const Program& program, const StandardOptions& options) {
   platform::AdapterProfile profile;
   if (!platform::ProfileByName(options.adapter, profile)) profile = platform::SvgaProfile();
   platform::ResetMachine(profile);
-  if (program.reset) program.reset();
+  // A program that names no reset gets every linked module's.
+  if (program.reset)
+    program.reset();
+  else
+    platform::ResetRegisteredModules();
 }
 
 // Runs the program on the host it asks for: the terminal, the headless host or a window;

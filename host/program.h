@@ -23,10 +23,11 @@
 //
 // The smallest program:
 //
-//   #include "host/program.h"
-//   #include "svga/svga.h"
 //   #include "core/core.h"
+//   #include "host/program.h"
 //   #include "platform/keyboard.h"
+//   #include "platform/machine.h"
+//   #include "svga/svga.h"
 //
 //   int main(int argc, char** argv) {
 //     host::Program program;
@@ -66,10 +67,13 @@ struct Program {
   // message alone. Relative file names that the program will write or read should be made
   // absolute here (Absolute), since --dir changes the current folder afterwards.
   std::function<int(StandardOptions& options, std::string& error)> check;
-  // The program's reset: the resets of the modules it runs on, in turn, called right after
-  // the machine's reset, before every run. A program on the graphics stack starts it with
-  // svga::ResetGraphics, which also adds the mouse's steps to the mode set; one that reads
-  // pictures adds imaging::ResetReaders. May be empty for a program on the platform alone.
+  /// The program's reset: the resets of the modules it runs on, in turn, called right after
+  /// the machine's reset, before every run. Left empty, every module linked into the
+  /// program is reset (platform::ResetRegisteredModules): the graphics stack with the
+  /// mouse's steps in the mode set (svga::ResetGraphics), then the picture readers
+  /// (imaging::ResetReaders), so the smallest program needs no line for it. A program that
+  /// wants no module reset says so with `reset = host::NoReset`; one with modules of its
+  /// own calls svga::ResetGraphics and the others itself.
   std::function<void()> reset;
   // After the machine and the host are set up, before main: opens what the program writes
   // on the side (kardo's trace). False with a message ends with exit code 2.
@@ -81,10 +85,15 @@ struct Program {
   std::function<void()> finish;
 };
 
+/// A reset that resets nothing, for a program that wants the modules as they are
+/// (Program's `reset`).
+inline void NoReset() {}
+
 // Runs the program and gives the process's exit code; main returns it. Reads the options
 // (--help and --version print and give 0 without running anything; a bad command line
 // prints its message and the help on standard error and gives 2), resets the machine with
-// the chosen adapter and then the program's modules (program.reset), opens the window (or, with --headless, none; without a display it
+// the chosen adapter and then the program's modules (program.reset, or every linked module's
+// when it is empty), opens the window (or, with --headless, none; without a display it
 // says so and gives 1), runs program.main on it and ends it as described at the top.
 // Options of a kind the program does not take (--script when info.scripted is false,
 // everything but --adapter for a terminal program) are unknown options.

@@ -75,6 +75,37 @@ bool ParseKey(const std::string& word, std::string& key) {
   return false;
 }
 
+// Reads the modifier prefixes ("shift+", "ctrl+", "alt+", any case and order) off the
+// front of a key word; false for a word that has a "+" left over after them but is more
+// than the one character "+".
+bool ParseModifiers(std::string& word, InputEvent& event) {
+  for (;;) {
+    const size_t plus = word.find('+');
+    if (plus == std::string::npos || plus == 0 || plus + 1 == word.size()) return true;
+    const std::string prefix = Lower(word.substr(0, plus));
+    if (prefix == "shift") {
+      event.shift = true;
+    } else if (prefix == "ctrl") {
+      event.ctrl = true;
+    } else if (prefix == "alt") {
+      event.alt = true;
+    } else {
+      return false;
+    }
+    word.erase(0, plus + 1);
+  }
+}
+
+// Reads the argument of a key or release line: modifiers, then the key.
+bool ParseKeyWord(std::string word, InputEvent& event) {
+  if (!ParseModifiers(word, event) || !ParseKey(word, event.key)) return false;
+  // Ctrl with a letter: its control character, as the BIOS gives it.
+  if (event.ctrl && event.key.size() == 1 && std::isalpha(static_cast<unsigned char>(event.key[0])))
+    event.key.assign(
+        1, static_cast<char>(std::tolower(static_cast<unsigned char>(event.key[0])) - 'a' + 1));
+  return true;
+}
+
 std::string Hex(unsigned value, int digits) {
   char text[8];
   std::snprintf(text, sizeof text, "0x%0*X", digits, value);
@@ -104,7 +135,8 @@ bool operator==(const InputEvent& a, const InputEvent& b) {
   if (a.tick != b.tick || a.kind != b.kind) return false;
   switch (a.kind) {
     case InputEvent::Kind::kKey:
-      return a.key == b.key;
+      return a.key == b.key && a.shift == b.shift && a.ctrl == b.ctrl && a.alt == b.alt &&
+             a.release == b.release;
     case InputEvent::Kind::kMouse:
       return a.x == b.x && a.y == b.y && a.buttons == b.buttons;
     case InputEvent::Kind::kClose:
@@ -124,17 +156,18 @@ LineResult ParseScriptLine(const std::string& line, InputEvent& event, std::stri
   }
   parsed.tick = static_cast<uint32_t>(number);
   if (words.size() < 2) {
-    error = "the tick is not followed by key, mouse or close";
+    error = "the tick is not followed by key, release, mouse or close";
     return LineResult::kError;
   }
   const std::string what = Lower(words[1]);
-  if (what == "key") {
+  if (what == "key" || what == "release") {
     parsed.kind = InputEvent::Kind::kKey;
+    parsed.release = what == "release";
     if (words.size() != 3) {
-      error = "key takes one character or key name";
+      error = what + " takes one character or key name";
       return LineResult::kError;
     }
-    if (!ParseKey(words[2], parsed.key)) {
+    if (!ParseKeyWord(words[2], parsed)) {
       error = "unknown key \"" + words[2] + "\"";
       return LineResult::kError;
     }
@@ -164,7 +197,7 @@ LineResult ParseScriptLine(const std::string& line, InputEvent& event, std::stri
       return LineResult::kError;
     }
   } else {
-    error = "unknown event \"" + words[1] + "\" (key, mouse or close)";
+    error = "unknown event \"" + words[1] + "\" (key, release, mouse or close)";
     return LineResult::kError;
   }
   event = parsed;
@@ -216,7 +249,19 @@ std::string FormatEvent(const InputEvent& event) {
     case InputEvent::Kind::kKey:
       // Appended piece by piece: GCC 12 at -O3 warns falsely (restrict) on the
       // literal + string form.
-      line += " key ";
+      line += event.release ? " release " : " key ";
+      if (event.shift) line += "shift+";
+      if (event.alt) line += "alt+";
+      if (event.ctrl) {
+        line += "ctrl+";
+        // Ctrl with a letter is read back from the letter.
+        const unsigned char c =
+            event.key.size() == 1 ? static_cast<unsigned char>(event.key[0]) : 0;
+        if (c >= 1 && c <= 26 && c != 8 && c != 9 && c != 13) {
+          line += static_cast<char>('a' + c - 1);
+          break;
+        }
+      }
       line += KeyName(event.key);
       break;
     case InputEvent::Kind::kMouse:

@@ -4,7 +4,13 @@
 //   TICK key C            C is a character ("q", "4", "Q") or a name (space, enter, esc,
 //                         tab, backspace, left, right, up, down, home, end, pgup, pgdn,
 //                         ins, del, f1..f12, hash), or 0xNN for the character with code NN,
-//                         or 0x00NN for the key without a character whose scan code is NN
+//                         or 0x00NN for the key without a character whose scan code is NN;
+//                         it may carry the modifiers held as prefixes, in any order and
+//                         case: shift+left, ctrl+a, alt+x, shift+ctrl+tab. Ctrl with a
+//                         letter gives the letter's control character, as the BIOS does;
+//                         otherwise the prefixes change nothing that PollKey gives
+//                         (shift+a gives "a" with Shift noted; write shift+A for "A")
+//   TICK release C        the key C (with the same prefixes) was let go
 //   TICK mouse X Y [B]    the pointer at (X, Y) in the driver's units, buttons B (0..7)
 //   TICK close            the window was closed
 //
@@ -27,6 +33,8 @@ struct InputEvent {
   uint32_t tick = 0;     // keyboard polls made when the event is due
   Kind kind = Kind::kKey;  // what happened
   std::string key;       // kKey: the key as the keyboard buffer holds it (1 or 2 bytes)
+  bool shift = false, ctrl = false, alt = false;  // kKey: the modifiers held
+  bool release = false;  // kKey: the key was let go (nothing goes into the buffer)
   int16_t x = 0, y = 0;  // kMouse: the pointer position
   uint16_t buttons = 0;  // kMouse: bit 0 left, bit 1 right, bit 2 middle
 };
@@ -40,7 +48,7 @@ enum class LineResult : uint8_t { kEvent, kBlank, kError };
 // Parses one line into `event`. kBlank for an empty or comment-only line; kError sets
 // `error` to a short reason: no tick (a whole number from 0 to 4294967295) first, an
 // unknown event or key name, a mouse position outside -32768..32767, buttons outside
-// 0..7, or words left over. `event` is meaningful only for kEvent.
+// 0..7, an unknown modifier, or words left over. `event` is meaningful only for kEvent.
 LineResult ParseScriptLine(const std::string& line, InputEvent& event, std::string& error);
 
 // Parses a whole script. On the first bad line returns false with `error` naming the line

@@ -116,10 +116,10 @@ void SessionHost::Deliver(InputEvent event, uint32_t tick) {
       // F12 from a script is the screenshot key, as it is in the window; the program
       // never sees it.
       if (event.key == platform::key::kF12) {
-        Screenshot();
+        if (!event.release) Screenshot();
         break;
       }
-      platform::PushKey(event.key);
+      platform::PushKeyEvent(event.key, event.shift, event.ctrl, event.alt, event.release);
       break;
     case InputEvent::Kind::kMouse:
       platform::MouseMoveTo(event.x, event.y, event.buttons);
@@ -194,10 +194,14 @@ void SessionHost::Record(const InputEvent& event) {
   recorded_tick_ = event.tick;
 }
 
-void SessionHost::QueueKey(const std::string& key) {
+void SessionHost::QueueKey(const std::string& key, bool shift, bool ctrl, bool alt, bool release) {
   Live live;
   live.event.kind = InputEvent::Kind::kKey;
   live.event.key = key;
+  live.event.shift = shift;
+  live.event.ctrl = ctrl;
+  live.event.alt = alt;
+  live.event.release = release;
   live_.push_back(live);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/options.h"
+#include "host/output_failure.h"
 #include "host/script.h"
 #include "platform/host.h"
 
@@ -48,6 +49,8 @@ class SessionHost : public platform::Host {
   void Finish();
   // Says on the terminal which output failed and why (host::ReportOutputFailure).
   void OutputFailed(const std::string& file, const std::string& text) override;
+  // Says the remark on the terminal (host::SayNotice).
+  void Notice(const std::string& file, const std::string& text) override { SayNotice(file, text); }
   // False when the dump was asked for and could not be written.
   bool DumpWritten() const { return dump_ok_; }
   // The program's name, which starts its lines on standard error.
@@ -80,8 +83,10 @@ class SessionHost : public platform::Host {
   void CheckSignal(uint32_t tick);
 
   // Live input (a window, a page) waits in a queue for the program's next poll or wait.
-  // A key as the keyboard buffer holds it.
-  void QueueKey(const std::string& key);
+  // A key as the keyboard buffer holds it, with the modifiers held; a release puts nothing
+  // into the buffer (platform::PushKeyEvent).
+  void QueueKey(const std::string& key, bool shift = false, bool ctrl = false, bool alt = false,
+                bool release = false);
   // The pointer at `offset_x` across a picture shown `width` wide and `offset_y` down one
   // `height` high (in any one unit), with the buttons: queued as a position in the
   // driver's range. A run of moves with the same buttons becomes one.

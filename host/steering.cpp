@@ -33,8 +33,9 @@ void Steering::Pad(int pad, const PadState& state, uint64_t now) {
     if (down && !held.state.buttons[i]) {
       held.pressed[i] = now;
       held.fired[i] = info.hold_micros == 0;
-      if (held.fired[i]) due_.push_back(PadButtonKey(options_, info.button));
+      if (held.fired[i]) due_.push_back({PadButtonKey(options_, info.button), false});
     }
+    if (!down && held.fired[i]) due_.push_back({PadButtonKey(options_, info.button), true});
     if (!down) held.fired[i] = false;
   }
   const int digital = Direction(state.left, state.right);
@@ -45,7 +46,12 @@ void Steering::Pad(int pad, const PadState& state, uint64_t now) {
   held.state = state;
 }
 
-void Steering::PadGone(int pad) { pads_.erase(pad); }
+void Steering::PadGone(int pad) {
+  const auto found = pads_.find(pad);
+  if (found == pads_.end()) return;
+  Pad(pad, PadState{}, 0);
+  pads_.erase(pad);
+}
 
 void Steering::ReleaseKeys() {
   key_left_ = key_right_ = false;
@@ -89,7 +95,7 @@ SteerStep Steering::Advance(uint64_t now, int span) {
       const int i = static_cast<int>(info.button);
       if (held.state.buttons[i] && !held.fired[i] && now - held.pressed[i] >= info.hold_micros) {
         held.fired[i] = true;
-        due_.push_back(PadButtonKey(options_, info.button));
+        due_.push_back({PadButtonKey(options_, info.button), false});
       }
     }
   }

@@ -62,10 +62,20 @@ struct PadState {
   bool buttons[kPadButtonCount] = {};  // by PadButton
 };
 
+// A key that a pad's button gives: pressed, or let go with the button.
+struct PadKey {
+  std::string key;       // as the keyboard buffer holds it
+  bool release = false;  // the button was let go
+  // Keys are equal when both their fields are.
+  bool operator==(const PadKey& other) const {
+    return key == other.key && release == other.release;
+  }
+};
+
 // What a step of steering gives: motion in driver units and keys, in the order due.
 struct SteerStep {
-  int dx = 0;                     // sideways, in driver units
-  std::vector<std::string> keys;  // as the keyboard buffer holds them
+  int dx = 0;                 // sideways, in driver units
+  std::vector<PadKey> keys;   // presses and releases
 };
 
 // What steers the pointer in one window: the arrow keys held and the pads, with the
@@ -78,9 +88,11 @@ class Steering {
   // An arrow key went down or up (direction -1 left, 1 right) at `now`.
   void Key(int direction, bool held, uint64_t now);
   // A pad's state at `now`; pads are told apart by `pad`. A button pressed gives its key
-  // at once, or after its hold, at the next Advance.
+  // at once, or after its hold, at the next Advance; let go, its key's release when the
+  // key came.
   void Pad(int pad, const PadState& state, uint64_t now);
-  // The pad is gone: what it held is let go, and nothing else changes.
+  // The pad is gone: what it held is let go (the keys it gave are released), and nothing
+  // else changes.
   void PadGone(int pad);
   // The arrow keys are let go (the window lost the keyboard); pads stay as they are.
   void ReleaseKeys();
@@ -107,7 +119,8 @@ class Steering {
   int key_direction_ = 0;                      // their direction
   uint64_t key_since_ = 0;                     // when they took it
   std::map<int, HeldPad> pads_;                // pads that have reported, by id
-  std::vector<std::string> due_;               // keys of presses since the last step
+  std::vector<PadKey> due_;                    // keys of presses and releases since the
+                                               // last step
   uint64_t last_ = 0;                          // the last step
   bool started_ = false;                       // a step has been taken
   double fraction_ = 0;                        // motion left over, in units

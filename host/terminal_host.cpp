@@ -23,7 +23,9 @@ bool TerminalHost::AwaitInput(uint32_t /*tick*/) {
   CheckSignal();
   if (byte == EOF) return false;
   const char key = byte == '\n' ? '\r' : static_cast<char>(byte);
-  platform::PushKey(std::string(1, key));
+  // A terminal tells of no key being let go: each key is pressed and released at once.
+  platform::PushKeyEvent(std::string(1, key), false, false, false, false);
+  platform::PushKeyEvent(std::string(1, key), false, false, false, true);
   return true;
 }
 

@@ -21,6 +21,7 @@
 #include "imaging/imaging.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
+#include "platform/machine.h"
 #include "platform/ports.h"
 #include "svga/svga.h"
 
@@ -421,7 +422,8 @@ void LoadBmp(std::string& name, const int16_t& x, const int16_t& y) {
   const BmpHeader header = ParseHeader(bytes.data());
   const int64_t length = platform::FileLength(file);
   if (const std::string refusal = Refusal(header, length); !refusal.empty()) {
-    FailWith(refusal, file);
+    // The screen keeps the reader's words; the terminal says that the file is missing.
+    FailWith(refusal, file, platform::FileExists(name) ? std::string() : "no such file");
   }
 
   RowPlan plan;
@@ -464,7 +466,12 @@ void LoadBmp(std::string& name, const int16_t& x, const int16_t& y) {
       plan.read_count = plan.stride;
       break;
   }
-  if (header.bits == 24 && plan.kind == 0) drawable = false;
+  if (header.bits == 24 && plan.kind == 0) {
+    drawable = false;
+    platform::Notice(name,
+                     "a 24-bit picture draws nothing in an 8-bit mode; set a 15-, "
+                     "16- or 32-bit mode for it");
+  }
 
   if (drawable) {
     PlanColumns(plan, static_cast<int32_t>(width));

@@ -55,6 +55,15 @@ void LoadGif(std::string& name, const int16_t& limit_x, const int16_t& limit_y);
 // a palette.").
 void LoadPcx(std::string& name, const int16_t& x, const int16_t& y);
 
+/// The three readers for a name the caller keeps as it is (a literal, a constant):
+/// `imaging::LoadBmp("title.bmp", 0, 0)`. The extension rules apply to a copy; everything
+/// else is as above. Overloads of this library's own.
+///@{
+void LoadBmp(const std::string& name, const int16_t& x, const int16_t& y);
+void LoadGif(const std::string& name, const int16_t& limit_x, const int16_t& limit_y);
+void LoadPcx(const std::string& name, const int16_t& x, const int16_t& y);
+///@}
+
 // What a picture's header says, or why the reader would refuse the file.
 struct PictureDetails {
   std::string format;   // "BMP", "GIF87a" or "PCX"; empty when the file is refused

@@ -134,3 +134,22 @@ PictureDetails TryShowPicture(const std::string& name, int16_t x, int16_t y) {
 }
 
 }  // namespace imaging
+
+namespace imaging {
+
+void LoadBmp(const std::string& name, const int16_t& x, const int16_t& y) {
+  std::string copy = name;
+  LoadBmp(copy, x, y);
+}
+
+void LoadGif(const std::string& name, const int16_t& limit_x, const int16_t& limit_y) {
+  std::string copy = name;
+  LoadGif(copy, limit_x, limit_y);
+}
+
+void LoadPcx(const std::string& name, const int16_t& x, const int16_t& y) {
+  std::string copy = name;
+  LoadPcx(copy, x, y);
+}
+
+}  // namespace imaging

@@ -26,9 +26,10 @@ struct ReaderState {
 ReaderState state;  // the readers' register pair
 
 // The message goes on the graphics screen, as the user is looking at it.
-void ShowAndClose(const std::string& message, int16_t file_number) {
+void ShowAndClose(const std::string& message, int16_t file_number,
+                  const std::string& reason = std::string()) {
   // However the wait for the key ends, the program ends on this message.
-  platform::RecordFailure(message, platform::FileName(file_number));
+  platform::RecordFailure(message, platform::FileName(file_number), reason);
   const int16_t origin = 0;
   const int32_t white = 15;
   const int32_t black = 0;
@@ -38,8 +39,8 @@ void ShowAndClose(const std::string& message, int16_t file_number) {
 
 }  // namespace
 
-void FailWith(const std::string& message, int16_t file_number) {
-  ShowAndClose(message, file_number);
+void FailWith(const std::string& message, int16_t file_number, const std::string& reason) {
+  ShowAndClose(message, file_number, reason);
   // WaitKey ends the program by itself when no key can come any more (a headless run whose
   // input has run out), where polling alone would never return.
   platform::WaitKey();
@@ -79,6 +80,12 @@ bool EndsWithIgnoringCase(std::string_view name, std::string_view ending) {
 }
 
 void ResetReaders() { state = ReaderState{}; }
+
+namespace {
+// A program that names no reset of its own gets the readers' after the graphics stack's.
+[[maybe_unused]] const bool readers_reset_registered =
+    (platform::RegisterModuleReset(1, ResetReaders), true);
+}  // namespace
 
 uint16_t DosRead(int16_t handle, platform::FarPtr where, uint16_t count) {
   state.in.ax = 0x3F00;

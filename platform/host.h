@@ -35,6 +35,10 @@ class Host {
   // An output of the program could not be written (ReportOutputFailure, platform/machine.h):
   // `file` as the program named it and why, in words. The program goes on.
   virtual void OutputFailed(const std::string& /*file*/, const std::string& /*text*/) {}
+  /// A remark for the terminal that changes nothing for the program, such as why a
+  /// picture draws nothing in this mode: `file` as the program named it (may be empty) and
+  /// the remark in words (platform::Notice). The program goes on, its exit code unchanged.
+  virtual void Notice(const std::string& /*file*/, const std::string& /*text*/) {}
   // The program is ending: the last moment to look at the display.
   virtual void ProgramEnding() {}
 };

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -22,6 +23,43 @@ void WaitKey();
 bool InputCanCome();
 // Keyboard polls made so far (since the machine reset): the tick of scripted input.
 uint32_t PollCount();
+
+// Keys with their modifiers and releases: an addition of this library's own beside the
+// keyboard buffer above, which goes on as before. Every press reaches both: PollKey takes
+// it from the buffer as the BIOS gives it, PollKeyEvent from a queue of its own with its
+// modifiers, so a program reads keys one way or the other.
+
+/// One key pressed or released, with the modifiers held at the time.
+struct KeyEvent {
+  /// The key without Shift and Ctrl: a letter in lower case ("a" for a, A and Ctrl+A), a
+  /// named key as platform::key holds it (key::kLeft, key::kTab, key::kSpace), any other
+  /// character as the keyboard typed it ("!", "7"). Empty: no event was waiting.
+  std::string key;
+  bool shift = false;    ///< a Shift key was held (or the letter came in upper case)
+  bool ctrl = false;     ///< a Ctrl key was held (or the key came as a control character)
+  bool alt = false;      ///< an Alt key was held
+  bool release = false;  ///< the key was let go; false for a press (or a repeat)
+};
+/// The oldest key event not yet taken, removed from its queue; one with an empty key when
+/// none is waiting. Never waits. Counts as one keyboard poll (the tick) and first lets the
+/// host deliver the input that is due, as PollKey does; it leaves the keyboard buffer
+/// alone. Holds the latest 256 events; older ones a program never took are dropped.
+KeyEvent PollKeyEvent();
+/// Whether the key is held down now: pressed and not yet released, as the events delivered
+/// so far say. `key` is named as KeyEvent names it; an upper-case letter or a control
+/// character (Ctrl+A's "\x01") stands for its letter. Reads no input and counts no poll:
+/// a program that polls each frame sees the state of its last poll.
+bool KeyHeld(const std::string& key);
+/// The name KeyEvent gives the key that the buffer holds as `key` (the inverse of
+/// PushKey's form): letters in lower case, control characters 1 to 26 other than
+/// backspace, tab and enter as their letters, everything else as it is. Sets `shift` for
+/// an upper-case letter and `ctrl` for a control character; leaves them alone otherwise.
+std::string KeyEventName(const std::string& key, bool& shift, bool& ctrl);
+/// Host side: a key pressed or released, `key` as the keyboard buffer holds it (as
+/// PushKey takes it), with the modifiers. A press goes into the buffer as PushKey puts
+/// it, and either way a KeyEvent (named by KeyEventName) goes into PollKeyEvent's queue
+/// and KeyHeld follows it. A key PushKey would refuse is ignored.
+void PushKeyEvent(const std::string& key, bool shift, bool ctrl, bool alt, bool release);
 
 // Host side: queues a key press ("q", " ", or "\0" followed by the scan code). Anything
 // else (an empty text, two characters not starting with 0, more than two) is ignored, and

@@ -180,6 +180,25 @@ void ResetMachine(const AdapterProfile& profile) {
   detail::ResetVideoBios();
 }
 
+namespace {
+// The registered module resets by rank; constant-initialized, so a module may register
+// from its own static initialization, whatever the order of the libraries.
+constexpr int kResetRanks = 8;
+void (*module_resets[kResetRanks])() = {};
+}  // namespace
+
+void RegisterModuleReset(int rank, void (*reset)()) {
+  if (rank < 0 || rank >= kResetRanks || reset == nullptr) return;
+  module_resets[rank] = reset;
+}
+
+void Notice(const std::string& file, const std::string& text) { CurrentHost().Notice(file, text); }
+
+void ResetRegisteredModules() {
+  for (void (*reset)() : module_resets)
+    if (reset != nullptr) reset();
+}
+
 const AdapterProfile& CurrentProfile() { return State().profile; }
 
 void EndProgram() { EndProgram(State().failure.exit_code); }

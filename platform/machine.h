@@ -47,6 +47,16 @@ bool ProfileByName(const std::string& name, AdapterProfile& out);
 // `reset`). host::RunMain does both before a program runs. The profile is taken as given:
 // a mode table with odd values gives an adapter with odd modes.
 void ResetMachine(const AdapterProfile& profile);
+/// For the layers above the platform: registers the reset of a module (or of a stack of
+/// them), so that a program that names no reset of its own (host::Program's `reset`) still
+/// starts on freshly reset modules. The resets run in the order of their rank, lower first
+/// (0 the graphics stack, 1 the picture readers); one registered again at the same rank
+/// replaces the first. A rank outside 0..7 or a null reset registers nothing. Every
+/// module that has a reset registers it by itself when its library is linked.
+void RegisterModuleReset(int rank, void (*reset)());
+/// Runs every registered reset in rank order; host::RunMain calls it after ResetMachine
+/// for a program without a reset of its own.
+void ResetRegisteredModules();
 // The adapter of the last ResetMachine (SvgaProfile before any).
 const AdapterProfile& CurrentProfile();
 
@@ -84,6 +94,11 @@ const ProgramEnd& RecordedFailure();
 // goes on; the host says so on the terminal at once (Host::OutputFailed), and the run ends
 // with exit code 1 when it ends, unless a fatal error or a signal gives it its own code.
 void ReportOutputFailure(const std::string& file, const std::string& text);
+/// A remark for the terminal about `file` (may be empty), in words: what the program did
+/// not do and why, where the screen shows nothing of it. The program goes on and its exit
+/// code stays as it is (Host::Notice; the hosts of host::RunMain write it on standard
+/// error as "<program>: <file>: <text>").
+void Notice(const std::string& file, const std::string& text);
 // Whether an output failed since the last ResetMachine.
 bool OutputFailureReported();
 

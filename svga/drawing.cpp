@@ -35,3 +35,12 @@ void LoadFontFile(const std::string& name) {
 }
 
 }  // namespace svga
+
+namespace svga {
+
+void SaveScreenBmp(const std::string& name) {
+  std::string copy = name;
+  SaveScreenBmp(copy);
+}
+
+}  // namespace svga

@@ -441,6 +441,13 @@
     return taken !== 0;
   }
 
+  // The modifiers of a key event as the program's host takes them: 1 Ctrl, 2 Meta, 4 Alt,
+  // 8 Shift.
+  function KeyModifiers(event) {
+    return (event.ctrlKey ? 1 : 0) | (event.metaKey ? 2 : 0) | (event.altKey ? 4 : 0) |
+           (event.shiftKey ? 8 : 0);
+  }
+
   document.addEventListener("keydown", (event) => {
     if (event.target instanceof HTMLInputElement) return;
     if (event.altKey && event.key === "Enter") {
@@ -460,32 +467,24 @@
       }
       return;
     }
-    const modifiers = (event.ctrlKey ? 1 : 0) | (event.metaKey ? 2 : 0) | (event.altKey ? 4 : 0);
-    if (!PressKey(event.key, modifiers)) return;
+    if (!PressKey(event.key, KeyModifiers(event))) return;
     event.preventDefault();
     if (kardo.kardoWake) kardo.kardoWake();
   });
 
-  // A key let go: the arrows that steer are held only until then.
+  // A key let go, for the program's view of the keys held.
   document.addEventListener("keyup", (event) => {
-    if (page.state !== "running" || event.target instanceof HTMLInputElement) return;
-    const size = kardo.lengthBytesUTF8(event.key) + 1;
-    const text = kardo._malloc(size);
-    kardo.stringToUTF8(event.key, text, size);
-    const taken = kardo._kardo_web_key_up(text);
-    kardo._free(text);
-    if (taken) event.preventDefault();
+    if (event.target instanceof HTMLInputElement || page.state !== "running") return;
+    if (!PressKey(event.key, KeyModifiers(event) | 16)) return;
+    event.preventDefault();
+    if (kardo.kardoWake) kardo.kardoWake();
   });
-  // Keys let go while the page is not looked at never come: nothing stays held.
+
+  // Keys let go while the page is not looked at never come: the arrows that steer are let
+  // go with the focus, so that the paddle does not run on.
   window.addEventListener("blur", () => {
     if (page.state !== "running") return;
-    for (const name of ["ArrowLeft", "ArrowRight"]) {
-      const size = kardo.lengthBytesUTF8(name) + 1;
-      const text = kardo._malloc(size);
-      kardo.stringToUTF8(name, text, size);
-      kardo._kardo_web_key_up(text);
-      kardo._free(text);
-    }
+    for (const name of ["ArrowLeft", "ArrowRight"]) PressKey(name, 16);
   });
 
   // Gamepads: the browser only answers when asked, so the page looks at each animation
@@ -563,6 +562,7 @@
     event.preventDefault();
     if (!touch.moved && performance.now() - touch.time < 300) {
       PressKey(" ", 0);
+      PressKey(" ", 16);
       if (kardo.kardoWake) kardo.kardoWake();
     }
     touch = null;

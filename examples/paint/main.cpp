@@ -1,6 +1,7 @@
 // paint: draw with the mouse on a 640 x 480 page with 256 colours.
 //
-// The left button draws in the chosen colour, the right button erases. Keys 0 to 9 and a
+// The left button draws in the chosen colour, the right button erases, the middle button
+// or g fills the area under the pointer with the colour. Keys 0 to 9 and a
 // to f choose one of the sixteen colours in the bar at the top; n starts a new picture;
 // F2 saves the page as paint00.bmp, paint01.bmp, ... in the current folder (the first
 // name not yet taken); q or esc quits.
@@ -36,13 +37,16 @@ struct PaintState {
   int16_t back = 1;          // the hidden page, drawn on
   int16_t last_x = 0, last_y = 0;
   bool was_down = false;     // a button was held in the frame before
+  bool middle_was_down = false;  // the middle button was held in the frame before
   std::string message;       // shown in the bar: the name of the last picture saved
 };
 PaintState paint;
 
-// One change of the picture: a stroke from (x1, y1) to (x2, y2), or a cleared canvas.
+// One change of the picture: a stroke from (x1, y1) to (x2, y2), a fill of the area of
+// (x1, y1), or a cleared canvas.
 struct Change {
   bool clear = false;
+  bool fill = false;
   int16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   int32_t colour = 0;
   int16_t radius = 0;
@@ -53,6 +57,8 @@ void Apply(const Change& change) {
   core::SetClipRect(0, kBarHeight, kWidth, kHeight);
   if (change.clear) {
     core::FillBox(0, kBarHeight, kWidth - 1, kHeight - 1, kPaper);
+  } else if (change.fill) {
+    core::FloodFill(change.x1, change.y1, change.colour);
   } else {
     // A broad stroke: the line drawn again at every offset of a square brush.
     for (int16_t dy = -change.radius; dy <= change.radius; ++dy)
@@ -135,7 +141,7 @@ void Paint() {
 
   uint64_t next_frame = platform::NowMicros();
   for (;;) {
-    Change changes[2];
+    Change changes[3];
     int count = 0;
     bool bar_changed = false;
 
@@ -147,6 +153,12 @@ void Paint() {
       bar_changed = true;
     } else if (c == 'n') {
       changes[count++].clear = true;
+    } else if (c == 'g') {
+      Change& fill = changes[count++];
+      fill.fill = true;
+      fill.x1 = mouse::MouseX();
+      fill.y1 = mouse::MouseY();
+      fill.colour = paint.colour;
     } else if (c == 'q' || key == platform::key::kEscape) {
       mouse::MouseHide();
       svga::RestoreTextMode();
@@ -170,6 +182,16 @@ void Paint() {
       stroke.colour = erase ? kPaper : paint.colour;
       stroke.radius = erase ? kEraserRadius : kPenRadius;
     }
+    // A press of the middle button fills, once.
+    const bool middle = (buttons & 4) != 0;
+    if (middle && !paint.middle_was_down) {
+      Change& fill = changes[count++];
+      fill.fill = true;
+      fill.x1 = x;
+      fill.y1 = y;
+      fill.colour = paint.colour;
+    }
+    paint.middle_was_down = middle;
     paint.was_down = down;
     paint.last_x = x;
     paint.last_y = y;
@@ -194,11 +216,11 @@ int main(int argc, char** argv) {
   program.info.more_help =
       "mouse and keys:\n  left button                      draw\n"
       "  right button                     erase\n"
+      "  middle button, g                 fill the area under the pointer\n"
       "  0-9, a-f                         choose a colour\n"
       "  n                                new picture\n"
       "  F2                               save as paintNN.bmp\n"
       "  q, esc                           quit\n";
-  program.reset = svga::ResetGraphics;
   program.main = Paint;
   return host::RunMain(argc, argv, program);
 }

@@ -1,5 +1,5 @@
 // The pages of shapes: one for each pixel kind of a 640 x 480 mode, with lines of every
-// style, boxes, circles, filled circles and text.
+// style, boxes, circles, filled circles, ellipses, a polygon, a flood fill and text.
 #pragma once
 
 #include <cstdint>
@@ -84,6 +84,16 @@ inline void DrawPage(int page) {
   core::FillCircle(560, 330, 60, C(kBlue));
   core::FillCircle(560, 330, 40, C(kCyan));
   core::FillCircle(560, 330, 20, C(kYellow));
+
+  // Beside the lines: an ellipse outline around a filled one, a filled star (its middle
+  // is outside by the even-odd rule) whose middle a flood fill then paints, and text
+  // twice its size over the title's row.
+  core::DrawEllipse(606, 90, 28, 45, C(kLightGreen));
+  core::FillEllipse(606, 90, 18, 30, C(kGreen));
+  const int16_t star[] = {606, 150, 624, 226, 576, 180, 636, 180, 588, 226};
+  core::FillPolygon(star, 5, C(kLightMagenta));
+  core::FloodFill(606, 192, C(kMagenta));
+  core::DrawTextScaled(568, 4, "x2", C(kLightRed), 2);
 
   // Text: with its background, glyphs only over a picture, and cells without glyphs.
   svga::PrintAt(16, 330, "Text with its background", C(kWhite), C(kBlue));

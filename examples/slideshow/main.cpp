@@ -2,9 +2,10 @@
 // other, each in the mode that shows it as it is, on black. Each picture brings its own
 // palette.
 //
-// The mode is the one kardo-view picks by itself: the smallest listed resolution of at
-// least 320 x 200 that holds the picture (the largest when none does), with 256 colours for
-// palette pictures and in the deepest depth of that resolution for 24-bit BMP files.
+// The mode is the one kardo-view picks by itself (svga::ModeForPicture): the smallest
+// resolution of at least 320 x 200 that holds the picture (the largest when none does),
+// with 256 colours for palette pictures and in the deepest depth of that resolution for
+// 24-bit BMP files. The program sets no reset: RunMain resets every module it links.
 //
 // Keys: space, enter, right or page down for the next picture; backspace, left or page up
 // for the one before; q or esc to quit. The last picture goes on to the end. A picture
@@ -16,7 +17,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +27,6 @@
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
-#include "platform/ports.h"
 #include "svga/svga.h"
 
 namespace {
@@ -73,78 +72,10 @@ int CheckPictures(host::StandardOptions&, std::string& error) {
   return 0;
 }
 
-// A mode as the adapter lists it.
-struct Mode {
-  int width = 0, height = 0, bits = 0;
-};
-
-// What a picture needs of a mode: its size and whether its colours are a palette.
-struct Needs {
-  int width = 0, height = 0;
-  bool palette = true;
-};
-
-// The size and colour kind that the library reads from the picture's header.
-Needs ReadNeeds(const imaging::PictureDetails& details) {
-  Needs needs;
-  needs.width = std::max(details.width, 0);
-  needs.height = std::max(details.height, 0);
-  needs.palette = details.bits != 24;
-  return needs;
-}
-
-// The modes of the adapter, from their descriptions ("640x480 8 Bits (101h)"), that a mode
-// set by resolution and depth can choose.
-std::vector<Mode> ListModes() {
-  std::vector<Mode> modes;
-  for (int16_t n = 0;; ++n) {
-    const std::string text = svga::ModeDescription(n);
-    if (text.empty()) break;
-    Mode mode;
-    char x = 0;
-    std::istringstream in(text);
-    if (in >> mode.width >> x >> mode.height >> mode.bits && x == 'x' &&
-        (mode.bits == 8 || mode.bits == 15 || mode.bits == 16 || mode.bits == 32))
-      modes.push_back(mode);
-  }
-  return modes;
-}
-
-// The smallest resolution of at least 320 x 200 that holds the picture (the largest when
-// none does), in 8 bits for a palette picture, in its deepest depth for a 24-bit one. The
-// BIOS's 320 x 200 x 8 is always there.
-Mode ChooseMode(const Needs& needs, const std::vector<Mode>& modes) {
-  std::vector<Mode> candidates = {{320, 200, 8}};
-  for (const Mode& mode : modes) {
-    if (mode.width < 320 || mode.height < 200 || (needs.palette && mode.bits != 8)) continue;
-    auto same = std::find_if(candidates.begin(), candidates.end(), [&](const Mode& c) {
-      return c.width == mode.width && c.height == mode.height;
-    });
-    if (same == candidates.end())
-      candidates.push_back(mode);
-    else
-      same->bits = std::max(same->bits, mode.bits);
-  }
-  const auto smaller = [](const Mode& a, const Mode& b) {
-    const int64_t area_a = int64_t{a.width} * a.height, area_b = int64_t{b.width} * b.height;
-    return area_a != area_b ? area_a < area_b : a.width < b.width;
-  };
-  const Mode* best = nullptr;
-  const Mode* largest = &candidates.front();
-  for (const Mode& candidate : candidates) {
-    if (smaller(*largest, candidate)) largest = &candidate;
-    if (candidate.width >= needs.width && candidate.height >= needs.height &&
-        (best == nullptr || smaller(candidate, *best)))
-      best = &candidate;
-  }
-  return best != nullptr ? *best : *largest;
-}
-
-void SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
-  platform::OutPort(platform::kDacWriteIndex, index);
-  platform::OutPort(platform::kDacData, red);
-  platform::OutPort(platform::kDacData, green);
-  platform::OutPort(platform::kDacData, blue);
+// Sets one palette entry, in the DAC's 6-bit components.
+void SetPaletteEntry(int index, uint8_t red, uint8_t green, uint8_t blue) {
+  const uint8_t rgb[3] = {red, green, blue};
+  svga::SetPalette(index, 1, rgb);
 }
 
 // In a palette mode the screen around a picture would show the picture's colour 0: paint
@@ -162,17 +93,17 @@ void BlackenAround(int width, int height) {
       for (int x = 0; x < width; ++x)
         used[core::GetPixel(static_cast<int16_t>(x), static_cast<int16_t>(y)) & 0xFF] = true;
     int darkest = 0, darkest_sum = 3 * 63 + 1, free = -1;
+    uint8_t palette[256 * 3];
+    svga::GetPalette(0, 256, palette);
     for (int i = 255; i >= 0; --i) {
-      platform::OutPort(platform::kDacReadIndex, static_cast<uint8_t>(i));
-      const int sum = platform::InPort(platform::kDacData) + platform::InPort(platform::kDacData) +
-                      platform::InPort(platform::kDacData);
+      const int sum = palette[3 * i] + palette[3 * i + 1] + palette[3 * i + 2];
       if (!used[i] && (free < 0 || sum == 0)) free = i;
       if (used[i] && sum <= darkest_sum) {
         darkest = i;
         darkest_sum = sum;
       }
     }
-    if (free >= 0) SetDacEntry(static_cast<uint8_t>(free), 0, 0, 0);
+    if (free >= 0) SetPaletteEntry(free, 0, 0, 0);
     black = free >= 0 ? free : darkest;
   }
   const auto right = static_cast<int16_t>(screen_width - 1);
@@ -189,19 +120,22 @@ void SaySkipped(size_t picture, const std::string& reason) {
 
 // Shows one picture at the top left of a black screen, in its mode. A picture that cannot
 // be read (it changed since the start) leaves the screen black.
-void ShowPicture(size_t picture, const std::vector<Mode>& modes, Mode& current) {
+void ShowPicture(size_t picture, svga::ModeInfo& current) {
   const imaging::PictureDetails details = imaging::PictureInfo(pictures[picture]);
-  const Needs needs = ReadNeeds(details);
-  const Mode mode = ChooseMode(needs, modes);
+  const int32_t width = std::max(details.width, 0), height = std::max(details.height, 0);
+  const svga::ModeInfo mode = svga::ModeForPicture(width, height, details.bits);
   if (mode.width != current.width || mode.height != current.height || mode.bits != current.bits) {
     // A mode set clears the screen and loads the default palette, where colour 0 is black.
-    int16_t depth = static_cast<int16_t>(mode.bits);
-    svga::SetVesaMode(static_cast<int16_t>(mode.width), static_cast<int16_t>(mode.height), depth);
+    // The mode was chosen among those the adapter has, so the mode set cannot refuse.
+    if (!svga::TrySetMode(mode.width, mode.height, mode.bits)) {
+      SaySkipped(picture, svga::LastModeError());
+      return;
+    }
     current = mode;
   } else {
     // Colour 0 is black again: a PCX picture leaves it as it was, which would otherwise be
     // whatever the picture before made it.
-    SetDacEntry(0, 0, 0, 0);
+    SetPaletteEntry(0, 0, 0, 0);
     core::ClearScreen(0);
   }
   // A GIF picture places itself, its background filling no more than its own screen.
@@ -210,7 +144,7 @@ void ShowPicture(size_t picture, const std::vector<Mode>& modes, Mode& current) 
     SaySkipped(picture, shown.error);
     return;
   }
-  BlackenAround(needs.width, needs.height);
+  BlackenAround(width, height);
 }
 
 namespace keys = platform::key;
@@ -238,11 +172,10 @@ void Slideshow() {
   pictures = readable;
   names = readable_names;
   if (pictures.empty()) platform::EndProgram(1);
-  const std::vector<Mode> modes = ListModes();
-  Mode current;  // the mode set last; none yet
+  svga::ModeInfo current{};  // the mode set last; none yet
   size_t shown = 0;
   for (;;) {
-    ShowPicture(shown, modes, current);
+    ShowPicture(shown, current);
     for (;;) {
       platform::WaitKey();
       const std::string key = platform::PollKey();
@@ -277,10 +210,6 @@ int main(int argc, char** argv) {
       "  backspace, left, page up         picture before\n  q, esc                           quit\n";
   program.parse = TakePicture;
   program.check = CheckPictures;
-  program.reset = [] {
-    svga::ResetGraphics();
-    imaging::ResetReaders();
-  };
   program.main = Slideshow;
   return host::RunMain(argc, argv, program);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/output_failure.h"
 #include "platform/host.h"
 
 namespace host {
@@ -23,6 +24,8 @@ class TerminalHost : public platform::Host {
   }
   // Writes the line and a line break to standard output at once.
   void ConsoleLine(const std::string& line) override;
+  // Says the remark on standard error (host::SayNotice).
+  void Notice(const std::string& file, const std::string& text) override { SayNotice(file, text); }
   // Says on standard error which output failed and why (host::ReportOutputFailure).
   void OutputFailed(const std::string& file, const std::string& text) override;
 

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
@@ -60,7 +61,7 @@ void SdlWindowInput::Pump() {
   if (!steering_) return;
   const platform::MouseDriverState& driver = platform::MouseDriver();
   SteerStep step = steer_.Advance(NowMicros(), driver.max_x - driver.min_x + 1);
-  for (const std::string& key : step.keys) QueueKey(key);
+  for (const PadKey& key : step.keys) QueueKey(key.key, false, false, false, key.release);
   QueueSteering(step.dx);
 }
 
@@ -135,8 +136,15 @@ void SdlWindowInput::Handle(const SDL_Event& event) {
         RequestClose();
         quit_follows_ = true;
       }
-      // Keys let go elsewhere never come back as releases.
-      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) steer_.ReleaseKeys();
+      // Keys let go in another window would stay held: they are let go with the focus,
+      // the steering's too.
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        steer_.ReleaseKeys();
+        while (!held_.empty()) {
+          const std::pair<int, std::string> held = *held_.begin();
+          QueueKeyOf(held.second, 0, held.first, true);
+        }
+      }
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
           event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
         Redraw();
@@ -144,7 +152,16 @@ void SdlWindowInput::Handle(const SDL_Event& event) {
     case SDL_KEYDOWN:
       if (!SteerKey(event.key, true)) HandleKey(event.key);
       break;
-    case SDL_KEYUP: SteerKey(event.key, false); break;
+    case SDL_KEYUP: {
+      if (SteerKey(event.key, false)) break;
+      // The key let go, named as it was pressed (Shift may have been let go first).
+      const auto held = held_.find(event.key.keysym.scancode);
+      if (held != held_.end()) {
+        const std::pair<int, std::string> pressed = *held;
+        QueueKeyOf(pressed.second, event.key.keysym.mod, pressed.first, true);
+      }
+      break;
+    }
     case SDL_CONTROLLERDEVICEADDED:
       if (steering_) ControllerAdded(event.cdevice.which);
       break;
@@ -154,10 +171,11 @@ void SdlWindowInput::Handle(const SDL_Event& event) {
     case SDL_CONTROLLERBUTTONUP: ControllerChanged(event.cbutton.which); break;
     case SDL_TEXTINPUT: {
       // Characters as the keyboard buffer holds them; what lies outside ASCII has no
-      // place there.
+      // place there. The modifiers are those of the key press that typed them.
       for (const char* c = event.text.text; *c != 0; ++c) {
         const unsigned char code = static_cast<unsigned char>(*c);
-        if (code >= 0x20 && code < 0x7f) QueueKey(std::string(1, *c));
+        if (code >= 0x20 && code < 0x7f)
+          QueueKeyOf(std::string(1, *c), typed_mod_, typed_scancode_, false);
       }
       break;
     }
@@ -197,9 +215,20 @@ bool SdlWindowInput::SteerKey(const SDL_KeyboardEvent& key, bool down) {
   return true;
 }
 
+void SdlWindowInput::QueueKeyOf(const std::string& key, Uint16 mod, int scancode, bool release) {
+  QueueKey(key, (mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_ALT) != 0, release);
+  if (release)
+    held_.erase(scancode);
+  else if (scancode >= 0)
+    held_[scancode] = key;
+}
+
 void SdlWindowInput::HandleKey(const SDL_KeyboardEvent& key) {
   const SDL_Keycode sym = key.keysym.sym;
   const Uint16 mod = key.keysym.mod;
+  const int scancode = key.keysym.scancode;
+  typed_mod_ = mod;
+  typed_scancode_ = scancode;
   // The host keeps Alt+Enter and the screenshot key for itself.
   if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (mod & KMOD_ALT)) {
     if (key.repeat == 0) ToggleFullscreen();
@@ -210,12 +239,12 @@ void SdlWindowInput::HandleKey(const SDL_KeyboardEvent& key) {
     return;
   }
   if (const std::string_view named = NamedKeyOf(sym); !named.empty()) {
-    QueueKey(std::string(named));
+    QueueKeyOf(std::string(named), mod, scancode, false);
     return;
   }
   // Ctrl with a letter gives its control character, as the BIOS does.
   if ((mod & KMOD_CTRL) && sym >= SDLK_a && sym <= SDLK_z)
-    QueueKey(std::string(1, static_cast<char>(sym - SDLK_a + 1)));
+    QueueKeyOf(std::string(1, static_cast<char>(sym - SDLK_a + 1)), mod, scancode, false);
 }
 
 }  // namespace host

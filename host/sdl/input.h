@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 
 #include "host/detail/window_core.h"
 #include "host/steering.h"
@@ -49,6 +50,9 @@ class SdlWindowInput : public WindowCore {
   void ControllerRemoved(SDL_JoystickID id);
   // Tells steering what the controller holds now.
   void ControllerChanged(SDL_JoystickID id);
+  // Queues a key press or release with the modifiers of `mod`, and keeps what a held key
+  // was pressed as, by its scan code, for its release.
+  void QueueKeyOf(const std::string& key, Uint16 mod, int scancode, bool release);
   // The pointer moved or a button changed: queue the pointer position in driver units.
   void QueuePointer(int wx, int wy);
   // Captured motion in window pixels becomes motion in driver units at the picture's scale.
@@ -57,6 +61,9 @@ class SdlWindowInput : public WindowCore {
   bool grab_;                            // the pointer is captured
   uint16_t buttons_ = 0;                 // the mouse buttons held down
   bool quit_follows_ = false;            // a window close's quit event is still to come
+  std::map<int, std::string> held_;      // keys held, by scan code: the key they gave
+  Uint16 typed_mod_ = 0;                 // the modifiers of the last key press, for its text
+  int typed_scancode_ = -1;              // the scan code of that press
   bool steering_;                        // arrow keys and controllers steer the pointer
   Steering steer_;                       // what steers it
   std::map<SDL_JoystickID, SDL_GameController*> controllers_;  // open, by instance

@@ -175,7 +175,7 @@ class WebWindowHost : public WindowCore, private PageSide {
     if (!steering_) return;
     const platform::MouseDriverState& driver = platform::MouseDriver();
     SteerStep step = steer_.Advance(Real(), driver.max_x - driver.min_x + 1);
-    for (const std::string& key : step.keys) QueueKey(key);
+    for (const PadKey& key : step.keys) QueueKey(key.key, false, false, false, key.release);
     QueueSteering(step.dx);
   }
 
@@ -206,24 +206,22 @@ std::string web_failure;
 extern "C" {
 
 // A key press as the page's key event names it (KeyboardEvent.key) with its modifiers
-// (1 Ctrl, 2 Meta, 4 Alt). True when it is a key of the program's, which the page then
-// keeps from the browser.
+// (1 Ctrl, 2 Meta, 4 Alt, 8 Shift), or its release with 16 added. True when it is a key of
+// the program's, which the page then keeps from the browser.
 EMSCRIPTEN_KEEPALIVE int kardo_web_key(const char* name, int modifiers) {
   const std::string event = name != nullptr ? name : "";
-  // A program that steers takes the left and right arrows as held keys (kardo_web_key_up).
+  // A program that steers takes the left and right arrows as held keys, never as keys.
   const int direction = host::SteeringDirection(event);
-  if (direction != 0 && host::web.host != nullptr && host::web.host->SteerKey(direction, true))
+  if (direction != 0 && host::web.host != nullptr &&
+      host::web.host->SteerKey(direction, (modifiers & 16) == 0))
     return 1;
-  const std::string key = host::KeyOfEvent(event, modifiers);
+  const std::string key = host::KeyOfEvent(event, modifiers & 7);
   if (key.empty()) return 0;
-  if (host::web.host != nullptr) host::web.host->QueueKey(key);
+  if (host::web.host != nullptr) {
+    host::web.host->QueueKey(key, (modifiers & 8) != 0, (modifiers & host::kCtrl) != 0,
+                             (modifiers & host::kAlt) != 0, (modifiers & 16) != 0);
+  }
   return 1;
-}
-
-// A key let go, as the page's key event names it. True when the program steers with it.
-EMSCRIPTEN_KEEPALIVE int kardo_web_key_up(const char* name) {
-  const int direction = host::SteeringDirection(name != nullptr ? name : "");
-  return direction != 0 && host::web.host != nullptr && host::web.host->SteerKey(direction, false);
 }
 
 // What pad `pad` of the Gamepad API holds (standard mapping): its left stick across, and

@@ -16,7 +16,8 @@ namespace imaging {
 
 // Draws `message` at (0, 0) in colour 15 on colour 0 on the active page, closes the file,
 // waits for a key and takes it, returns to the text screen and ends the program.
-[[noreturn]] void FailWith(const std::string& message, int16_t file_number);
+[[noreturn]] void FailWith(const std::string& message, int16_t file_number,
+                           const std::string& reason = std::string());
 // The same message and close, then the program ends at once: no key wait and no return
 // to the text screen.
 [[noreturn]] void FailAtOnce(const std::string& message, int16_t file_number);

@@ -457,7 +457,7 @@ std::vector<EndCase> EndCases() {
        {std::string("kardo: lv1.txt, scorebar.bmp, titbalk.bmp, underbar.bmp, bALL.bmp and "
                     "block.bmp are missing: they are") +
             kHint,
-        "kardo: scorebar.bmp: Unknown type."},
+        "kardo: scorebar.bmp: Unknown type. (no such file)"},
        Screen::kGraphicsText, {"d.bmp"}},
       {"missing lv1.txt", true, [](const fs::path& dir) { fs::remove(dir / "lv1.txt"); },
        KARDO_BIN, "--headless", 1,
@@ -474,7 +474,8 @@ std::vector<EndCase> EndCases() {
        {"kardo: VESA not supported"}, Screen::kTextScreen, {"d.bmp"}},
       {"missing artwork file", true, [](const fs::path& dir) { fs::remove(dir / "bALL.bmp"); },
        KARDO_BIN, "--headless", 1,
-       {std::string("kardo: bALL.bmp is missing: it is") + kHint, "kardo: bALL.bmp: Unknown type."},
+       {std::string("kardo: bALL.bmp is missing: it is") + kHint,
+        "kardo: bALL.bmp: Unknown type. (no such file)"},
        Screen::kGraphicsText, {"d.bmp"}},
       {"truncated artwork file", true,
        [](const fs::path& dir) { fs::resize_file(dir / "block.bmp", 100); }, KARDO_BIN,

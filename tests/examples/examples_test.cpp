@@ -650,6 +650,31 @@ TEST_F(ExampleTest, PaintDrawsErasesAndSavesThePictureWithoutTheCursor) {
   ExpectCanvas(saved, -1, -1);
 }
 
+TEST_F(ExampleTest, PaintFillsTheAreaUnderThePointerOnBothPages) {
+  // A band across the paper, then the middle button fills the paper around it in colour
+  // 9, and g at another place fills that area again in colour 2; a colour key after it
+  // flips once more, so the other page is shown too.
+  const std::string script =
+      "0 key 4\n2 mouse 100 245 1\n3 mouse 400 245 1\n4 mouse 400 245 0\n"
+      "5 key 9\n6 mouse 300 100 4\n7 mouse 300 100 0\n8 mouse 500 400 0\n"
+      "9 key 2\n10 key g\n12 key 5\n";
+  for (int ticks : {11, 13}) {
+    SCOPED_TRACE(ticks);
+    Picture dump;
+    ASSERT_EQ(RunScripted(PAINT_BIN, script, "--ticks " + std::to_string(ticks), dump), 0) << err_;
+    int wrong = 0;
+    for (int y = 24; y < 480; ++y) {
+      for (int x = 0; x < 640; ++x) {
+        if (Box{500, 400, 515, 415}.Holds(x, y)) continue;  // the cursor
+        const int want = Box{99, 244, 401, 246}.Holds(x, y) ? 4 : 2;
+        wrong += dump.Index(x, y) != want;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(dump.Index(4 + 20 * 10 - 3, 1), 7);  // the bar is not filled
+  }
+}
+
 TEST_F(ExampleTest, PaintStartsANewPictureOnBothPagesAndQuitsToTheTextScreen) {
   // Strokes, then "n" for a new picture, then two more flips (colour keys), so that both
   // pages have been shown since.
@@ -694,6 +719,21 @@ TEST_F(ExampleTest, TheReadmesSmallestProgramDrawsItsBoxAndText) {
   EXPECT_EQ(Run(README_HELLO_BIN, "--help"), 0);
   EXPECT_EQ(Run(README_HELLO_BIN, "--bogus"), 2);
   EXPECT_NE(err_.find("usage: hello"), std::string::npos) << err_;
+}
+
+}  // namespace
+
+namespace {
+
+// The smallest program of host/program.h's comment, built from the header as it stands.
+TEST_F(ExampleTest, TheProgramHeadersSampleBuildsAndDraws) {
+  Picture dump;
+  ASSERT_EQ(RunScripted(PROGRAM_H_SAMPLE_BIN, "", "", dump), 0) << err_;
+  ASSERT_EQ(dump.width, 320);
+  EXPECT_EQ(dump.Index(10, 10), 14);
+  EXPECT_EQ(dump.Index(100, 50), 14);
+  EXPECT_EQ(dump.Index(101, 50), 0);
+  EXPECT_EQ(dump.Index(9, 10), 0);
 }
 
 }  // namespace

@@ -215,3 +215,68 @@ TEST(NamedKeys, NamesAndKeysAreUniqueAndFoundBothWays) {
 
 }  // namespace
 }  // namespace host
+
+namespace host {
+namespace {
+
+InputEvent KeyWith(uint32_t tick, std::string key, bool shift, bool ctrl, bool alt,
+                   bool release = false) {
+  InputEvent event = Key(tick, std::move(key));
+  event.shift = shift;
+  event.ctrl = ctrl;
+  event.alt = alt;
+  event.release = release;
+  return event;
+}
+
+TEST(ScriptLine, ReadsModifiersAndReleases) {
+  const std::string left("\0\x4b", 2);
+  const GoodLine cases[] = {
+      {"12 key shift+left", KeyWith(12, left, true, false, false)},
+      {"30 key ctrl+a", KeyWith(30, "\x01", false, true, false)},
+      {"30 key CTRL+A", KeyWith(30, "\x01", false, true, false)},
+      {"30 key ctrl+shift+A", KeyWith(30, "\x01", true, true, false)},
+      {"3 key shift+a", KeyWith(3, "a", true, false, false)},
+      {"3 key shift+A", KeyWith(3, "A", true, false, false)},
+      {"4 key alt+x", KeyWith(4, "x", false, false, true)},
+      {"5 key shift+tab", KeyWith(5, "\t", true, false, false)},
+      {"5 key ctrl+left", KeyWith(5, left, false, true, false)},
+      {"6 key +", Key(6, "+")},
+      {"6 key shift++", KeyWith(6, "+", true, false, false)},
+      {"7 release a", KeyWith(7, "a", false, false, false, true)},
+      {"7 release shift+left", KeyWith(7, left, true, false, false, true)},
+      {"7 RELEASE space", KeyWith(7, " ", false, false, false, true)},
+  };
+  for (const GoodLine& c : cases) {
+    InputEvent event;
+    std::string error;
+    ASSERT_EQ(ParseScriptLine(c.line, event, error), LineResult::kEvent) << c.line << ": " << error;
+    EXPECT_TRUE(event == c.expected) << c.line;
+    // Each reads back from its own line as the same event.
+    InputEvent again;
+    ASSERT_EQ(ParseScriptLine(FormatEvent(event), again, error), LineResult::kEvent)
+        << FormatEvent(event);
+    EXPECT_TRUE(again == event) << FormatEvent(event);
+  }
+  for (const char* line : {"5 key meta+a", "5 key shift+", "5 key shift+qq", "5 release",
+                           "5 release a b", "5 key a+b"}) {
+    InputEvent event;
+    std::string error;
+    EXPECT_EQ(ParseScriptLine(line, event, error), LineResult::kError) << line;
+  }
+}
+
+TEST(ScriptLine, RecordedModifiersAreWrittenAsPrefixes) {
+  const std::string left("\0\x4b", 2);
+  EXPECT_EQ(FormatEvent(KeyWith(12, left, true, false, false)), "12 key shift+left");
+  EXPECT_EQ(FormatEvent(KeyWith(30, "\x01", false, true, false)), "30 key ctrl+a");
+  EXPECT_EQ(FormatEvent(KeyWith(30, "\t", false, true, false)), "30 key ctrl+tab");
+  EXPECT_EQ(FormatEvent(KeyWith(1, "a", false, false, false, true)), "1 release a");
+  // Without modifiers a line is what it always was, and a control character without Ctrl
+  // keeps its code.
+  EXPECT_EQ(FormatEvent(Key(1, "\x01")), "1 key 0x01");
+  EXPECT_EQ(FormatEvent(Key(1, "A")), "1 key A");
+}
+
+}  // namespace
+}  // namespace host

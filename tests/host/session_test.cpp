@@ -73,6 +73,33 @@ TEST_F(SessionTest, AnEventStampedTArrivesWithPollTPlusOne) {
   EXPECT_EQ(Polls(7), expected);
 }
 
+TEST_F(SessionTest, ModifiersAndReleasesReachTheKeyEventsAndTheRecording) {
+  const std::string script = "0 key shift+left\n0 key ctrl+a\n1 release shift+left\n2 key q\n";
+  Start(script, std::nullopt, true);
+  std::vector<std::string> seen;
+  for (int i = 0; i < 6; ++i) {
+    const platform::KeyEvent e = platform::PollKeyEvent();
+    const bool left_held = platform::KeyHeld(std::string(platform::key::kLeft));
+    seen.push_back((e.key.empty()                   ? "-"
+                    : e.key == platform::key::kLeft ? "left"
+                                                    : e.key) +
+                   (e.shift ? "+s" : "") + (e.ctrl ? "+c" : "") + (e.release ? " up" : "") +
+                   (left_held ? " (left held)" : ""));
+  }
+  // KeyHeld is the state after the poll's delivery: the release due at tick 1 came with
+  // the second poll, while the queue still gave that poll the older Ctrl+A.
+  const std::vector<std::string> expected = {
+      "left+s (left held)", "a+c", "left+s up", "q", "-", "-"};
+  EXPECT_EQ(seen, expected);
+  // The buffer got the presses as before.
+  EXPECT_EQ(platform::PollKey(), std::string(platform::key::kLeft));
+  EXPECT_EQ(platform::PollKey(), "\x01");
+  host_->Finish();
+  EXPECT_EQ(ReadFile(RecordPath()),
+            "# input delivered to the program: tick, event\n"
+            "0 key shift+left\n0 key ctrl+a\n1 release shift+left\n2 key q\n");
+}
+
 TEST_F(SessionTest, EventsLaterInTheFileButEarlierInTimeComeFirst) {
   Start("3 key z\n1 key x\n");
   const std::vector<std::string> expected = {"", "x", "", "z"};

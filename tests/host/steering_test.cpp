@@ -13,7 +13,7 @@ constexpr uint64_t kMs = 1000;
 
 // Advances in steps of `step_ms` up to `until_ms`; gives the whole motion, and the keys.
 int Travel(host::Steering& steer, uint64_t from_ms, uint64_t until_ms, uint64_t step_ms,
-           std::vector<std::string>* keys = nullptr, int span = 640) {
+           std::vector<host::PadKey>* keys = nullptr, int span = 640) {
   int dx = 0;
   for (uint64_t t = from_ms; t <= until_ms; t += step_ms) {
     host::SteerStep step = steer.Advance(t * kMs, span);
@@ -94,31 +94,37 @@ TEST(Steering, ThePadsButtonsGiveTheirKeysOncePerPressAndBackOnlyAfterItsHold) {
   host::SteeringOptions options;
   options.start = "p";
   host::Steering steer(options);
-  std::vector<std::string> keys;
+  using Keys = std::vector<host::PadKey>;
+  Keys keys;
   host::PadState pad;
   pad.buttons[static_cast<int>(host::PadButton::kSouth)] = true;
   steer.Pad(1, pad, 0);
   steer.Pad(1, pad, 5 * kMs);  // still held: no second key
   Travel(steer, 0, 100, 10, &keys);
-  EXPECT_EQ(keys, (std::vector<std::string>{" "}));
+  EXPECT_EQ(keys, (Keys{{" ", false}}));
   keys.clear();
+  // South let go as Start goes down: space's release, then p.
   pad = {};
   pad.buttons[static_cast<int>(host::PadButton::kStart)] = true;
   steer.Pad(1, pad, 110 * kMs);
-  // Back held 0.9 s, let go: no key.
+  // Back held 0.9 s, let go: no key of its own.
   pad = {};
   pad.buttons[static_cast<int>(host::PadButton::kBack)] = true;
   steer.Pad(1, pad, 200 * kMs);
   Travel(steer, 200, 1100, 10, &keys);
   steer.Pad(1, host::PadState{}, 1100 * kMs);
   Travel(steer, 1110, 2500, 10, &keys);
-  EXPECT_EQ(keys, (std::vector<std::string>{"p"}));
-  // Held a whole second: q, once, however long it stays held.
+  EXPECT_EQ(keys, (Keys{{" ", true}, {"p", false}, {"p", true}}));
+  keys.clear();
+  // Held a whole second: q, once, however long it stays held; the pad unplugged lets it go.
   steer.Pad(1, pad, 3000 * kMs);
   EXPECT_EQ(Travel(steer, 3000, 3990, 10, &keys), 0);
-  EXPECT_EQ(keys.size(), 1u);
+  EXPECT_TRUE(keys.empty());
   Travel(steer, 4000, 6000, 10, &keys);
-  EXPECT_EQ(keys, (std::vector<std::string>{"p", "q"}));
+  EXPECT_EQ(keys, (Keys{{"q", false}}));
+  steer.PadGone(1);
+  Travel(steer, 6010, 6100, 10, &keys);
+  EXPECT_EQ(keys, (Keys{{"q", false}, {"q", true}}));
 }
 
 }  // namespace

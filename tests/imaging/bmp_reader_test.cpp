@@ -155,6 +155,8 @@ TEST_F(ReaderRules, TwentyFourBitRowsSkipOneTwoOrThreeBytesOfPadding) {
 }
 
 TEST_F(ReaderRules, TwentyFourBitInThePaletteModeDrawsNothing) {
+  WatchHost host;
+  platform::SetHost(&host);
   const uint32_t background = SetModeAndFill(0);
   const std::vector<uint8_t> dac_before(platform::DacRegisters(), platform::DacRegisters() + 768);
   BmpFile file;
@@ -170,6 +172,36 @@ TEST_F(ReaderRules, TwentyFourBitInThePaletteModeDrawsNothing) {
   EXPECT_EQ(std::vector<uint8_t>(platform::DacRegisters(), platform::DacRegisters() + 768),
             dac_before);
   EXPECT_EQ(platform::FreeFile(), 1);  // closed again
+  // The terminal says why, once; the program goes on without a failure.
+  ASSERT_EQ(host.notices.size(), 1u);
+  EXPECT_EQ(host.notices[0].rfind("rgb.bmp: a 24-bit picture draws nothing in an 8-bit mode", 0),
+            0u)
+      << host.notices[0];
+  EXPECT_EQ(platform::RecordedFailure().exit_code, 0);
+  // In a mode that can show it, nothing is said.
+  SetModeAndFill(3);
+  imaging::LoadBmp(name, 0, 0);
+  EXPECT_EQ(host.notices.size(), 1u);
+}
+
+TEST_F(ReaderRules, AMissingFileKeepsTheScreensWordsAndTheTerminalSaysItIsMissing) {
+  for (const bool exists : {false, true}) {
+    SCOPED_TRACE(exists ? "an empty file" : "no file");
+    WatchHost host;
+    platform::SetHost(&host);
+    platform::ResetMachine(platform::SvgaProfile());
+    svga::ResetGraphics();
+    SetModeAndFill(0);
+    if (exists) WriteFileBytes("gone.bmp", Bytes());
+    EXPECT_TRUE(LoadEnds("gone.bmp"));
+    EXPECT_TRUE(ShowsMessage(host.screen_at_wait, "Unknown type.", 0));
+    const platform::ProgramEnd& end = platform::RecordedFailure();
+    EXPECT_EQ(end.message, "Unknown type.");
+    EXPECT_EQ(end.file, "gone.bmp");
+    EXPECT_EQ(end.reason, exists ? "" : "no such file");
+    EXPECT_EQ(std::filesystem::exists("gone.bmp"), exists);  // nothing was created
+    platform::SetHost(nullptr);
+  }
 }
 
 TEST_F(ReaderRules, OneBitDrawsWholeRunsOfSixteenFromThePaddedRow) {

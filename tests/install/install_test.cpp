@@ -587,6 +587,48 @@ TEST_F(OutOfTreeTest, ASmallProgramBuildsWithCMakeAndWithPkgConfigAndDraws) {
   }
 }
 
+// The README's program that asks for its mode and sets its palette, taken from the README
+// as it stands and built against the install.
+TEST_F(OutOfTreeTest, TheReadmesPaletteProgramBuildsAndDraws) {
+  const std::string readme = ReadFile(fs::path(KARDO_SOURCE_DIR) / "README.md");
+  const size_t start = readme.find("// ramp.cpp");
+  ASSERT_NE(start, std::string::npos) << "README.md no longer holds ramp.cpp";
+  const size_t end = readme.find("```", start);
+  ASSERT_NE(end, std::string::npos);
+  const fs::path source = Folder("ramp-source");
+  WriteFile(source / "ramp.cpp", readme.substr(start, end - start));
+  WriteFile(source / "CMakeLists.txt",
+            "cmake_minimum_required(VERSION 3.20)\nproject(ramp CXX)\n"
+            "set(CMAKE_CXX_STANDARD 20)\nfind_package(Kardo REQUIRED)\n"
+            "add_executable(ramp ramp.cpp)\n"
+            "target_link_libraries(ramp PRIVATE Kardo::svga Kardo::window)\n");
+  const fs::path ramp = BuildWithCMake(source, "ramp");
+  const Bmp dump = Dump(ramp);
+  ASSERT_TRUE(dump.Valid());
+  EXPECT_EQ(dump.Width(), 640);
+  EXPECT_EQ(dump.Height(), 480);
+  EXPECT_EQ(dump.Bits(), 8);
+  // Bars of colours 16 to 79 from row 40 down, ten pixels wide; the ramp's own colours.
+  EXPECT_EQ(dump.Index(0, 40), 16);
+  EXPECT_EQ(dump.Index(635, 479), 79);
+  EXPECT_EQ(dump.Index(325, 300), 48);
+  EXPECT_EQ(dump.Red(16), 0);
+  EXPECT_EQ(dump.Red(79), 255);
+  EXPECT_EQ(dump.Green(48), 65);  // 64 on the 8-bit scale, 16 in the DAC, widened again
+  EXPECT_EQ(dump.Blue(79), 0);
+  // The scaled title: white pixels in the top rows, none at the first pixel.
+  int white = 0;
+  for (int y = 8; y < 40; ++y)
+    for (int x = 8; x < 72; ++x) white += dump.Index(x, y) == 15;
+  EXPECT_GT(white, 100);
+  // Without VBE it says why and ends with exit code 1.
+  const fs::path folder = Folder("run");
+  EXPECT_EQ(Shell("cd " + Quote(folder.string()) + " && timeout 120 " + Quote(ramp.string()) +
+                  " --headless --adapter novbe"),
+            1);
+  EXPECT_NE(out_.find("VESA not supported"), std::string::npos) << out_ << err_;
+}
+
 TEST_F(OutOfTreeTest, EveryExampleBuildsBothWaysToTheSamePicture) {
   const fs::path examples = fs::path(KARDO_SOURCE_DIR) / "examples";
   ASSERT_TRUE(fs::is_directory(examples)) << "the examples are missing: no " << examples.string();

@@ -29,6 +29,7 @@ class FakeHost : public platform::Host {
   std::function<void()> when_ending;   // runs as the program ends
   std::vector<uint32_t> before_poll;   // ticks of every BeforePoll
   std::vector<std::string> lines;      // console lines, in order
+  std::vector<std::string> notices;    // the terminal's remarks, "file: text"
   std::vector<std::pair<int16_t, int16_t>> pointer_moves;
   int await_calls = 0;                 // how often the program waited for a key
   int ending_calls = 0;
@@ -58,6 +59,9 @@ class FakeHost : public platform::Host {
   void DisplayChanged() override { ++display_changes; }
   void PointerMoved(int16_t x, int16_t y) override { pointer_moves.emplace_back(x, y); }
   void ConsoleLine(const std::string& line) override { lines.push_back(line); }
+  void Notice(const std::string& file, const std::string& text) override {
+    notices.push_back(file.empty() ? text : file + ": " + text);
+  }
   void ProgramEnding() override {
     ++ending_calls;
     if (when_ending) when_ending();

@@ -477,7 +477,8 @@ const cases = {
     const recording = (await WaitForDownload(opened.downloads, "kardo-input.txt")).toString();
     assert.match(recording, / key space\n/);
     assert.match(recording, / key q\n/);
-    assert.match(recording, / key s\n\d+ key 4\n/);
+    // The key let go is recorded too (for the program's keys held), between the two.
+    assert.match(recording, / key s\n(\d+ release s\n)?\d+ key 4\n/);
     const trace = TraceOf(opened.log);
     assert.ok(trace.length > 30, "the page played: " + trace.length + " frames");
     const native = Native({ script: recording });
