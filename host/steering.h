@@ -74,8 +74,8 @@ struct PadKey {
 
 // What a step of steering gives: motion in driver units and keys, in the order due.
 struct SteerStep {
-  int dx = 0;                 // sideways, in driver units
-  std::vector<PadKey> keys;   // presses and releases
+  int dx = 0;                // sideways, in driver units
+  std::vector<PadKey> keys;  // presses and releases
 };
 
 // What steers the pointer in one window: the arrow keys held and the pads, with the
