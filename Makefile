@@ -13,7 +13,7 @@ PACKAGE := build/package$(if $(ARCH),-$(ARCH))
 PREFIX ?= /usr/local
 
 .PHONY: all deps deps-run deps-install deps-test deps-web deps-cross build run test bench fuzz
-.PHONY: fuzz-build fuzz-short install uninstall package docs clean format
+.PHONY: fuzz-build fuzz-short fuzz-service-check fuzz-coverage install uninstall package docs clean format test-clean-machine
 
 all: build
 
@@ -48,6 +48,11 @@ test: deps-test
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) fuzz-short
 
+# make test on a clean Debian 12 made with mmdebstrap, from a fresh clone of the current
+# commit (as root; tools/clean-machine-test.sh says what it measures).
+test-clean-machine:
+	tools/clean-machine-test.sh
+
 bench: deps-test
 	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DKARDO_TESTS=OFF
 	cmake --build $(RELEASE) -j $(JOBS)
@@ -62,6 +67,18 @@ fuzz: fuzz-build
 
 fuzz-short: fuzz-build
 	tools/run-fuzzers.sh $(FUZZ) $(FUZZ_SHORT_SECONDS)
+
+# The layout a continuous fuzzing service builds (fuzz/service/), built and run here as the
+# service would, with libFuzzer and with AFL++; make test runs it too (ctest label fuzz).
+FUZZ_SERVICE_SECONDS ?= 4
+fuzz-service-check: deps-test
+	tools/fuzz-service-check.sh build/fuzz-service $(FUZZ_SERVICE_SECONDS)
+
+# Where the fuzzers reach: build/fuzz-coverage/report/index.html, summary.md (one page) and
+# unreached.txt, after each fuzzer grew its corpus for FUZZ_COVERAGE_SECONDS.
+FUZZ_COVERAGE_SECONDS ?= 60
+fuzz-coverage: deps-test
+	tools/fuzz-coverage.sh build/fuzz-coverage $(FUZZ_COVERAGE_SECONDS)
 
 # make install [PREFIX=/usr/local] [DESTDIR=/scratch/root]
 install: deps-install
@@ -122,7 +139,9 @@ web: deps-web
 serve-web: web
 	python3 web/serve.py $(WEB) $(WEB_PORT)
 
-# The page against the native program: frame time, frame rate, processor, size.
+# The page against the native program: frame time, frame rate, processor, size; the pages
+# and the window against their floors (BEFORE=FOLDER KARDO_BEFORE=BINARY add an earlier
+# build's pages and program to that run).
 .PHONY: bench-web
 bench: bench-web
 bench-web: deps-test

@@ -169,6 +169,8 @@ bool OpenTrace(const std::string& path, std::string& /*error*/, const std::strin
   trace.any_frame = false;
   trace.last_tick = 0;
   trace.pending.clear();
+  // The file the user named, opened as named (a link followed): writing it is the job. A
+  // device or a pipe is written as it is; no other file is ever made beside it.
   trace.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (trace.fd < 0) {
     host::ReportOutputFailure(trace.name,

@@ -1,4 +1,7 @@
 // kardo-view: shows BMP, GIF87a and PCX pictures in any mode of the emulated adapter.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -7,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "host/output_failure.h"
 #include "host/program.h"
 #include "imaging/imaging.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
@@ -23,6 +28,7 @@ struct ViewState {
   int16_t depth = 8;
   int16_t x = 0, y = 0;               // where BMP and PCX pictures go
   std::string save;                   // SaveScreenBmp after the last picture
+  bool save_to_device = false;        // `save` is a character device or a named pipe
 };
 ViewState view;
 
@@ -101,6 +107,23 @@ host::OptionResult ViewOption(const std::string& option, host::ArgumentReader& a
     view.y = static_cast<int16_t>(number);
   } else if (option == "--save") {
     if (!args.PathValue(option, view.save, error)) return bad;
+    // A character device or a named pipe (/dev/null, /dev/stdout, a FIFO) is written as it
+    // is, never given ".bmp", so no file is ever made beside it; a block device is refused.
+    struct stat st {};
+    view.save_to_device = false;
+    if (::stat(view.save.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+      if (!S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+        error = option + ": " + view.save +
+                " is neither a file nor a character device nor a named pipe";
+        return bad;
+      }
+      if (::access(view.save.c_str(), W_OK) != 0) {
+        error = option + ": " + view.save + " cannot be written";
+        return bad;
+      }
+      view.save_to_device = true;
+      return host::OptionResult::kTaken;
+    }
     // Only the folder: a file that cannot be written there is a run-time error of the
     // screenshot writer, reported on the screen as such.
     if (!host::CheckOutputFolder(option, SaveName(view.save), error)) return bad;
@@ -172,9 +195,18 @@ void View() {
       // as written. A picture that was cut short has been removed and reported instead.
       std::string save = view.save;
       const bool failed_before = platform::OutputFailureReported();
-      svga::SaveScreenBmp(save);
-      if (platform::OutputFailureReported() == failed_before)
-        std::cerr << "kardo-view: saved " << save << "\n";
+      const bool host_failed_before = host::OutputFailed();
+      if (view.save_to_device) {
+        // The screen as the display shows it, straight into the device or the pipe.
+        std::string reason;
+        if (!host::WriteDisplayPicture(save, reason))
+          host::ReportOutputFailure(save, reason + "; the picture is not saved");
+      } else {
+        svga::SaveScreenBmp(save);
+      }
+      if (platform::OutputFailureReported() == failed_before &&
+          host::OutputFailed() == host_failed_before)
+        std::cerr << "kardo-view: saved " << platform::Printable(save) << "\n";
     }
     platform::WaitKey();
     platform::PollKey();

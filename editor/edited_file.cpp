@@ -3,13 +3,12 @@
 
 #include "editor/edited_file.h"
 
-#include <unistd.h>
-
 #include <cstring>
 #include <iostream>
 
 #include "editor/level_file.h"
 #include "editor/test_play.h"
+#include "platform/console.h"
 #include "platform/real_files.h"
 
 namespace editor {
@@ -20,9 +19,17 @@ constexpr game::FieldCodes kEmptyField = {};
 // The name of a file beside the level as the user would give it: the level's name as shown
 // with the rest of the file's own.
 std::string ShownBeside(const EditedFile& file, const std::string& path) {
-  if (path.compare(0, file.path.size(), file.path) == 0)
-    return file.shown + path.substr(file.path.size());
-  return path;
+  return ShownRecovery(file.path, file.shown, path);
+}
+
+// The line that offers file.offered, on the terminal and the screen alike.
+std::string OfferLine(const EditedFile& file) {
+  std::string line = "unsaved changes to " + file.shown + " are kept in " +
+                     ShownBeside(file, file.offered) +
+                     "; r takes them up, d deletes them, any other key leaves them";
+  if (!file.later.empty())
+    line += " (" + std::to_string(file.later.size()) + " older after it)";
+  return line;
 }
 
 // Where a save goes, as a path the user can type.
@@ -34,7 +41,8 @@ std::string SaveName(const EditedFile& file) {
 
 void Report(const EditedFile& file, const std::string& line) {
   if (!file.program.empty()) std::cerr << file.program << ": ";
-  std::cerr << line << std::endl;
+  // Names and bytes from files and the command line are shown escaped.
+  std::cerr << platform::Printable(line) << std::endl;
 }
 
 bool Modified(const EditedFile& file, const FieldEdit& field) {
@@ -58,7 +66,7 @@ std::string OpenLevel(EditedFile& file, FieldEdit& field, const EditorSetup& set
   field.Start(level.cells);
   std::memcpy(file.saved, level.cells, sizeof file.saved);
   file.tail = file.saved_tail = level.tail;
-  file.tail_too_large = level.tail_too_large;
+  file.tail_unkept = level.tail_unkept;
   if (setup.empty) field.PaintAll(kEmptyField);
   std::string message;
   if (!level.problem.empty()) {
@@ -80,26 +88,32 @@ std::string OpenLevel(EditedFile& file, FieldEdit& field, const EditorSetup& set
       Report(file, check.message + ": s cannot save over it");
     }
   }
-  // Changes that an earlier run could not save wait beside the level.
-  file.offered = FindRecovery(file.path);
-  if (!file.offered.empty()) {
-    Report(file, "unsaved changes to " + file.shown + " are kept in " +
-                     ShownBeside(file, file.offered) +
-                     "; r takes them up, d deletes them, any other key leaves them");
+  // Changes that an earlier run could not save wait beside the level or in the state
+  // folder; names of ours that hold anything else are left alone, and said so.
+  std::vector<std::string> notes;
+  file.later = FindRecoveries(file.path, file.shown, &notes);
+  for (const std::string& note : notes) Report(file, note);
+  file.offered.clear();
+  if (!file.later.empty()) {
+    file.offered = file.later.front();
+    file.later.erase(file.later.begin());
+    Report(file, OfferLine(file));
   }
   return message;
 }
 
 bool SaveLevel(EditedFile& file, const FieldEdit& field, std::string& message) {
   std::string error;
-  if (file.tail_too_large) {
-    error = "more than 1 MB follows the field in " + file.shown + ", more than the editor keeps";
+  if (!file.tail_unkept.empty()) {
+    error = file.tail_unkept;
   } else if (SaveLevelFile(file.path, LevelText(field.Codes(), file.tail), file.shown, error)) {
     std::memcpy(file.saved, field.Codes(), sizeof file.saved);
     file.saved_tail = file.tail;
     // The changes kept from an earlier run are in the level now.
     if (!file.recovery.empty()) {
-      ::unlink(file.recovery.c_str());
+      const platform::FileCheck removed =
+          platform::RemoveOwnFile(file.recovery, ShownBeside(file, file.recovery));
+      if (!removed.Ok()) Report(file, removed.message);
       file.recovery.clear();
     }
     message = "saved " + file.shown;
@@ -112,6 +126,12 @@ bool SaveLevel(EditedFile& file, const FieldEdit& field, std::string& message) {
 
 std::string TakeUpRecovery(EditedFile& file, FieldEdit& field) {
   const std::string shown = ShownBeside(file, file.offered);
+  // Only a plain file of this user's is read as the user's changes.
+  const platform::FileCheck own = platform::CheckOwnFile(file.offered, shown);
+  if (!own.Ok()) {
+    Report(file, own.message);
+    return own.message;
+  }
   const LevelFile level = ReadLevelFile(file.offered, shown);
   if (!level.problem.empty() || !level.exists)
     return level.problem.empty() ? shown + " is gone" : level.problem;
@@ -121,9 +141,19 @@ std::string TakeUpRecovery(EditedFile& file, FieldEdit& field) {
   return "the changes from " + shown + " are back; s saves them";
 }
 
-std::string DeleteOffered(const EditedFile& file) {
-  ::unlink(file.offered.c_str());
-  return "deleted " + ShownBeside(file, file.offered);
+std::string DeleteOffered(EditedFile& file) {
+  const std::string shown = ShownBeside(file, file.offered);
+  const platform::FileCheck removed = platform::RemoveOwnFile(file.offered, shown);
+  std::string message = removed.Ok() ? "deleted " + shown : removed.message;
+  if (!removed.Ok()) Report(file, removed.message);
+  file.offered.clear();
+  if (!file.later.empty()) {
+    file.offered = file.later.front();
+    file.later.erase(file.later.begin());
+    Report(file, OfferLine(file));
+    message += "; next " + ShownBeside(file, file.offered) + ": r takes it up, d deletes it";
+  }
+  return message;
 }
 
 std::string LeaveOffered(const EditedFile& file) {
@@ -133,9 +163,11 @@ std::string LeaveOffered(const EditedFile& file) {
 bool KeepUnsavedChanges(EditedFile& file, const FieldEdit& field) {
   if (!Modified(file, field)) return true;
   std::string error;
+  std::vector<std::string> notes;
   const std::string written = WriteRecovery(file.path, file.shown,
                                             LevelText(field.Codes(), file.tail), file.recovery,
-                                            error);
+                                            error, &notes);
+  for (const std::string& note : notes) Report(file, note);
   if (written.empty()) {
     Report(file, "the unsaved changes to " + file.shown + " are lost: " + error);
     return false;

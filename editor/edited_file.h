@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "editor/editor.h"
 #include "editor/field_edit.h"
@@ -18,8 +19,9 @@ struct EditedFile {
   game::FieldCodes saved;  // the field as the file holds it
   std::string tail;        // what follows the field in the file
   std::string saved_tail;  // and that as the file holds it
-  bool tail_too_large;     // more follows the field than is kept: no save over it
+  std::string tail_unkept;  // why not all that follows the field is kept: no save over it
   std::string offered;     // a recovery file of the level, offered at the start
+  std::vector<std::string> later;  // the older ones, offered in turn after it
   std::string recovery;    // the recovery file the changes came from; removed once they
                            // are saved
 };
@@ -44,9 +46,11 @@ bool SaveLevel(EditedFile& file, const FieldEdit& field, std::string& message);
 
 // What the user does with the recovery file offered at the start: takes up its changes as
 // one step of undo, deletes it, or leaves it for the next start. Each gives the message for
-// the screen.
+// the screen. After a deletion the next older recovery file, if any, is offered in its
+// place (file.offered names it, empty for none), so that d after d deletes them all,
+// newest first; taking one up leaves the older ones for the next start.
 std::string TakeUpRecovery(EditedFile& file, FieldEdit& field);
-std::string DeleteOffered(const EditedFile& file);
+std::string DeleteOffered(EditedFile& file);
 std::string LeaveOffered(const EditedFile& file);
 
 // Writes unsaved changes beside the level, never over it, and says where on the terminal.

@@ -165,6 +165,8 @@ void HandleKey(const std::string& key) {
       Say(TakeUpRecovery(state.file, state.field));
     } else if (key == "d") {
       Say(DeleteOffered(state.file));
+      // The next older one waits for its own key.
+      if (!state.file.offered.empty()) state.prompt = Prompt::kRecover;
     } else {
       Say(LeaveOffered(state.file));
     }

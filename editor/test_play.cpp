@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <vector>
 
@@ -51,6 +52,8 @@ class PlayFile {
       std::string pattern = (folder / (std::string(kPlayPrefix) + "XXXXXX")).string();
       std::vector<char> name(pattern.begin(), pattern.end());
       name.push_back('\0');
+      // mkostemp makes the name new (O_EXCL): a file or link planted under a play name is
+      // passed over, never followed or taken.
       fd_ = ::mkostemp(name.data(), O_CLOEXEC);
       if (fd_ < 0) {
         error = std::strerror(errno);
@@ -64,6 +67,7 @@ class PlayFile {
     const bool reachable = ::stat(reach.c_str(), &by_fd) == 0 && ::fstat(fd_, &by_name) == 0 &&
                            by_fd.st_ino == by_name.st_ino && by_fd.st_dev == by_name.st_dev;
     if (reachable && !path_.empty()) {
+      // The name mkostemp made (O_EXCL) for this process, held under its lock: ours.
       ::unlink(path_.c_str());
       path_.clear();
     }
@@ -81,7 +85,12 @@ class PlayFile {
   }
   ~PlayFile() {
     if (fd_ < 0) return;
-    if (!path_.empty()) ::unlink(path_.c_str());
+    // Only while the name is still this file's: a sticky folder lets no other user put
+    // another one there, and elsewhere the check keeps whatever took its place.
+    struct stat named {}, held {};
+    if (!path_.empty() && ::lstat(path_.c_str(), &named) == 0 && ::fstat(fd_, &held) == 0 &&
+        named.st_ino == held.st_ino && named.st_dev == held.st_dev)
+      ::unlink(path_.c_str());
     ::close(fd_);
   }
 
@@ -97,10 +106,19 @@ void SweepPlayFiles() {
   for (const auto& entry : std::filesystem::directory_iterator(PlayFolder(), failure)) {
     const std::string name = entry.path().filename().string();
     if (name.rfind(kPlayPrefix, 0) != 0 || name.size() != sizeof kPlayPrefix - 1 + 6) continue;
+    // Another user's file or a link of that name is never opened, let alone removed.
+    struct stat named {};
+    if (::lstat(entry.path().c_str(), &named) != 0 || !S_ISREG(named.st_mode) ||
+        named.st_uid != ::geteuid())
+      continue;
     const int fd = ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
+    // A play under way holds the lock from its first byte; an empty file may be one that
+    // has just been made and is not locked yet, unless it is old.
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        st.st_ino == named.st_ino && st.st_dev == named.st_dev &&
+        (st.st_size > 0 || ::time(nullptr) - st.st_mtime > 60) &&
         ::flock(fd, LOCK_EX | LOCK_NB) == 0)
       ::unlink(entry.path().c_str());
     ::close(fd);

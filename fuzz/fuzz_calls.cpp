@@ -236,8 +236,7 @@ struct Run {
       std::memcpy(file.data(), &width, 2);
       std::memcpy(file.data() + 2, &height, 2);
     }
-    fuzz::WriteInput("font.fnt", file.data(), file.size());
-    svga::LoadFontFile("font.fnt");
+    svga::LoadFontFile(fuzz::WriteInput("font.fnt", file.data(), file.size()));
   }
 
   std::string Text() {
@@ -439,7 +438,9 @@ struct Run {
         // file stays quick.
         const uint8_t b = in.U8();
         if ((b & 3) == 0 && int32_t{svga::ScreenWidth()} * svga::ScreenHeight() <= 640 * 480) {
-          std::string name = (b & 4) ? "shot" : "shot.bmp";
+          // In the scratch directory, with and without the extension the call adds.
+          fuzz::ScratchPath("shot.bmp");
+          std::string name = fuzz::ScratchPath((b & 4) ? "shot" : "shot.bmp");
           svga::SaveScreenBmp(name);
         } else {
           svga::RestoreTextMode();
@@ -592,7 +593,6 @@ struct Run {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::EnterScratchDirectory();
   Input in(data, size);
   const auto& profiles = Profiles();
   const platform::AdapterProfile& profile = profiles[in.U8() % profiles.size()];

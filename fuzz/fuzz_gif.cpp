@@ -8,18 +8,17 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  fuzz::EnterScratchDirectory();
   const fuzz::Choice choice = fuzz::ChooseFrom(data[0], 'G');
   std::vector<uint8_t> file(data, data + size);
   file[0] = 'G';
-  fuzz::WriteInput("input.gif", file.data(), file.size());
+  const std::string path = fuzz::WriteInput("input.gif", file.data(), file.size());
   fuzz::SetUpMachine(choice.kind);
   // The screen's own limits, a part of it, the largest values, and negative ones.
   static const int16_t limits[4][2] = {{320, 200}, {100, 50}, {32767, 32767}, {-5, -5}};
   const int16_t limit_x = limits[choice.placement][0];
   const int16_t limit_y = limits[choice.placement][1];
   fuzz::RunProgram([&] {
-    std::string name = "input.gif";
+    std::string name = path;
     imaging::LoadGif(name, limit_x, limit_y);
   });
   return 0;

@@ -8,11 +8,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  fuzz::EnterScratchDirectory();
   const fuzz::Choice choice = fuzz::ChooseFrom(data[0], 0x0A);
   std::vector<uint8_t> file(data, data + size);
   file[0] = 0x0A;
-  fuzz::WriteInput("input.pcx", file.data(), file.size());
+  const std::string path = fuzz::WriteInput("input.pcx", file.data(), file.size());
   fuzz::SetUpMachine(choice.kind);
   // The corner, a little above and left of the page, near its far corner, and the most
   // negative position.
@@ -20,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int16_t x = places[choice.placement][0];
   const int16_t y = places[choice.placement][1];
   fuzz::RunProgram([&] {
-    std::string name = "input.pcx";
+    std::string name = path;
     imaging::LoadPcx(name, x, y);
   });
   return 0;

@@ -12,16 +12,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  fuzz::EnterScratchDirectory();
   // The reader that the file's first byte suggests, so that the seeds (pictures of the
   // three formats) start where they belong; any other first byte picks one of the three.
   static const char* const names[] = {"input.bmp", "input.gif", "input.pcx"};
-  const char* name = data[0] == 'B'   ? names[0]
-                     : data[0] == 'G' ? names[1]
-                     : data[0] == 10  ? names[2]
-                                      : names[data[0] % 3];
+  const int format = data[0] == 'B' ? 0 : data[0] == 'G' ? 1 : data[0] == 10 ? 2 : data[0] % 3;
   const int kind = static_cast<int>(size & 3);
-  fuzz::WriteInput(name, data, size);
+  const std::string name = fuzz::WriteInput(names[format], data, size);
   fuzz::SetUpMachine(kind);
   const imaging::PictureDetails details = imaging::PictureInfo(name);
   bool ended = false;
@@ -40,9 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
       std::string reader_name = name;
       const int16_t at = 0, right = 320, bottom = 200;
-      if (name[6] == 'b') imaging::LoadBmp(reader_name, at, at);
-      if (name[6] == 'g') imaging::LoadGif(reader_name, right, bottom);
-      if (name[6] == 'p') imaging::LoadPcx(reader_name, at, at);
+      if (format == 0) imaging::LoadBmp(reader_name, at, at);
+      if (format == 1) imaging::LoadGif(reader_name, right, bottom);
+      if (format == 2) imaging::LoadPcx(reader_name, at, at);
     } catch (const platform::ProgramEnd& end) {
       message = end.message;
     }

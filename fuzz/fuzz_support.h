@@ -1,6 +1,6 @@
-// What the fuzz entry points share: a scratch directory of the process as the current
-// one, the input written there as a file, a freshly reset machine in a chosen pixel kind,
-// and the program's end taken as an ordinary outcome.
+// What the fuzz entry points share: the input written as a file in a scratch directory, a
+// freshly reset machine in a chosen pixel kind, and the program's end taken as an ordinary
+// outcome.
 #pragma once
 
 #include <unistd.h>
@@ -20,15 +20,44 @@
 
 namespace fuzz {
 
-// The readers open files of the current directory: each process works in a directory of
-// its own, entered once.
-inline void EnterScratchDirectory() {
-  static const bool entered = [] {
-    char path[] = "/tmp/kardo_fuzz_XXXXXX";
-    if (mkdtemp(path) == nullptr || chdir(path) != 0) std::abort();
-    return true;
+// The directory and what the program left in it go when the process ends normally.
+inline void RemoveScratchDirectory();
+
+// The inputs lie in a scratch directory of the process's own, made once in $TMPDIR (or
+// /tmp; an engine that kills its runs leaves it behind there), and the program is given
+// their full paths: the current directory stays where the engine started, so the corpus
+// folders, crash files and logs it names relative to it land where it expects them.
+inline const std::string& ScratchDirectory() {
+  static const std::string* const path = [] {  // outlives exit, for the removal
+    const char* const tmp = std::getenv("TMPDIR");
+    std::string made = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    made += "/kardo_fuzz_XXXXXX";
+    if (mkdtemp(made.data()) == nullptr) std::abort();
+    std::atexit(RemoveScratchDirectory);
+    return new std::string(made);
   }();
-  (void)entered;
+  return *path;
+}
+
+// The names used in the scratch directory, removed with it.
+inline std::vector<std::string>& ScratchNames() {
+  static std::vector<std::string>* names = new std::vector<std::string>;  // outlives exit
+  return *names;
+}
+
+inline void RemoveScratchDirectory() {
+  for (const std::string& name : ScratchNames()) {
+    std::remove((ScratchDirectory() + "/" + name).c_str());
+  }
+  rmdir(ScratchDirectory().c_str());
+}
+
+// The full path of the file `name` in the scratch directory, for the program to read or
+// write.
+inline std::string ScratchPath(const std::string& name) {
+  std::vector<std::string>& names = ScratchNames();
+  if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  return ScratchDirectory() + "/" + name;
 }
 
 // No input ever comes, time stands still, and console lines go nowhere (the level's error
@@ -50,11 +79,14 @@ inline platform::Host& QuietHost() {
   return host;
 }
 
-inline void WriteInput(const char* name, const uint8_t* data, size_t size) {
-  std::FILE* file = std::fopen(name, "wb");
+// Writes the input as the file `name` of the scratch directory; returns its full path.
+inline std::string WriteInput(const char* name, const uint8_t* data, size_t size) {
+  const std::string path = ScratchPath(name);
+  std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) std::abort();
   if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
   std::fclose(file);
+  return path;
 }
 
 // A fresh machine in 320 x 200 of pixel kind 0 (8-bit palette), 1 (15-bit), 2 (16-bit) or

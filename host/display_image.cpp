@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "host/detail/places.h"
+#include "host/program.h"
 #include "platform/bmp_picture.h"
 #include "platform/console.h"
 #include "platform/ports.h"
@@ -136,7 +137,11 @@ bool WriteBmp(const std::string& path, const DisplayImage& image, bool exclusive
     const uint8_t* row = &image.pixels[static_cast<size_t>(image.height - 1 - y) * row_bytes];
     std::memcpy(&file[data_offset + static_cast<size_t>(y) * stride], row, row_bytes);
   }
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
+  // A name of the program's own (F12's numbered pictures) is made new or not at all: O_EXCL
+  // takes no file and follows no link already there. A name the user gave (--dump) is
+  // opened as the user named it, a link followed, a device or a pipe written as it is.
+  const int flags =
+      O_WRONLY | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL | O_NOFOLLOW : O_TRUNC);
   const int fd = ::open(path.c_str(), flags, 0644);
   if (fd < 0) {
     if (error != nullptr) *error = errno;
@@ -146,8 +151,11 @@ bool WriteBmp(const std::string& path, const DisplayImage& image, bool exclusive
   int failure = ok ? 0 : errno;
   // A picture that did not go out whole is no picture: a regular file is removed. A device
   // or a pipe (/dev/full, a FIFO) stays what it was.
-  struct stat info {};
-  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  struct stat info {}, named {};
+  // Removed only while the name still leads to the file written (nothing took its place).
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                       ::stat(path.c_str(), &named) == 0 && named.st_ino == info.st_ino &&
+                       named.st_dev == info.st_dev;
   if (::close(fd) != 0 && ok) {
     ok = false;
     failure = errno;
@@ -216,6 +224,13 @@ std::string SaveScreenshotForUser(bool elsewhere, std::string* failures) {
   }
   if (failures != nullptr) *failures = failed;
   return saved;
+}
+
+bool WriteDisplayPicture(const std::string& path, std::string& reason) {
+  int failure = 0;
+  if (WriteBmp(path, CaptureDisplay(), false, &failure)) return true;
+  reason = std::strerror(failure);
+  return false;
 }
 
 }  // namespace host

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/console.h"
+
 namespace host {
 namespace {
 
@@ -26,7 +28,8 @@ void SayLine(const std::string& file, const std::string& text) {
   std::string line;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
-    line = s.name + ": " + (file.empty() ? "" : file + ": ") + text + "\n";
+    line = s.name + ": " + (file.empty() ? "" : platform::Printable(file) + ": ") +
+           platform::Printable(text) + "\n";
   }
   // One write, after what the program printed so far, so that a line from the trace's
   // writing thread never splits another.

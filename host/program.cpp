@@ -80,10 +80,10 @@ std::string SignalName(int number) {
 // The lines on standard error for a fatal end: the program, the file, the screen's text.
 std::string FailureLine(const ProgramInfo& info, const platform::ProgramEnd& end) {
   std::string text = info.name + ": ";
-  if (!end.file.empty()) text += end.file + ": ";
-  text += end.message;
+  if (!end.file.empty()) text += platform::Printable(end.file) + ": ";
+  text += platform::Printable(end.message);
   // The screen shows the report as it always did; the terminal says why in words.
-  if (!end.reason.empty()) text += " (" + end.reason + ")";
+  if (!end.reason.empty()) text += " (" + platform::Printable(end.reason) + ")";
   return text + "\n";
 }
 
@@ -103,8 +103,10 @@ void SayMissingDataFiles(const ProgramInfo& info, const StandardOptions& options
   for (size_t i = 1; i < missing.size(); ++i)
     names += (i + 1 == missing.size() ? " and " : ", ") + missing[i];
   const bool one = missing.size() == 1;
-  std::cerr << info.name << ": " << names << (one ? " is missing: it is" : " are missing: they are")
-            << " not in " << here << (installed.empty() ? "" : " nor in " + installed)
+  std::cerr << info.name << ": " << platform::Printable(names)
+            << (one ? " is missing: it is" : " are missing: they are") << " not in "
+            << platform::Printable(here)
+            << (installed.empty() ? "" : " nor in " + platform::Printable(installed))
             << "; start " << info.name
             << " in the folder that holds the game's files (as make run does)"
             << (info.takes_dir ? ", or name that folder with --dir DIR\n" : "\n");
@@ -123,7 +125,7 @@ int RunOnHost(const Program& program, platform::Host& host, SessionHost* session
       error = failure.what();
     }
     if (!prepared) {
-      std::cerr << name << ": " << error << "\n";
+      std::cerr << name << ": " << platform::Printable(error) << "\n";
       if (program.finish) program.finish();
       return 2;
     }
@@ -143,7 +145,7 @@ int RunOnHost(const Program& program, platform::Host& host, SessionHost* session
     exit_code = end.exit_code;
     if (!end.message.empty()) failure_line = FailureLine(program.info, end);
   } catch (const std::exception& failure) {
-    failure_line = name + ": " + failure.what() + "\n";
+    failure_line = name + ": " + platform::Printable(failure.what()) + "\n";
     exit_code = 1;
   } catch (...) {
     failure_line = name + ": the program stopped on an unexpected error\n";
@@ -167,7 +169,7 @@ int RunOnHost(const Program& program, platform::Host& host, SessionHost* session
 
 // The line for a bad command line, and the help; gives its exit code.
 int BadCommandLine(const ProgramInfo& info, const std::string& error) {
-  std::cerr << info.name << ": " << error << "\n" << HelpText(info);
+  std::cerr << info.name << ": " << platform::Printable(error) << "\n" << HelpText(info);
   return 2;
 }
 
@@ -294,7 +296,7 @@ std::optional<int> ResolvePlaces(const Program& program, StandardOptions& option
     const int code = program.check(options, error);
     if (code == 2) return BadCommandLine(info, error);
     if (code != 0) {
-      std::cerr << name << ": " << error << "\n";
+      std::cerr << name << ": " << platform::Printable(error) << "\n";
       return code;
     }
   }
@@ -308,7 +310,7 @@ std::optional<int> ResolvePlaces(const Program& program, StandardOptions& option
                                       ? InstalledDataFolder()
                                       : std::string());
   if (!options.script.empty() && !ReadScript(options.script, session.script, error)) {
-    std::cerr << name << ": " << error << "\n";
+    std::cerr << name << ": " << platform::Printable(error) << "\n";
     return 2;
   }
   if (!options.dir.empty() && ::chdir(options.dir.c_str()) != 0) {
@@ -344,13 +346,13 @@ int RunOnChosenHost(const Program& program, const StandardOptions& options,
   if (options.headless) {
     session_host = std::make_unique<HeadlessHost>(std::move(session));
     if (!session_host->Open(error)) {
-      std::cerr << name << ": " << error << "\n";
+      std::cerr << name << ": " << platform::Printable(error) << "\n";
       return 2;
     }
   } else {
     session_host = CreateWindowHost(std::move(session), options.window, error);
     if (session_host == nullptr) {
-      std::cerr << name << ": " << error << "\n";
+      std::cerr << name << ": " << platform::Printable(error) << "\n";
       return 1;
     }
   }

@@ -113,4 +113,9 @@ const StandardOptions& CurrentOptions();
 // empty; a path that cannot be made absolute is given back as it was.
 std::string Absolute(const std::string& path);
 
+// Writes what the display shows, as --dump writes it, to `path` as the user named it: a
+// file, or a character device or a named pipe written as it is. False, with `reason` in
+// words, when it could not be written whole.
+bool WriteDisplayPicture(const std::string& path, std::string& reason);
+
 }  // namespace host

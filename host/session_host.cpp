@@ -13,6 +13,7 @@
 #include "host/detail/display_image.h"
 #include "host/detail/signals.h"
 #include "host/output_failure.h"
+#include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
@@ -27,6 +28,8 @@ SessionHost::~SessionHost() {
 
 bool SessionHost::Open(std::string& /*error*/) {
   if (options_.record_path.empty() || record_ >= 0) return true;
+  // The file the user named, opened as named (a link followed): writing it is the job. A
+  // device or a pipe is written as it is; no other file is ever made beside it.
   record_ = ::open(options_.record_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (record_ < 0) {
     host::ReportOutputFailure(RecordName(),
@@ -167,8 +170,9 @@ void SessionHost::Screenshot() {
     host::ReportOutputFailure("", line);
     return;
   }
-  if (!failures.empty()) std::cerr << options_.program_name << ": " << line << "\n";
-  std::cerr << options_.program_name << ": saved " << name << "\n";
+  if (!failures.empty())
+    std::cerr << options_.program_name << ": " << platform::Printable(line) << "\n";
+  std::cerr << options_.program_name << ": saved " << platform::Printable(name) << "\n";
 }
 
 void SessionHost::CheckSignal(uint32_t tick) {

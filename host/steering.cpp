@@ -15,6 +15,7 @@ const std::string& PadButtonKey(const SteeringOptions& options, PadButton button
 }
 
 void Steering::Key(int direction, bool held, uint64_t now) {
+  const bool was_moving = Moving();
   if (direction < 0) key_left_ = held;
   if (direction > 0) key_right_ = held;
   const int next = Direction(key_left_, key_right_);
@@ -23,9 +24,19 @@ void Steering::Key(int direction, bool held, uint64_t now) {
     key_direction_ = next;
     key_since_ = now;
   }
+  StartedAt(was_moving, now);
+}
+
+void Steering::StartedAt(bool was_moving, uint64_t now) {
+  // Motion counts from the moment it starts, not from the last step, which may lie long
+  // before (a window at rest looks at its events seldom).
+  if (was_moving || !Moving()) return;
+  last_ = now;
+  started_ = true;
 }
 
 void Steering::Pad(int pad, const PadState& state, uint64_t now) {
+  const bool was_moving = Moving();
   HeldPad& held = pads_[pad];
   for (const PadButtonInfo& info : kPadButtons) {
     const int i = static_cast<int>(info.button);
@@ -44,6 +55,7 @@ void Steering::Pad(int pad, const PadState& state, uint64_t now) {
     held.digital_since = now;
   }
   held.state = state;
+  StartedAt(was_moving, now);
 }
 
 void Steering::PadGone(int pad) {
@@ -63,6 +75,14 @@ bool Steering::Moving() const {
   const double zone = std::clamp(options_.dead_zone, 0, 99) / 100.0;
   for (const auto& [id, held] : pads_)
     if (held.digital != 0 || std::fabs(held.state.stick_x) > zone) return true;
+  return false;
+}
+
+bool Steering::Active() const {
+  if (Moving() || !due_.empty()) return true;
+  for (const auto& [id, held] : pads_)
+    for (int i = 0; i < kPadButtonCount; ++i)
+      if (held.state.buttons[i] && !held.fired[i]) return true;
   return false;
 }
 

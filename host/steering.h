@@ -101,6 +101,8 @@ class Steering {
   SteerStep Advance(uint64_t now, int span);
   // Whether anything steers now: a call of Advance may give motion.
   bool Moving() const;
+  // Whether a call of Advance may give anything: motion, or the key of a button held.
+  bool Active() const;
 
  private:
   struct HeldPad {
@@ -110,6 +112,8 @@ class Steering {
     int digital = 0;                         // the d-pad's direction
     uint64_t digital_since = 0;              // when the d-pad took that direction
   };
+  // Motion that starts now (nothing moved before) counts from `now`.
+  void StartedAt(bool was_moving, uint64_t now);
   // Units of the default range per second, signed.
   double Velocity(uint64_t now) const;
   static int Direction(bool left, bool right) { return (right ? 1 : 0) - (left ? 1 : 0); }

@@ -195,4 +195,20 @@ void ReportUnhandledError(RunError error, const std::string& module, uint32_t ad
   EndProgram();
 }
 
+std::string Printable(const std::string& text) {
+  std::string line;
+  line.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      line += c;
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      line += escaped;
+    }
+  }
+  return line;
+}
+
 }  // namespace platform

@@ -22,6 +22,12 @@ void SetTextWidth(int16_t columns, int16_t rows);
 // the cursor passes its last row, and lines longer than the screen go on on the next row.
 void PrintLine(const std::string& text);
 
+// The text as it may go into one line of a terminal or of the web page's bar: every byte
+// outside the printable ASCII range 0x20..0x7E (ESC, BEL, NUL, CR, a line break, any byte
+// above 127) as \xNN, so that no name or content from a file, a script, the command line
+// or a page's address can move the cursor, set a title, colour or hide a line.
+std::string Printable(const std::string& text);
+
 // The console's character grid: the text screen in text modes; in graphics modes the
 // cells that the teletype draws in 8 x 8 pixels (at most 80 x 25 of them).
 struct TextScreen {

@@ -685,7 +685,8 @@ std::string InputRest(int16_t number, size_t limit) {
     const size_t want = std::min(chunk.size(), limit - bytes.size());
     const ssize_t n = ::pread(f.fd, chunk.data(), want, at);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0) Raise(RunError::kPathFileAccess, f.name);
+    if (n == 0) break;
     bytes.append(chunk.data(), static_cast<size_t>(n));
     at += n;
   }
@@ -705,6 +706,8 @@ void OpenBinary(const std::string& name, int16_t number) {
     }
     path = dir / given.filename();
   }
+  // The name the program gave, opened as DOS opens it (a link followed): the program chose
+  // the file; none of this layer's own names is made here.
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) Raise(RunError::kPathFileAccess, name, SystemReason(errno));
   struct stat st {};
@@ -841,6 +844,7 @@ void DiscardFile(int16_t number) {
   const bool remove = RemovableFile(f);
   const std::string path = f.path;
   Close(f);
+  // RemovableFile checked just before that the name is still the file's.
   if (remove) ::unlink(path.c_str());
 }
 
@@ -855,6 +859,7 @@ bool KeepFile(int16_t number) {
   Close(f);
   if (fd < 0 || ::close(fd) == 0) return true;
   State().error_reason = SystemReason(errno);
+  // RemovableFile checked just before that the name is still the file's.
   if (remove) ::unlink(path.c_str());
   return false;
 }

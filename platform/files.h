@@ -56,7 +56,8 @@ void OpenForInput(const std::string& name, int16_t number);
 int16_t InputInteger(int16_t number);
 // The bytes of a text input file from its current position on, as they stand in the file
 // (a Ctrl-Z and what follows it included), at most `limit` of them; the position moves
-// behind them. A read that fails ends the bytes there. Another kind of file, or a number
+// behind them. A read that fails raises RunErrorRaised{kPathFileAccess}, so that the
+// caller never takes part of the rest for all of it. Another kind of file, or a number
 // that is not open, raises as InputInteger does.
 std::string InputRest(int16_t number, size_t limit);
 

@@ -50,15 +50,6 @@ def faults(path):
         b["becomes"] = b["becomes"].replace("\\n", "\n")
     return blocks
 
-def corpus():
-    """The shared picture corpus, found as the tests' build finds it."""
-    beside = os.path.join(root, "..", "shared", "corpus")
-    if os.path.isdir(beside):
-        return os.path.realpath(beside)
-    common = subprocess.run(["git", "-C", root, "rev-parse", "--path-format=absolute",
-                             "--git-common-dir"], stdout=subprocess.PIPE, text=True).stdout.strip()
-    return os.path.realpath(os.path.join(common, "..", "..", "shared", "corpus")) if common else beside
-
 def run(command, cwd, log):
     with open(log, "a") as out:
         out.write("$ " + " ".join(command) + "\n")
@@ -84,7 +75,7 @@ try:
         os.makedirs(os.path.dirname(os.path.join(source, name)), exist_ok=True)
         shutil.copy2(os.path.join(root, name), os.path.join(source, name))
     configure = ["cmake", "-S", source, "-B", build, "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
-                 "-DKARDO_BENCH=OFF", "-DKARDO_WERROR=OFF", f"-DKARDO_CORPUS_DIR={corpus()}"]
+                 "-DKARDO_BENCH=OFF", "-DKARDO_WERROR=OFF"]
     if run(configure, scratch, log) or run(["cmake", "--build", build, "-j", jobs], scratch, log):
         keep = True
         sys.exit(f"the unchanged copy does not build; see {log}")

@@ -9,7 +9,7 @@
 #            reference and the .deb tools
 #   test     the tests, benchmarks and fuzzers and what they compare against (and cross),
 #            the browser that drives the pages' tests and Node's npm for its driver, and
-#            clang-format for make format
+#            mmdebstrap for the clean machine's test and clang-format for make format
 #   cross    make package ARCH=arm64 and the arm64 and s390x tests: the cross compilers,
 #            qemu-user, and arm64's SDL2 through multiarch (dpkg gets the arm64 architecture)
 #   web      building and serving the pages: Emscripten (which brings Node) and python3
@@ -20,13 +20,14 @@ set -eu
 group_run=(build-essential cmake pkg-config g++ libsdl2-dev)
 group_install=(python3 scdoc doxygen dpkg-dev fakeroot file)
 group_test=(
-  clang libclang-rt-14-dev clang-format
+  clang libclang-rt-14-dev clang-format llvm-14 afl++ zip unzip
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-image-dev libgif-dev libstb-dev
   python3-pil imagemagick
   xvfb xdotool x11-utils
   chromium nodejs
   lintian man-db mandoc xdg-user-dirs desktop-file-utils
+  mmdebstrap
 )
 group_web=(emscripten python3)
 group_cross=(crossbuild-essential-arm64 crossbuild-essential-s390x qemu-user libsdl2-dev:arm64)

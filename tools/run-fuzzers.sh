@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every fuzz entry point built in BUILD_DIR/fuzz for SECONDS each, seeded from the
-# project's own fixtures and the shared picture corpus. A crash or a hang fails the run.
+# folders that fuzz/seeds-NAME.txt lists (the project's own fixtures and the third-party
+# pictures in tests/corpus). A crash or a hang fails the run.
 set -eu
 build=${1:?build dir}; seconds=${2:?seconds}
 # Each fuzzer runs inside its work folder, so the build folder is made absolute first.
@@ -13,9 +14,13 @@ for f in "${fuzzers[@]}"; do
   [ -x "$f" ] || continue
   name=$(basename "$f"); work="$build/fuzz/work-$name"; mkdir -p "$work"
   seeds=()
-  [ -f "$root/fuzz/seeds-$name.txt" ] && while read -r d; do
-    [ -n "$d" ] && [ -d "$root/$d" ] && seeds+=("$root/$d")
-  done < "$root/fuzz/seeds-$name.txt"
+  if [ -f "$root/fuzz/seeds-$name.txt" ]; then
+    while read -r d; do
+      [ -n "$d" ] || continue
+      [ -d "$root/$d" ] || { echo "missing test data: $root/$d"; exit 1; }
+      seeds+=("$root/$d")
+    done < "$root/fuzz/seeds-$name.txt"
+  fi
   echo "== $name for $seconds s"
   (cd "$work" && "$f" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
       -print_final_stats=1 "$work" "${seeds[@]}" >"$work/log.txt" 2>&1) || {

@@ -138,6 +138,19 @@
     return args.concat(program.args);
   }
 
+  // Text from outside the page (a file's name, the address, the program's lines) as the
+  // programs show it on a terminal: every byte of its UTF-8 outside 0x20..0x7E as \xNN, so
+  // that no name can hide or forge part of the bar.
+  function Printable(text) {
+    let shown = "";
+    for (const byte of new TextEncoder().encode(String(text))) {
+      shown += byte >= 0x20 && byte < 0x7f
+                   ? String.fromCharCode(byte)
+                   : "\\x" + byte.toString(16).toUpperCase().padStart(2, "0");
+    }
+    return shown;
+  }
+
   function Say(text, error = false) {
     message.textContent = text;
     message.title = text;
@@ -159,7 +172,10 @@
   function ProgramError(line) {
     if (errorShown || !line.startsWith(program.name + ": ")) return;
     errorShown = true;
-    Say(level !== null ? line.split(LevelPath()).join(levelName) : line, true);
+    // The line comes escaped already; so does the level's path in it.
+    const shown = Printable(line);
+    Say(level !== null ? shown.split(Printable(LevelPath())).join(Printable(levelName)) : shown,
+        true);
   }
 
   // The program's standard output (the trace of ?trace, its console lines) goes to the
@@ -227,6 +243,50 @@
                         { async: true });
   }
 
+  // The program's WebAssembly, fetched and compiled once, as soon as the page loads: the
+  // click that starts the program does not wait for it, nor does a run after it.
+  let compiled = null;
+  function Compiled() {
+    if (compiled) return compiled;
+    const url = program.name + ".wasm";
+    compiled = WebAssembly.compileStreaming(fetch(url)).catch(async () => {
+      // A server that does not say application/wasm: compiled from the bytes.
+      const response = await fetch(url);
+      if (!response.ok) throw new Error("HTTP status " + response.status + " for " + url);
+      return WebAssembly.compile(await response.arrayBuffer());
+    });
+    compiled.catch(() => { compiled = null; });
+    return compiled;
+  }
+
+  // A module of the program, ready to run its main: the WebAssembly instantiated, its
+  // files loaded.
+  function CreateModule() {
+    let failed = null;
+    const failure = new Promise((resolve, reject) => { failed = reject; });
+    const made = createKardo({
+      canvas,
+      print: Print,
+      printErr: (line) => {
+        // What the program wrote before stays before.
+        FlushOutput();
+        console.warn(line);
+        if (program.terminal) output.textContent += line + "\n";
+        ProgramError(line);
+      },
+      onPictureSize: Layout,
+      instantiateWasm: (imports, ready) => {
+        Compiled().then((wasm) => WebAssembly.instantiate(wasm, imports)
+          .then((instance) => ready(instance, wasm)))
+          .catch(failed);
+        return {};
+      },
+    });
+    return Promise.race([made, failure]);
+  }
+  // The first run's module, made while the start overlay shows; null once taken.
+  let prepared = null;
+
   async function Start() {
     if (page.state === "starting" || page.state === "running" || page.state === "unserved")
       return;
@@ -248,26 +308,18 @@
         script = await response.text();
       }
     } catch (error) {
-      Say("Cannot fetch the script " + params.get("script") + " (" + error.message + ")", true);
+      Say("Cannot fetch the script " + Printable(params.get("script")) + " (" +
+          Printable(error.message) + ")", true);
       page.state = "ended";
       return;
     }
     try {
-      module = await createKardo({
-        canvas,
-        print: Print,
-        printErr: (line) => {
-          // What the program wrote before stays before.
-          FlushOutput();
-          console.warn(line);
-          if (program.terminal) output.textContent += line + "\n";
-          ProgramError(line);
-        },
-        onPictureSize: Layout,
-      });
+      module = await (prepared || CreateModule());
+      prepared = null;
     } catch (error) {
+      prepared = null;
       console.error(program.name + ": the program cannot be loaded:", error);
-      Say("The program cannot be loaded: " + error, true);
+      Say("The program cannot be loaded: " + Printable(error), true);
       page.state = "ended";
       return;
     }
@@ -336,7 +388,7 @@
     if (page.state === "starting") return;
     if (kardo && page.state === "running") {
       kardo._kardo_web_close();
-      if (kardo.kardoWake) kardo.kardoWake();
+      if (kardo.kardoWake) kardo.kardoWake(true);
       await running;
     }
     page.state = "ended";
@@ -348,7 +400,7 @@
     level = new Uint8Array(await file.arrayBuffer());
     // A name the program's files can hold: no folder, nothing hidden, never empty.
     levelName = file.name.replace(/[\/\0]/g, "_").replace(/^\.+/, "") || "level.txt";
-    Say((program.edits ? "Editing " : "Playing ") + levelName + ". " + help);
+    Say((program.edits ? "Editing " : "Playing ") + Printable(levelName) + ". " + help);
     return Restart();
   }
 
@@ -411,11 +463,11 @@
       // The picture is made in the page's memory first; a download itself cannot fail
       // where the page would see it, the browser shows that in its own list.
       const why = kardo.UTF8ToString(kardo._kardo_web_screenshot_failure());
-      Say("Could not take a screenshot" + (why ? ": " + why : "") + ".", true);
+      Say("Could not take a screenshot" + (why ? ": " + Printable(why) : "") + ".", true);
       return;
     }
     Download(name, kardo.FS.readFile("/screenshots/" + name), "image/bmp");
-    Say("Saved " + name + ".");
+    Say("Saved " + Printable(name) + ".");
   }
 
   function Record() {
@@ -625,6 +677,12 @@
     levelName = GameLevelName;
     Say("Playing the level of the link. " + help);
   }
-  // Tests and benchmarks start at once; a player starts with a click, a tap or space.
-  if (params.has("headless")) Start();
+  // Tests and benchmarks start at once; a player starts with a click, a tap or space, and
+  // the program is made ready meanwhile.
+  if (params.has("headless")) {
+    Start();
+  } else {
+    prepared = CreateModule();
+    prepared.catch(() => {});
+  }
 })();

@@ -27,6 +27,17 @@ if(EMSCRIPTEN)
   # 16-byte row moves become WebAssembly SIMD, its copies memory.copy.
   add_compile_options(-fexceptions -msimd128 -mbulk-memory)
   add_link_options(-fexceptions)
+  # Pages are fetched before they play: the code is built for size (-Os, the link's own
+  # optimizer at -Oz), except what a frame of the game runs through: the drawing core, the
+  # emulated PC and the game stay at full speed (kardo_web_fast_core, at the end of the
+  # configuration).
+  add_compile_options(-Os)
+  add_link_options(-Oz)
+  # Binaryen's optimizer once more over the finished program: it shrinks what the link
+  # left, Asyncify's code above all. The features are those the flags above enable.
+  find_program(KARDO_WASM_OPT wasm-opt)
+  set(KARDO_WASM_FEATURES --enable-simd --enable-bulk-memory --enable-sign-ext
+      --enable-mutable-globals --enable-nontrapping-float-to-int)
 
   # What every page needs: the page's code, and the index of all pages.
   add_custom_target(kardo_web ALL
@@ -89,10 +100,20 @@ function(kardo_add_page target)
     -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_REMOVE=@${web}/asyncify-remove.txt
     -sMODULARIZE -sEXPORT_NAME=createKardo -sINVOKE_RUN=0 -sENVIRONMENT=web
     -sALLOW_MEMORY_GROWTH -sEXIT_RUNTIME=0
+    # Unused parts of the runtime left out: no program uses setjmp, and a program's few
+    # allocations need no more than the small allocator.
+    -sSUPPORT_LONGJMP=0 -sMALLOC=emmalloc
     "-sEXPORTED_FUNCTIONS=_main,_malloc,_free"
     "-sEXPORTED_RUNTIME_METHODS=FS,ccall,stringToUTF8,lengthBytesUTF8,UTF8ToString"
     ${preload})
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${web}/asyncify-remove.txt)
+  if(KARDO_WASM_OPT)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${KARDO_WASM_OPT} -Oz ${KARDO_WASM_FEATURES}
+              $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.wasm
+              -o $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_BASE_NAME:${target}>.wasm
+      VERBATIM)
+  endif()
 
   # The page: its description for the page's code, in the page itself.
   set(description)
@@ -190,6 +211,15 @@ function(kardo_web_index)
     VERBATIM)
   add_dependencies(kardo_web kardo_web_index)
 endfunction()
+# The frame's code at full speed in a page built for size.
+function(kardo_web_fast_core)
+  foreach(target kardo_core kardo_platform kardo_game kardo_svga kardo_mouse kardo_host kardo_host_web kardo_program kardo_app)
+    if(TARGET ${target})
+      target_compile_options(${target} PRIVATE -O3)
+    endif()
+  endforeach()
+endfunction()
 if(EMSCRIPTEN)
   cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kardo_web_index)
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kardo_web_fast_core)
 endif()

@@ -16,6 +16,7 @@
 
 #include "host/program.h"
 #include "imaging/imaging.h"
+#include "platform/console.h"
 #include "platform/machine.h"
 
 namespace {
@@ -39,23 +40,6 @@ std::string Count(int64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// The text as one line of a terminal: bytes that are not printable (a reason quotes the
-// file's first bytes) as \xNN.
-std::string Printable(const std::string& text) {
-  std::string line;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      line += c;
-    } else {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      line += escaped;
-    }
-  }
-  return line;
-}
-
 std::string Describe(const imaging::PictureDetails& details) {
   if (!details.ok()) return details.error;
   const std::string colours =
@@ -72,12 +56,12 @@ void ListFiles() {
     std::error_code ignored;
     if (std::filesystem::is_directory(file, ignored)) {
       all_read = false;
-      std::printf("%s\n", Printable(file + ": a folder, not a picture file").c_str());
+      std::printf("%s\n", platform::Printable(file + ": a folder, not a picture file").c_str());
       continue;
     }
     const imaging::PictureDetails details = imaging::PictureInfo(file);
     all_read = all_read && details.ok();
-    std::printf("%s\n", Printable(file + ": " + Describe(details)).c_str());
+    std::printf("%s\n", platform::Printable(file + ": " + Describe(details)).c_str());
   }
   std::fflush(stdout);
   platform::EndProgram(all_read ? 0 : 1);

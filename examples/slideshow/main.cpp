@@ -24,6 +24,7 @@
 #include "core/core.h"
 #include "host/program.h"
 #include "imaging/imaging.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
@@ -115,7 +116,8 @@ void BlackenAround(int width, int height) {
 
 // One line on standard error for a picture that cannot be shown.
 void SaySkipped(size_t picture, const std::string& reason) {
-  std::fprintf(stderr, "slideshow: %s: %s; skipped\n", names[picture].c_str(), reason.c_str());
+  std::fprintf(stderr, "slideshow: %s; skipped\n",
+               platform::Printable(names[picture] + ": " + reason).c_str());
 }
 
 // Shows one picture at the top left of a black screen, in its mode. A picture that cannot

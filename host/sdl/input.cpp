@@ -2,6 +2,7 @@
 // holds them, the pointer in the mouse driver's units, and the window's close.
 #include "host/sdl/input.h"
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,6 +12,14 @@
 
 namespace host {
 namespace {
+
+// Steering's clock: real time, whatever the program's clock reads while it runs the frames
+// that fell due during a sleep.
+uint64_t SteerMicros() {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
 
 // The key that the buffer holds for a key press that gives no text input event; empty for
 // the others.
@@ -60,7 +69,7 @@ void SdlWindowInput::Pump() {
   while (SDL_PollEvent(&event)) Handle(event);
   if (!steering_) return;
   const platform::MouseDriverState& driver = platform::MouseDriver();
-  SteerStep step = steer_.Advance(NowMicros(), driver.max_x - driver.min_x + 1);
+  SteerStep step = steer_.Advance(SteerMicros(), driver.max_x - driver.min_x + 1);
   for (const PadKey& key : step.keys) QueueKey(key.key, false, false, false, key.release);
   QueueSteering(step.dx);
 }
@@ -112,7 +121,7 @@ void SdlWindowInput::ControllerChanged(SDL_JoystickID id) {
       SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_START, SDL_CONTROLLER_BUTTON_BACK};
   for (int i = 0; i < kPadButtonCount; ++i)
     pad.buttons[i] = SDL_GameControllerGetButton(controller, buttons[i]) != 0;
-  steer_.Pad(static_cast<int>(id), pad, NowMicros());
+  steer_.Pad(static_cast<int>(id), pad, SteerMicros());
 }
 
 void SdlWindowInput::QueuePointer(int wx, int wy) {
@@ -211,7 +220,7 @@ bool SdlWindowInput::SteerKey(const SDL_KeyboardEvent& key, bool down) {
   const SDL_Keycode sym = key.keysym.sym;
   if (sym != SDLK_LEFT && sym != SDLK_RIGHT) return false;
   // The key's own repeats change nothing: held is held.
-  if (key.repeat == 0) steer_.Key(sym == SDLK_LEFT ? -1 : 1, down, NowMicros());
+  if (key.repeat == 0) steer_.Key(sym == SDLK_LEFT ? -1 : 1, down, SteerMicros());
   return true;
 }
 

@@ -35,6 +35,10 @@ class SdlWindowInput : public WindowCore {
   void StartControllers();
   // Closes them, before SDL ends.
   void CloseControllers();
+  // Whether a game controller is plugged in and open.
+  bool ControllersOpen() const { return !controllers_.empty(); }
+  // Whether steering moves the pointer or waits to give a key (a button held).
+  bool SteeringActive() const { return steering_ && steer_.Active(); }
   // Alt+Enter: between the window and the desktop filled.
   virtual void ToggleFullscreen() = 0;
 

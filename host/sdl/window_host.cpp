@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host/detail/display_image.h"
+#include "host/web/page_clock.h"
 #include "host/sdl/input.h"
 #include "host/sdl/loader.h"
 #include "host/sdl/window_size.h"
@@ -35,6 +36,8 @@ constexpr uint64_t kPumpIntervalMicros = 2000;
 // When the program never waits (nothing paces it), the window is still brought up to date
 // this often, so that it never freezes.
 constexpr uint64_t kStalePresentMicros = 100000;
+// While a game controller is plugged in, a still window looks at it this often.
+constexpr int kControllerLookMillis = 16;
 
 // Standard error goes nowhere while the object lives.
 class QuietStandardError {
@@ -103,7 +106,7 @@ void FitToDesktop(int& width, int& height, int frame_w = 0, int frame_h = 0) {
   height = static_cast<int>(std::max<int64_t>(fit_w * h / w, 1));
 }
 
-class SdlWindowHost : public SdlWindowInput {
+class SdlWindowHost : public SdlWindowInput, private PageSide {
  public:
   SdlWindowHost(SessionOptions session, const WindowOptions& window)
       : SdlWindowInput(std::move(session), window), options_(window), start_(Clock::now()) {}
@@ -261,7 +264,12 @@ class SdlWindowHost : public SdlWindowInput {
     return false;
   }
 
-  uint64_t NowMicros() override { return Micros(); }
+  // Real time; while the program runs the frames that fell due during a long sleep at rest,
+  // the deadline each reached (host/web/page_clock.h).
+  uint64_t NowMicros() override {
+    const uint64_t real = Micros();
+    return rest_.Owing() ? rest_.Now(real) : real;
+  }
 
   void BeforePoll(uint32_t tick) override {
     const uint64_t now = Micros();
@@ -276,6 +284,53 @@ class SdlWindowHost : public SdlWindowInput {
   }
 
   void SleepUntilMicros(uint64_t deadline) override {
+    // A picture that stands still, with no input waiting: the window sleeps until input
+    // comes or a second has passed, and the frames due meanwhile then run at once.
+    if (rest_.Owing() || (rest_.Idle(Micros()) && !LivePending())) {
+      sleep_deadline_ = deadline;
+      rest_.SleepUntil(deadline, *this);
+      return;
+    }
+    SleepPlaying(deadline);
+  }
+
+ protected:
+  bool WaitLive(uint32_t tick) override {
+    const bool key = WindowCore::WaitLive(tick);
+    // Time went on while the program waited: the clock is real time again.
+    rest_.KeyWaitEnded(Micros());
+    return key;
+  }
+
+  // Input waits while the program runs the frames that fell due before it came.
+  void PumpLive(uint32_t tick) override {
+    if (!rest_.Owing() || !rest_.CatchingUp(Micros())) SessionHost::PumpLive(tick);
+  }
+
+  void Refresh() override {
+    last_present_ = Micros();
+    Present();
+  }
+
+  void Show(const WindowPicture& picture) override {
+    rest_.PictureChanged(Micros());
+    if (surface_mode_)
+      ShowOnSurface(picture);
+    else
+      ShowWithRenderer(picture);
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  uint64_t Micros() const {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start_).count());
+  }
+
+  // The sleep of a frame while the picture changes: to the deadline, looking at the
+  // window's events on the way.
+  void SleepPlaying(uint64_t deadline) {
     // The frame is complete when the program waits for its pace: the moment to show it.
     if (Micros() - last_present_ >= refresh_micros_) Refresh();
     for (;;) {
@@ -291,25 +346,30 @@ class SdlWindowHost : public SdlWindowInput {
     }
   }
 
- protected:
-  void Refresh() override {
-    last_present_ = Micros();
-    Present();
+  // The window's side of a sleep at rest (host/web/page_clock.h).
+  uint64_t Real() override { return Micros(); }
+  // Held steering counts as input: its motion comes at the frames' pace, not at a still
+  // picture's rare wake-ups.
+  bool InputPending() override { return LivePending() || SteeringActive(); }
+  void Wait(int millis) override {
+    if (RedrawPending() || ChangePending()) Refresh();
+    // A game controller's stick and buttons do not end SDL's wait for events: while one is
+    // plugged in, the window looks at them once per display frame.
+    if (ControllersOpen()) millis = std::min(millis, kControllerLookMillis);
+    // The event stays in the queue for Pump.
+    SDL_WaitEventTimeout(nullptr, millis);
+    Pump();
   }
-
-  void Show(const WindowPicture& picture) override {
-    if (surface_mode_)
-      ShowOnSurface(picture);
-    else
-      ShowWithRenderer(picture);
+  // The picture changed again within the sleep: the frame's own sleep.
+  void WaitFrame() override { SleepPlaying(sleep_deadline_); }
+  void Woken() override {
+    CheckClosed(platform::PollCount());
+    if (RedrawPending()) Refresh();
   }
-
- private:
-  using Clock = std::chrono::steady_clock;
-
-  uint64_t Micros() const {
-    return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start_).count());
+  void Yield() override {
+    Pump();
+    CheckClosed(platform::PollCount());
+    if (Micros() - last_present_ >= kStalePresentMicros) Refresh();
   }
 
   // Keeps the window's size out of full screen and whether it is full screen for the next
@@ -474,6 +534,8 @@ class SdlWindowHost : public SdlWindowInput {
   uint64_t refresh_micros_ = 16667;      // the display's refresh interval
   uint64_t last_present_ = 0;            // when the window was last brought up to date
   uint64_t last_pump_ = 0;               // when events were last looked for while polling
+  PageClock rest_;                       // the sleeps while the picture stands still
+  uint64_t sleep_deadline_ = 0;          // the deadline of the sleep under way
   int windowed_w_ = 0, windowed_h_ = 0;  // the window's size out of full screen
 };
 

@@ -42,12 +42,27 @@ EM_JS(void, kardo_page_request_present, (), {
   });
 });
 
-// Gives the browser its turn for `ms` milliseconds, or until the page delivers input.
+// Gives the browser its turn for `ms` milliseconds, or until the page delivers input or
+// ends the program (kardoWake).
 EM_ASYNC_JS(void, kardo_page_wait, (int ms), {
   await new Promise((resolve) => {
     const done = () => { clearTimeout(timer); Module["kardoWake"] = null; resolve(); };
     const timer = setTimeout(done, ms);
     Module["kardoWake"] = done;
+  });
+});
+
+// Gives the browser its turn until its next animation frame. The program runs on in that
+// frame: what it draws before it sleeps again is shown in it. Input waits for that frame
+// (it could not be seen sooner), so that it never takes the frames due by it; only the end
+// of the program (kardoWake(true)) cuts the wait short. A page in the background has no
+// animation frames, and the program waits there.
+EM_ASYNC_JS(void, kardo_page_wait_frame, (), {
+  await new Promise((resolve) => {
+    let frame = 0;
+    const done = () => { cancelAnimationFrame(frame); Module["kardoWake"] = null; resolve(); };
+    frame = requestAnimationFrame(done);
+    Module["kardoWake"] = (ending) => { if (ending) done(); };
   });
 });
 
@@ -140,6 +155,11 @@ class WebWindowHost : public WindowCore, private PageSide {
     return key;
   }
 
+  // Input waits while the program runs the frames that fell due before it came.
+  void PumpLive(uint32_t tick) override {
+    if (!pace_.CatchingUp(Real())) SessionHost::PumpLive(tick);
+  }
+
   void WaitForEvents() override {
     kardo_page_wait(kInputWaitMillis);
     pace_.Turned(Real());
@@ -159,10 +179,17 @@ class WebWindowHost : public WindowCore, private PageSide {
  private:
   // The page's side of a sleep.
   uint64_t Real() override { return RealMicros() - start_; }
-  bool InputPending() override { return LivePending(); }
+  // Held steering counts as input: its motion comes at the frames' pace, not at a still
+  // picture's rare wake-ups.
+  bool InputPending() override { return LivePending() || (steering_ && steer_.Active()); }
   void Wait(int millis) override {
     Refresh();
     kardo_page_wait(millis);
+  }
+  void WaitFrame() override {
+    // In the animation frame: the picture goes on the canvas now, to be shown in it.
+    Present();
+    kardo_page_wait_frame();
   }
   void Woken() override { CheckClosed(platform::PollCount()); }
   void Yield() override {

@@ -82,10 +82,11 @@ std::vector<Fault> Faults() {
        "kardo: /dev/full: No space left on device; the recording stops before its first event", {}},
       {"dump on /dev/full", "{kardo} --headless --ticks 300 --dump /dev/full", 1,
        "kardo: /dev/full: No space left on device; no dump is written", {}},
-      // A name with a full stop is taken as it is, so the writer adds no ".bmp".
+      // A device is written as it is, with or without a full stop: never a ".bmp" beside it.
       {"--save on /dev/full", "{view} pic.bmp --headless --save /dev/./full", 1,
-       "kardo-view: /dev/./full: Path/File access error in module SVGA at address 0002:0312 "
-       "(not a regular file)", {}},
+       "kardo-view: /dev/./full: No space left on device; the picture is not saved", {}},
+      {"--save on /dev/full, no full stop", "{view} pic.bmp --headless --save /dev/full", 1,
+       "kardo-view: /dev/full: No space left on device; the picture is not saved", {}},
       // A disk that fills up while the output is written.
       {"trace on a full disk", play + " --trace full/t.csv", 1,
        "kardo: full/t.csv: {why}; the trace stops at tick {n}", {"full/t.csv"}, true, 0,

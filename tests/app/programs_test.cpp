@@ -295,7 +295,7 @@ TEST_F(ProgramTest, ViewInA16BitModeDumps24Bits) {
 TEST_F(ProgramTest, ViewReadsGifAndPcxByTheirExtension) {
   const fs::path gif = fs::path(KARDO_CORPUS_DIR) / "gif-suite" / "gif87a.gif";
   if (!fs::exists(gif)) {
-    ADD_FAILURE() << "the shared picture corpus is missing: no " << gif.string();
+    ADD_FAILURE() << "missing test data: " << gif.string();
   } else {
     fs::copy_file(gif, dir_ / "pic.GIF");
     ASSERT_EQ(View("pic.GIF --headless --dump g.bmp"), 0) << err_;

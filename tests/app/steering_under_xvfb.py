@@ -55,6 +55,24 @@ def steer_and_replay(args, env, work):
         # The real pointer stays away from the window: only the keys move the paddle.
         xdotool(env, "mousemove", "0", "0")
         xdotool(env, "windowfocus", window)
+        # On the pause screen, whose picture stands still, the held key moves the pointer at
+        # the frames' pace too, in small steps.
+        xdotool(env, "keydown", "Right")
+        try:
+            wait_until("held Right on the pause screen does not bring the pointer to x >= 200",
+                       15, lambda: any(x >= 200 for x in mouse_xs(recording)), 0.02)
+        finally:
+            xdotool(env, "keyup", "Right")
+        xs = mouse_xs(recording)
+        steps = [b - a for a, b in zip(xs, xs[1:])]
+        check(len(xs) >= 10 and max(steps) <= 40,
+              f"on the pause screen the pointer moves in {len(xs)} steps of up to {max(steps)}")
+        xdotool(env, "keydown", "Left")
+        try:
+            wait_until("held Left does not bring the pointer back to x <= 100", 15,
+                       lambda: any(x <= 100 for x in mouse_xs(recording)[len(xs):]), 0.02)
+        finally:
+            xdotool(env, "keyup", "Left")
         xdotool(env, "key", "space")
         start = len(mouse_xs(recording))
         xdotool(env, "keydown", "Right")

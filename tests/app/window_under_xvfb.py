@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The real kardo window on a virtual X server.
 
-Starts Xvfb on a free display, runs kardo in a copy of the game's files, and checks what
+Starts Xvfb on a display it finds free, runs kardo in a copy of the game's files, and checks what
 the window shows: the pause screen (field, paddle, prompt) as the headless dump of the same
 state shows it, also after full screen is turned on and off, then, after a space typed
 into the window, a ball that moves. Closing the
@@ -13,6 +13,7 @@ Exit codes: 0 passed, 1 failed, 77 skipped (Xvfb is not installed, outside CI).
 import argparse
 import ctypes
 import os
+import select
 import shutil
 import struct
 import subprocess
@@ -64,23 +65,36 @@ def accepts_clients(display):
 
 
 def start_xvfb(xvfb):
-    """Starts Xvfb on the first free display from :90; returns (process, display) once the
-    server takes connections."""
-    for number in range(90, 190):
-        if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
-            continue
-        process = subprocess.Popen(
-            [xvfb, f":{number}", "-nolisten", "tcp", "-screen", "0", "1024x768x24"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.time() + 10
-        while time.time() < deadline and process.poll() is None:
-            if os.path.exists(f"/tmp/.X11-unix/X{number}") and accepts_clients(f":{number}"):
-                return process, f":{number}"
-            time.sleep(0.05)
-        if process.poll() is None:
-            process.kill()
+    """Starts Xvfb on a display that it finds free itself (-displayfd), and returns
+    (process, display) once the server takes connections. Xvfb passes over a display whose
+    socket another server holds, in the file system or in the abstract namespace, so a
+    server of another /tmp (a chroot, another test) is never taken for this one."""
+    read, write = os.pipe()
+    process = subprocess.Popen(
+        [xvfb, "-displayfd", str(write), "-nolisten", "tcp", "-screen", "0", "1024x768x24"],
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write,))
+    os.close(write)
+    number = b""
+    deadline = time.time() + 10
+    with os.fdopen(read, "rb") as pipe:
+        while not number.endswith(b"\n") and time.time() < deadline:
+            ready, _, _ = select.select([pipe], [], [], max(0.0, deadline - time.time()))
+            if not ready:
+                break
+            chunk = os.read(pipe.fileno(), 16)
+            if not chunk:
+                break  # Xvfb ended without a display
+            number += chunk
+    display = ":" + number.decode().strip()
+    try:
+        check(number.strip().isdigit(), "Xvfb named no display")
+        wait_until("Xvfb taking connections", 10,
+                   lambda: process.poll() is None and accepts_clients(display))
+        return process, display
+    except Failure:
+        process.kill()
         process.wait()
-    raise Failure("no free display for Xvfb between :90 and :189")
+        raise
 
 
 def read_bmp(path):

@@ -15,8 +15,8 @@ kardo_VERSION_ARCH.deb first and takes them from there.
 Every case runs in a folder of its own, holding its input files; the exit code, standard
 output, standard error and every file in the folder afterwards (traces, dumps, recordings,
 screenshots, saved levels) must be the same bytes on each architecture as on this machine.
-The cases: the game's scripted runs, the readers over the shared picture corpus and the
-test pictures of the tree, the level editor's round trip of awkward files, the examples
+The cases: the game's scripted runs, the readers over the third-party pictures of
+tests/corpus and the test pictures of the tree, the level editor's round trip of awkward files, the examples
 that draw in every pixel kind and with the mouse cursor, the tests' own drawing program
 (keyed sprites and rows and the cursor in every pixel kind; tests/cross/drawing, where a
 build has it), and the mode lists.
@@ -361,8 +361,14 @@ def main(argv):
         if machine.missing():
             print("%s: missing %s" % (machine.name, ", ".join(machine.missing())))
             return 2
-    if not os.path.isdir(args.corpus):
-        print("the picture corpus is not at %s" % args.corpus)
+    # The folders that reader_cases takes its pictures from; bmpsuite/q is optional.
+    folders = [os.path.join(args.corpus, f) for f in (
+        "bmpsuite/g", "bmpsuite/b", "bmpsuite/x", "gif-suite", "fuzz/bmp/corpus",
+        "fuzz/gif/corpus", "fuzz/gif/all/corpus")]
+    missing = [f for f in folders if not os.path.isdir(f)]
+    for folder in missing:
+        print("missing test data: %s" % folder)
+    if missing:
         return 2
 
     cases = (game_cases(args.source) + reader_cases(args.source, args.corpus) +

@@ -27,7 +27,7 @@ EditorRun RunEditor(const std::string& path, const std::string& script, uint32_t
                     bool fresh, const std::string& program) {
   if (fresh) {
     std::error_code ignored;
-    for (const std::string& name : editor::RecoveryNames(path)) fs::remove(name, ignored);
+    for (int n = 1; n <= 20; ++n) fs::remove(editor::RecoveryName(path, n), ignored);
   }
   host::SessionOptions options;
   std::string error;

@@ -50,6 +50,18 @@ bool GridDot(int x, int y);
 int FieldDifferences(const std::vector<uint8_t>& shown, const std::vector<uint8_t>& game,
                      int& grid);
 
+// A script's line: `key` pressed at `tick`.
+inline std::string KeyAt(int tick, const std::string& key) {
+  return std::to_string(tick) + " key " + key + "\n";
+}
+// A script's lines: a left click on the cell at `row`, `column` of the field at `tick`,
+// released at the next tick.
+inline std::string ClickAt(int tick, int row, int column) {
+  const std::string at = std::to_string(24 * column + 12) + " " + std::to_string(10 * row + 5);
+  return std::to_string(tick) + " mouse " + at + " 1\n" + std::to_string(tick + 1) +
+         " mouse " + at + " 0\n";
+}
+
 // A level file of 15 lines of 13 numbers separated by commas.
 std::string LevelLines(const std::vector<int16_t>& cells);
 

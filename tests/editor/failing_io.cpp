@@ -4,7 +4,9 @@
 //   KARDO_FAIL_CALL    "close": closing a file opened for writing there fails with EIO
 //                      (the file is closed all the same, as after a late write error);
 //                      "rename": a rename whose new name lies there fails with EIO and
-//                      changes nothing.
+//                      changes nothing;
+//                      "pread": every read at an offset of a file there after the first
+//                      fails with EIO, as a disk that fails part-way through a file does.
 //   KARDO_FAIL_FOLDER  the folder, as an absolute path without a trailing slash.
 //   KARDO_FAIL_LOG     a file outside the folder that gets one line per failure made.
 // It also watches the calls on files there, with or without a failure:
@@ -177,6 +179,23 @@ extern "C" int renameat2(int olddirfd, const char* oldpath, int newdirfd, const 
       Next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
   if (FailRename(olddirfd, oldpath, newdirfd, newpath)) return -1;
   return real(olddirfd, oldpath, newdirfd, newpath, flags);
+}
+
+extern "C" ssize_t pread(int fd, void* data, size_t size, off_t offset) {
+  static const auto real = Next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+  static int reads = 0;  // the reads made of files in the folder so far
+  if (Wanted("pread")) {
+    const std::string path = FdPath(fd);
+    if (InFolder(path) && ++reads > 1) {
+      Log("pread", path);
+      errno = EIO;
+      return -1;
+    }
+  }
+  return real(fd, data, size, offset);
+}
+extern "C" ssize_t pread64(int fd, void* data, size_t size, off_t offset) {
+  return pread(fd, data, size, offset);
 }
 
 extern "C" ssize_t write(int fd, const void* data, size_t size) {

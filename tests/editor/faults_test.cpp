@@ -33,14 +33,8 @@ namespace fs = std::filesystem;
 
 using program_files::Quote;
 
-std::string Key(int tick, const std::string& key) {
-  return std::to_string(tick) + " key " + key + "\n";
-}
-std::string Click(int tick, int row, int column) {
-  const std::string at = std::to_string(24 * column + 12) + " " + std::to_string(10 * row + 5);
-  return std::to_string(tick) + " mouse " + at + " 1\n" + std::to_string(tick + 1) +
-         " mouse " + at + " 0\n";
-}
+constexpr auto Key = KeyAt;
+constexpr auto Click = ClickAt;
 
 // A 4 on row 1, column 1 and on row 15, column 13: the changes of every case.
 const std::string kEdits = Key(1, "4") + Click(2, 0, 0) + Click(4, 14, 12);
@@ -331,6 +325,31 @@ TEST_F(Faults, ASignalKeepsTheUnsavedChangesForTheNextStart) {
   folder_.Write("s.txt", Key(1, "d") + Key(3, "q"));
   EXPECT_EQ(Run(Quote(KARDO_EDIT_BIN) + " --headless --script s.txt lv1.txt"), 0) << err_;
   EXPECT_FALSE(fs::exists(folder_.path() / "lv1.txt.recovered"));
+  EXPECT_EQ(folder_.Read("lv1.txt"), before);
+}
+
+// Recovery files of every number are offered newest first, and d after d deletes them all.
+TEST_F(Faults, DAfterDDeletesEveryRecoveryNewestFirst) {
+  const std::string before = folder_.Read("lv1.txt");
+  const std::vector<std::string> newest_first{"lv1.txt.recovered-11", "lv1.txt.recovered-3",
+                                              "lv1.txt.recovered", "lv1.txt.recovered-2"};
+  const auto now = fs::file_time_type::clock::now();
+  for (size_t i = 0; i < newest_first.size(); ++i) {
+    folder_.Write(newest_first[i], before);
+    fs::last_write_time(folder_.path() / newest_first[i], now - std::chrono::minutes(i));
+  }
+  folder_.Write("s.txt", Key(1, "d") + Key(3, "d") + Key(5, "d") + Key(7, "d") + Key(9, "q"));
+  EXPECT_EQ(Run(Quote(KARDO_EDIT_BIN) + " --headless --script s.txt lv1.txt"), 0) << err_;
+  size_t at = 0;
+  for (const std::string& name : newest_first) {
+    at = err_.find("unsaved changes to lv1.txt are kept in " + name + ";", at);
+    ASSERT_NE(at, std::string::npos) << name << " not offered in its turn: " << err_;
+    EXPECT_FALSE(fs::exists(folder_.path() / name)) << name;
+  }
+  EXPECT_NE(err_.find("are kept in lv1.txt.recovered-11; r takes them up, d deletes them, any "
+                      "other key leaves them (3 older after it)"),
+            std::string::npos)
+      << err_;
   EXPECT_EQ(folder_.Read("lv1.txt"), before);
 }
 

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -204,7 +205,7 @@ TEST_F(LevelFileTest, MoreThanAMegabyteAfterTheFieldIsNotKeptAndSaidSo) {
     // The tail starts with the line break after the last number.
     const std::string path = folder_.Write("level.txt", field + std::string(c.tail - 1, '#'));
     const editor::LevelFile level = editor::ReadLevelFile(path, "level.txt");
-    EXPECT_EQ(level.tail_too_large, c.too_large) << c.tail;
+    EXPECT_EQ(!level.tail_unkept.empty(), c.too_large) << c.tail;
     EXPECT_EQ(level.tail.size(), c.too_large ? 0 : c.tail) << c.tail;
     EXPECT_EQ(level.problem.find("more than 1 MB") != std::string::npos, c.too_large)
         << level.problem;
@@ -315,11 +316,19 @@ TEST_F(LevelFileTest, ASaveRefusesWhatItMustNotWriteOverAndFollowsLinks) {
 // What killed saves leave: files that no running save holds are swept, of this level and of
 // the files named after it, and nothing else.
 TEST_F(LevelFileTest, TheSweepTakesWhatKilledSavesOfTheSameFileLeft) {
-  const char* swept[] = {".level.txt.kardo-new-AbC123", ".level.txt.recovered.kardo-new-x1y2z3"};
+  const char* swept[] = {".level.txt.kardo-new-AbC123", ".level.txt.recovered.kardo-new-x1y2z3",
+                         ".level.txt.recovered-12.kardo-new-x1y2z3"};
+  // Only the exact names a save makes: not another file's, not a name of the level's that
+  // the save never makes, not one with a character mkostemp never picks.
   const char* kept[] = {".level.txt2.kardo-new-AbC123", ".other.txt.kardo-new-AbC123",
-                        ".level.txt.kardo-new-toolong1", "level.txt.kardo-new-AbC123"};
+                        ".level.txt.kardo-new-toolong1", "level.txt.kardo-new-AbC123",
+                        ".level.txt.bak.kardo-new-CCCCCC", ".level.txt.recovered-1.kardo-new-a1b2c3",
+                        ".level.txt.recovered-02.kardo-new-a1b2c3", ".level.txt.kardo-new-AbC12-"};
   for (const char* name : swept) folder_.Write(name, "x");
   for (const char* name : kept) folder_.Write(name, "x");
+  // A link of that name is never followed nor removed.
+  const std::string aimed = folder_.Write("aimed.txt", "aimed at\n");
+  fs::create_symlink(aimed, folder_.path() / ".level.txt.kardo-new-L1nk00");
   // One held by a save under way.
   const std::string held = folder_.Write(".level.txt.kardo-new-Held00", "x");
   const int fd = ::open(held.c_str(), O_RDONLY);
@@ -329,6 +338,8 @@ TEST_F(LevelFileTest, TheSweepTakesWhatKilledSavesOfTheSameFileLeft) {
   for (const char* name : swept) EXPECT_FALSE(fs::exists(folder_.Path(name))) << name;
   for (const char* name : kept) EXPECT_TRUE(fs::exists(folder_.Path(name))) << name;
   EXPECT_TRUE(fs::exists(held));
+  EXPECT_TRUE(fs::is_symlink(folder_.path() / ".level.txt.kardo-new-L1nk00"));
+  EXPECT_EQ(folder_.Read("aimed.txt"), "aimed at\n");
   ::close(fd);
   // Every save of the file sweeps as well.
   for (const char* name : swept) folder_.Write(name, "x");
@@ -359,6 +370,58 @@ TEST_F(LevelFileTest, RecoveriesTakeTheNextFreeNameAndNeverWriteOverAnotherFile)
                       fs::last_write_time(level + ".recovered") - std::chrono::hours(1));
   EXPECT_EQ(editor::FindRecovery(level), level + ".recovered");
   EXPECT_EQ(NewFiles(folder_.path()), 0);
+}
+
+// Recovery never runs out of names: past nine, and past names taken by anything that is not a
+// free name (a read-only file of one's own, a folder, a pipe), which stay as they are.
+TEST_F(LevelFileTest, RecoveriesGoPastNineAndPastNamesTakenByAnythingElse) {
+  const std::string level = folder_.Write("level.txt", "the level\n");
+  folder_.Write("level.txt.recovered", "read-only\n");
+  fs::permissions(level + ".recovered", fs::perms(0444));
+  fs::create_directory(level + ".recovered-2");
+  ASSERT_EQ(::mkfifo((level + ".recovered-3").c_str(), 0644), 0);
+  std::string error;
+  EXPECT_EQ(editor::WriteRecovery(level, "level.txt", "4\n", "", error), level + ".recovered-4")
+      << error;
+  EXPECT_EQ(folder_.Read("level.txt.recovered"), "read-only\n");
+  EXPECT_TRUE(fs::is_directory(level + ".recovered-2"));
+  EXPECT_TRUE(fs::is_fifo(level + ".recovered-3"));
+  for (int n = 5; n <= 13; ++n) {
+    EXPECT_EQ(editor::WriteRecovery(level, "level.txt", std::to_string(n) + "\n", "", error),
+              editor::RecoveryName(level, n))
+        << error;
+  }
+  EXPECT_EQ(folder_.Read("level.txt.recovered-13"), "13\n");
+  // Offered: plain files of one's own, newest first; of equal times the higher number (the
+  // later name) first. The folder and the pipe are said to be left alone.
+  const auto at = fs::last_write_time(level + ".recovered-4");
+  for (int n : {1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13})
+    fs::last_write_time(editor::RecoveryName(level, n), at);
+  fs::last_write_time(level + ".recovered-6", at + std::chrono::seconds(5));
+  std::vector<std::string> notes;
+  const std::vector<std::string> offered = editor::FindRecoveries(level, "level.txt", &notes);
+  std::vector<std::string> expected{editor::RecoveryName(level, 6)};
+  for (int n : {13, 12, 11, 10, 9, 8, 7, 5, 4, 1}) expected.push_back(editor::RecoveryName(level, n));
+  EXPECT_EQ(offered, expected);
+  EXPECT_EQ(notes, (std::vector<std::string>{
+                       "level.txt.recovered-2 is a folder, not a file; left alone",
+                       "level.txt.recovered-3 is a named pipe (FIFO), not a regular file; left alone"}));
+  EXPECT_EQ(editor::FindRecovery(level), editor::RecoveryName(level, 6));
+  EXPECT_EQ(NewFiles(folder_.path()), 0);
+}
+
+// Where the level's folder takes no file (the devices' folder), the changes go to the
+// state folder under the level's full path, and are found there.
+TEST_F(LevelFileTest, RecoveriesOfALevelInTheDevicesFolderGoToTheStateFolder) {
+  ::setenv("XDG_STATE_HOME", folder_.Path("state").c_str(), 1);
+  std::string error;
+  const std::string written = editor::WriteRecovery("/dev/null", "/dev/null", "1\n", "", error);
+  EXPECT_EQ(written, folder_.Path("state") + "/kardo/%2Fdev%2Fnull.recovered") << error;
+  EXPECT_EQ(folder_.Read("state/kardo/%2Fdev%2Fnull.recovered"), "1\n");
+  EXPECT_FALSE(fs::exists("/dev/null.recovered"));
+  EXPECT_EQ(editor::FindRecovery("/dev/null"), written);
+  EXPECT_EQ(fs::status(folder_.path() / "state" / "kardo").permissions(), fs::perms(0700));
+  ::unsetenv("XDG_STATE_HOME");
 }
 
 }  // namespace

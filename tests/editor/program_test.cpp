@@ -296,10 +296,11 @@ TEST_F(Program, ASaveIntoAReadOnlyFolderLeavesTheOldFileAndSaysWhy) {
   ASSERT_EQ(Run(user.prefix + "cat locked/level.txt"), 0);
   ASSERT_NE(Run(user.prefix + "touch locked/probe"), 0) << "the folder took a new file";
   folder_.Write("s.txt", Key(1, "4") + OnCell(2, 0, 0, 1) + OnCell(3, 0, 0, 0) + Key(5, "s"));
-  const int code =
-      Run(user.prefix + user.editor + " --headless --script s.txt --ticks 20 locked/level.txt");
-  fs::permissions(locked, fs::perms(0755));
-  // Nor can the changes be kept beside it when the run ends: a failure.
+  // The changes cannot be kept beside it when the run ends; with no state folder that
+  // would take them either, they are lost: a failure.
+  const std::string edit = user.editor + " --headless --script s.txt --ticks 20 locked/level.txt";
+  int code = Run(user.prefix + "env XDG_STATE_HOME=" + Quote((locked / "state").string()) + " " +
+                 edit);
   ASSERT_EQ(code, 1) << err_;
   EXPECT_EQ(folder_.Read("locked/level.txt"), old_text);
   EXPECT_EQ(Leftovers(locked), 0);
@@ -307,6 +308,49 @@ TEST_F(Program, ASaveIntoAReadOnlyFolderLeavesTheOldFileAndSaysWhy) {
   EXPECT_NE(err_.find("changes to locked/level.txt are lost"), std::string::npos) << err_;
   EXPECT_NE(err_.find("locked/level.txt"), std::string::npos) << err_;
   EXPECT_NE(err_.find("Permission denied"), std::string::npos) << err_;
+  // With a state folder they go there, named after the level's full path, and the next
+  // start offers them from there.
+  const fs::path state = folder_.path() / "state";
+  fs::create_directory(state);
+  fs::permissions(state, fs::perms(0777));
+  const std::string with_state = user.prefix + "env XDG_STATE_HOME=" + Quote(state.string()) + " ";
+  code = Run(with_state + edit);
+  const std::string kept = (state / "kardo").string() + "/" +
+                           platform::StateFileName((locked / "level.txt").string()) +
+                           ".recovered";
+  ASSERT_EQ(code, 0) << err_;
+  EXPECT_NE(err_.find("the unsaved changes to locked/level.txt are kept in " + kept),
+            std::string::npos)
+      << err_;
+  EXPECT_EQ(AllNumbers(kept)[0], 4);
+  folder_.Write("s.txt", Key(1, "d") + Key(3, "q"));
+  ASSERT_EQ(Run(with_state + user.editor + " --headless --script s.txt locked/level.txt"), 0)
+      << err_;
+  EXPECT_NE(err_.find("unsaved changes to locked/level.txt are kept in " + kept +
+                      "; r takes them up"),
+            std::string::npos)
+      << err_;
+  EXPECT_FALSE(fs::exists(kept));
+  fs::permissions(locked, fs::perms(0755));
+  EXPECT_EQ(folder_.Read("locked/level.txt"), old_text);
+  EXPECT_EQ(Leftovers(locked), 0);
+}
+
+// The devices' folder takes no file of a user's: the changes to a device opened as a level
+// go to the state folder, never beside the device.
+TEST_F(Program, UnsavedChangesToADeviceGoToTheStateFolder) {
+  const fs::path state = folder_.path() / "state";
+  folder_.Write("s.txt", Key(1, "4") + OnCell(2, 0, 0, 1) + OnCell(3, 0, 0, 0) + Key(5, "q"));
+  const bool had = fs::exists("/dev/full.recovered");
+  const std::string env = "env XDG_STATE_HOME=" + Quote(state.string()) + " ";
+  ASSERT_EQ(Run(env + Quote(KARDO_EDIT_BIN) + " --headless --script s.txt /dev/full"), 0) << err_;
+  const std::string kept = (state / "kardo" / "%2Fdev%2Ffull.recovered").string();
+  EXPECT_NE(err_.find("the unsaved changes to /dev/full are kept in " + kept), std::string::npos)
+      << err_;
+  EXPECT_EQ(AllNumbers(kept)[0], 4);
+  if (!had) {
+    EXPECT_FALSE(fs::exists("/dev/full.recovered"));
+  }
 }
 
 TEST_F(Program, AnUnreadableFileOpensEmptyAndIsNotWrittenUnasked) {
@@ -374,6 +418,31 @@ TEST_F(Program, AFailedCloseOrRenameLeavesTheOldFileAndNoOtherFile) {
     EXPECT_NE(err_.find("kardo-edit: cannot save"), std::string::npos) << err_;
     EXPECT_NE(err_.find("Input/output error"), std::string::npos) << err_;
   }
+}
+
+// The disk fails part-way through the level: the field is read, what follows it is not. A
+// save would keep the field and lose the rest, so the editor says so and never saves over
+// the file.
+TEST_F(Program, ALevelWhoseRestCannotBeReadIsNeverSavedOver) {
+  const std::string old_text = LevelLines(std::vector<int16_t>(195, 3)) + "notes of the level\n";
+  const fs::path levels = folder_.path() / "levels";
+  fs::create_directory(levels);
+  folder_.Write("levels/level.txt", old_text);
+  const std::string log = folder_.Path("failures.log");
+  folder_.Write("s.txt", Key(1, "1") + OnCell(2, 4, 4, 1) + OnCell(3, 4, 4, 0) + Key(5, "s") +
+                             Key(7, "q") + Key(9, "q"));
+  ASSERT_EQ(Run(Preloaded(levels, "KARDO_FAIL_CALL=pread KARDO_FAIL_LOG=" + Quote(log)) +
+                Quote(KARDO_EDIT_BIN) + " --headless --script s.txt --ticks 20 levels/level.txt"),
+            0)
+      << err_;
+  ASSERT_TRUE(fs::exists(log)) << "the editor read the level without a second read that could "
+                                  "fail; the preloaded library must learn the call it uses now";
+  EXPECT_NE(err_.find("levels/level.txt: what follows the field could not be read; s will not "
+                      "save over it"),
+            std::string::npos)
+      << err_;
+  EXPECT_NE(err_.find("cannot save"), std::string::npos) << err_;
+  EXPECT_EQ(folder_.Read("levels/level.txt"), old_text);
 }
 
 // The save's own guarantees, seen from outside through the calls it makes in the level's

@@ -516,6 +516,19 @@ TEST_F(SlideshowTest, SkipsAPictureItsReaderRefusesWithALineNamingIt) {
   EXPECT_NE(err_.find("new.gif: Not a GIF87a file.(GIF89a)"), std::string::npos) << err_;
 }
 
+// The first bytes of a refused file are quoted escaped: no file colours the terminal.
+TEST_F(SlideshowTest, AQuotedFileIsShownEscaped) {
+  const std::string hostile = std::string("GIF\x1b[31\x07\r\xff\0", 10);
+  WriteBytes(dir_ / "bad.gif", Bytes(hostile.begin(), hostile.end()));
+  Picture dump;
+  ASSERT_EQ(RunScripted(SLIDESHOW_BIN, "", "bad.gif one.bmp", dump), 0) << err_;
+  EXPECT_NE(err_.find("slideshow: bad.gif: Not a GIF87a file.(GIF\\x1B[3); skipped\n"),
+            std::string::npos)
+      << err_;
+  for (const char c : err_)
+    EXPECT_TRUE((c >= 0x20 && c < 0x7F) || c == '\n') << int(static_cast<unsigned char>(c));
+}
+
 TEST_F(SlideshowTest, RefusesABadCommandLineBeforeCreatingAnything) {
   EXPECT_EQ(Run(SLIDESHOW_BIN, "--headless"), 2);
   EXPECT_NE(err_.find("no picture"), std::string::npos) << err_;

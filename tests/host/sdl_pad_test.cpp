@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
+#include "platform/timer.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -79,6 +81,15 @@ bool PollUntil(Seen& seen, const std::function<bool()>& done) {
     if (Clock::now() > deadline) return false;
   }
   return true;
+}
+
+// As PollUntil, for a program that paces itself: 10 ms of sleep before each poll, the
+// picture unchanged.
+bool PollPacedUntil(Seen& seen, const std::function<bool()>& done) {
+  return PollUntil(seen, [&] {
+    platform::SleepUntilMicros(platform::NowMicros() + 10000);
+    return done();
+  });
 }
 
 // Polls for `ms` of real time: what a pad does in that time.
@@ -169,6 +180,29 @@ TEST(SdlPad, APadSteersAndGivesKeysPluggedInAndOutAndItsRecordingReplays) {
     pads.axis(pad, SDL_CONTROLLER_AXIS_LEFTX, -32767);
     expect(PollUntil(live, [&] { return X() < rest - 50; }),
            "a pad plugged in later does not steer");
+    pads.axis(pad, SDL_CONTROLLER_AXIS_LEFTX, 0);
+    PollFor(live, 50);
+    // A program at rest, pacing itself over a still picture: the window sleeps long between
+    // looks at its events, but a stick held moves the pointer at the frames' pace, in small
+    // steps, though the stick itself sends nothing more.
+    const auto rest_end = Clock::now() + std::chrono::milliseconds(400);
+    PollPacedUntil(live, [&] { return Clock::now() >= rest_end; });
+    const int16_t from = X();
+    int16_t last = from;
+    int largest = 0;
+    pads.axis(pad, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+    expect(PollPacedUntil(live,
+                          [&] {
+                            largest = std::max(largest, X() - last);
+                            last = X();
+                            return X() >= from + 150;
+                          }),
+           "the stick does not steer a program at rest");
+    expect(largest <= 60, "at rest the pointer jumps by " + std::to_string(largest));
+    pads.axis(pad, SDL_CONTROLLER_AXIS_LEFTX, -32767);
+    expect(PollPacedUntil(live, [&] { return X() <= from; }), "the stick does not steer back");
+    pads.axis(pad, SDL_CONTROLLER_AXIS_LEFTX, 0);
+    PollFor(live, 50);
     pads.close(pad);
     pads.detach(device);
   };

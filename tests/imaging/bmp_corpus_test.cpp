@@ -41,10 +41,12 @@ const SuiteCase kSuite[] = {
 TEST_F(SuitePictures, GoodFilesMatchTheirReferenceInEveryKind) {
   for (const SuiteCase& c : kSuite) {
     const std::string bmp = CorpusPath(std::string("bmpsuite/g/") + c.bmp);
+    const std::string png = CorpusPath(std::string("bmpsuite/html/") + c.reference);
+    if (!HaveTestData(bmp) || !HaveTestData(png)) continue;
     const Bytes bytes = ReadFileBytes(bmp);
     ASSERT_GT(bytes.size(), 62u) << bmp;
     std::filesystem::copy_file(bmp, "suite.bmp", std::filesystem::copy_options::overwrite_existing);
-    Picture reference = PillowPicture(CorpusPath(std::string("bmpsuite/html/") + c.reference));
+    Picture reference = PillowPicture(png);
     ASSERT_GT(reference.width, 0) << c.reference;
     if (c.source == Source::kMono) reference = AsDrawnInMono(reference, bytes);
     // One-bit rows go out in runs of 16 pixels: 127 pixels cover 128 columns.
@@ -69,10 +71,12 @@ TEST_F(SuitePictures, GoodFilesMatchTheirReferenceInEveryKind) {
 
 // Files the reader takes in its own way, with what it must draw.
 TEST_F(SuitePictures, TopDownFilesDrawNothing) {
+  const std::string bmp = CorpusPath("bmpsuite/g/pal8topdown.bmp");
+  if (!HaveTestData(bmp)) return;
   for (int16_t kind = 0; kind < 4; ++kind) {
     SCOPED_TRACE(kind);
     const uint32_t background = SetModeAndFill(kind);
-    std::filesystem::copy_file(CorpusPath("bmpsuite/g/pal8topdown.bmp"), "suite.bmp",
+    std::filesystem::copy_file(bmp, "suite.bmp",
                                std::filesystem::copy_options::overwrite_existing);
     std::string name = "suite.bmp";
     imaging::LoadBmp(name, 0, 0);
@@ -87,10 +91,14 @@ TEST_F(SuitePictures, LargerHeadersTakeTheTableFromOffsetFiftyFour) {
   for (const char* file : {"pal8v4.bmp", "pal8v5.bmp"}) {
     SCOPED_TRACE(file);
     const std::string bmp = CorpusPath(std::string("bmpsuite/g/") + file);
+    const std::string png = CorpusPath("bmpsuite/html/pal8.png");
+    if (!HaveTestData(bmp) || !HaveTestData(png)) continue;
     const Bytes bytes = ReadFileBytes(bmp);
+    ASSERT_GT(bytes.size(), 54u + 4 * 256) << bmp;
     const uint32_t header_size = bytes[14] | bytes[15] << 8;
     const size_t real_table = 14 + header_size;
-    const Picture reference = PillowPicture(CorpusPath("bmpsuite/html/pal8.png"));
+    ASSERT_LE(real_table + 4 * 256, bytes.size()) << bmp;
+    const Picture reference = PillowPicture(png);
     ASSERT_EQ(reference.width, 127);
     SetModeAndFill(0);
     std::filesystem::copy_file(bmp, "suite.bmp", std::filesystem::copy_options::overwrite_existing);

@@ -304,7 +304,7 @@ std::vector<std::filesystem::path> ThirdPartyFiles() {
   std::vector<std::filesystem::path> files;
   for (const char* folder : {"bmpsuite/b", "bmpsuite/x", "bmpsuite/g", "fuzz/bmp/corpus"}) {
     const std::filesystem::path dir = CorpusPath(folder);
-    if (!std::filesystem::is_directory(dir)) continue;
+    if (!HaveTestData(dir.string(), DataKind::kFolder)) continue;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
       if (entry.is_regular_file()) files.push_back(entry.path());
     }
@@ -315,7 +315,8 @@ std::vector<std::filesystem::path> ThirdPartyFiles() {
 
 TEST_F(MalformedFiles, ThirdPartyFilesDrawOrEnd) {
   const auto files = ThirdPartyFiles();
-  ASSERT_GT(files.size(), 40u) << "the corpus is missing";
+  if (files.empty()) return;
+  ASSERT_GT(files.size(), 40u) << "the third-party pictures are not all there";
   for (const auto& path : files) {
     for (int16_t kind = 0; kind < 4; ++kind) {
       SCOPED_TRACE(testing::Message() << path.string() << ", kind " << kind);
@@ -360,7 +361,9 @@ TEST_F(MalformedFiles, BadSuiteFilesTakeTheirPath) {
     WatchHost host;
     platform::SetHost(&host);
     SetModeAndFill(0);
-    std::filesystem::copy_file(CorpusPath(std::string("bmpsuite/") + c.file), "suite.bmp",
+    const std::string bmp = CorpusPath(std::string("bmpsuite/") + c.file);
+    if (!HaveTestData(bmp)) continue;
+    std::filesystem::copy_file(bmp, "suite.bmp",
                                std::filesystem::copy_options::overwrite_existing);
     const bool ended = LoadEnds("suite.bmp");
     EXPECT_EQ(ended, c.message != nullptr);
@@ -377,7 +380,9 @@ TEST_F(MalformedFiles, NegativeWidthsDrawNothing) {
   for (const char* file : {"b/badwidth.bmp", "b/reallybig.bmp"}) {
     SCOPED_TRACE(file);
     const uint32_t background = SetModeAndFill(3);
-    std::filesystem::copy_file(CorpusPath(std::string("bmpsuite/") + file), "suite.bmp",
+    const std::string bmp = CorpusPath(std::string("bmpsuite/") + file);
+    if (!HaveTestData(bmp)) continue;
+    std::filesystem::copy_file(bmp, "suite.bmp",
                                std::filesystem::copy_options::overwrite_existing);
     std::string name = "suite.bmp";
     imaging::LoadBmp(name, 0, 0);

@@ -33,13 +33,16 @@
 namespace bmp_test {
 
 using reader_test::CorpusPath;
+using reader_test::DataKind;
 using reader_test::DepthOfKind;
+using reader_test::HaveTestData;
 using reader_test::ReadScreen;
 using reader_test::Screen;
 using reader_test::ShowsMessage;
 using reader_test::WatchHost;
 
 using picture_files::Bytes;
+using picture_files::DecodedCopy;
 using picture_files::Picture;
 using picture_files::PillowPicture;
 using picture_files::PillowTool;
@@ -132,7 +135,7 @@ inline int Run(const std::string& command) { return std::system(command.c_str())
 
 // Converts a picture through ImageMagick's own reader.
 inline Picture MagickPicture(const std::string& path) {
-  const std::string ppm = path + ".ref.ppm";
+  const std::string ppm = DecodedCopy(path);
   if (Run("/usr/bin/convert '" + path + "' -depth 8 'ppm:" + ppm + "'") != 0) return Picture{};
   return ReadPpm(ppm);
 }

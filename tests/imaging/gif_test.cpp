@@ -127,13 +127,18 @@ TEST_F(GifTest, SuiteCasesWithoutExtensionsDrawTheirFirstFrame) {
     svga::ResetGraphics();
     imaging::ResetReaders();
     SetMode(0);
-    const SuiteCase c = ReadConf(CorpusPath(std::string("gif-suite/") + name + ".conf"));
-    Bytes file = ReadFileBytes(CorpusPath("gif-suite/" + c.input));
+    const std::string conf = CorpusPath(std::string("gif-suite/") + name + ".conf");
+    if (!HaveTestData(conf)) continue;
+    const SuiteCase c = ReadConf(conf);
+    const std::string gif = CorpusPath("gif-suite/" + c.input);
+    const std::string pixels = CorpusPath("gif-suite/" + c.frame_pixels);
+    if (!HaveTestData(gif) || !HaveTestData(pixels)) continue;
+    Bytes file = ReadFileBytes(gif);
     ASSERT_GT(file.size(), 6u);
     std::copy_n("GIF87a", 6, file.begin());
     WriteFileBytes("case.gif", file);
     ASSERT_FALSE(LoadEnds("case.gif"));
-    const Bytes rgba = ReadFileBytes(CorpusPath("gif-suite/" + c.frame_pixels));
+    const Bytes rgba = ReadFileBytes(pixels);
     ASSERT_EQ(rgba.size(), size_t(4) * c.width * c.height);
     int compared = 0;
     for (int y = 0; y < std::min(c.height, 200); ++y) {
@@ -157,7 +162,10 @@ TEST_F(GifTest, SuiteCasesThatMustNotDecodeStopCleanly) {
   for (const char* name : {"invalid-code", "overflow-codes", "overflow-codes-max"}) {
     SCOPED_TRACE(name);
     SetMode(0);
-    Bytes file = ReadFileBytes(CorpusPath(std::string("gif-suite/") + name + ".gif"));
+    const std::string gif = CorpusPath(std::string("gif-suite/") + name + ".gif");
+    if (!HaveTestData(gif)) continue;
+    Bytes file = ReadFileBytes(gif);
+    ASSERT_GT(file.size(), 6u);
     std::copy_n("GIF87a", 6, file.begin());
     WriteFileBytes("case.gif", file);
     ASSERT_FALSE(LoadEnds("case.gif"));

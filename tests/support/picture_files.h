@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -76,10 +77,16 @@ inline std::string PillowTool() {
   return std::string("/usr/bin/python3 ") + KARDO_SOURCE_DIR + "/tests/imaging/picture_tool.py";
 }
 
-// The picture at `path` as Pillow decodes it, through a PPM beside it; empty when Pillow
-// cannot read it.
+// Where a reference decoder leaves its copy of PATH: in the current (scratch) folder, so
+// that the tree's pictures stay as they are and tests running at once do not share it.
+inline std::string DecodedCopy(const std::string& path) {
+  return std::filesystem::path(path).filename().string() + ".ref.ppm";
+}
+
+// The picture at `path` as Pillow decodes it, through a PPM in the current folder; empty
+// when Pillow cannot read it.
 inline Picture PillowPicture(const std::string& path) {
-  const std::string ppm = path + ".ref.ppm";
+  const std::string ppm = DecodedCopy(path);
   const std::string command = PillowTool() + " ppm '" + path + "' '" + ppm + "'";
   if (std::system(command.c_str()) != 0) return Picture{};
   return ReadPpm(ppm);

@@ -1,6 +1,6 @@
 // What the three readers' tests share: a fresh machine in a scratch folder, the page read
-// back in pixel form, pictures written and decoded by Pillow, the shared picture corpus, and
-// a host that watches the fatal message sequence.
+// back in pixel form, pictures written and decoded by Pillow, the third-party pictures of
+// tests/corpus, and a host that watches the fatal message sequence.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -70,6 +70,17 @@ inline int Shell(const std::string& command) { return std::system(command.c_str(
 
 inline std::string CorpusPath(const std::string& relative) {
   return std::string(KARDO_CORPUS_DIR) + "/" + relative;
+}
+
+// Whether the data file (or, with kFolder, folder) a test reads is there; when it is not,
+// the test fails with one line naming it, and the test or case stops:
+// `if (!HaveTestData(path)) return;`.
+enum class DataKind { kFile, kFolder };
+inline bool HaveTestData(const std::string& path, DataKind kind = DataKind::kFile) {
+  const bool there = kind == DataKind::kFile ? std::filesystem::is_regular_file(path)
+                                             : std::filesystem::is_directory(path);
+  if (!there) ADD_FAILURE() << "missing test data: " << path;
+  return there;
 }
 
 // The depth that selects each pixel kind.

@@ -767,6 +767,39 @@ const journey = {
     assert.deepEqual(run.err.split("\n"), [
       `serve.py: port ${port} is in use; serve on another one with make serve-web WEB_PORT=${port + 1}`, ""]);
   },
+
+  // Bytes from the address or from a file's name reach the bar escaped, as the native
+  // program shows them on a terminal: every byte outside printable ASCII as \xNN.
+  async HostileBytesReachTheBarEscaped(browser) {
+    const hostile = "\x1b[2J\x07\r\u00ff";
+    const shown = "\\x1B[2J\\x07\\x0D\\xC3\\xBF";
+    const native = Native({ args: ["--adapter", hostile] });
+    assert.equal(native.errorLine, `kardo: unknown adapter "${shown}" (svga, vga or novbe)`);
+    const opened = await Open(browser, "?adapter=" + encodeURIComponent(hostile));
+    await Play(opened);
+    await WaitFor(opened.page, () => window.kardoPage.state === "ended", "the end");
+    assert.equal(await opened.page.$eval("#message", (m) => m.textContent), native.errorLine);
+    await opened.page.close();
+
+    // A level dropped under a name that no terminal should print as it is.
+    const bad = "1,1,1\n";
+    const game = await Open(browser, "");
+    await Play(game);
+    await WaitForPauseScreen(game.page, DecodeBmp(Native({ args: ["--ticks", "40"] }).dump));
+    await game.page.evaluate(([text, name]) => {
+      const data = new DataTransfer();
+      data.items.add(new File([text], name, { type: "text/plain" }));
+      document.getElementById("screen").dispatchEvent(
+        new DragEvent("drop", { dataTransfer: data, bubbles: true, cancelable: true }));
+    }, [bad, "c" + hostile + ".txt"]);
+    await WaitForPicture(game.page, DecodeBmp(Native({ level: bad }).dump), "the fatal report");
+    await game.page.keyboard.press("x");
+    await WaitFor(game.page, () => window.kardoPage.state === "ended", "the end after the report");
+    const said = await game.page.$eval("#message", (m) => m.textContent);
+    assert.ok(said.startsWith(`kardo: c${shown}.txt: Input past end of file`), said);
+    assert.doesNotMatch(said, /[^\x20-\x7e]/);
+    await game.page.close();
+  },
 };
 Object.assign(cases, journey);
 
