@@ -585,6 +585,9 @@ const cases = {
     await Play(opened);
     await opened.page.click("#capture");
     await WaitFor(opened.page, () => document.pointerLockElement !== null, "the capture");
+    // The page hears of the capture a moment after it is there.
+    await WaitFor(opened.page, () => localStorage.getItem("kardo.capture") !== null,
+                  "the capture kept");
     assert.deepEqual(await opened.page.evaluate(() => [localStorage.getItem("kardo.steer"),
                                                        localStorage.getItem("kardo.capture")]),
                      ["fast", "yes"]);
