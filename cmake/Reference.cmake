@@ -49,13 +49,19 @@ set(KARDO_REFERENCE_OUT ${CMAKE_BINARY_DIR}/reference-check)
 set(KARDO_REFERENCE_WARN_AS_ERROR FAIL_ON_WARNINGS)
 configure_file(${CMAKE_SOURCE_DIR}/docs/reference/Doxyfile.in
   ${CMAKE_BINARY_DIR}/reference/Doxyfile.check @ONLY)
+# The check once more over a header with a call left undocumented (tests/docs), which
+# must fail on it.
+set(KARDO_REFERENCE_OUT ${CMAKE_BINARY_DIR}/reference-undocumented)
+set(KARDO_REFERENCE_INPUT ${CMAKE_SOURCE_DIR}/tests/docs/undocumented.h)
+configure_file(${CMAKE_SOURCE_DIR}/docs/reference/Doxyfile.in
+  ${CMAKE_BINARY_DIR}/reference/Doxyfile.undocumented @ONLY)
 set(KARDO_REFERENCE_HTML ${CMAKE_BINARY_DIR}/reference/html)
 
 add_custom_command(OUTPUT ${KARDO_REFERENCE_HTML}/index.html
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${KARDO_REFERENCE_HTML}
   COMMAND ${KARDO_DOXYGEN} ${CMAKE_BINARY_DIR}/reference/Doxyfile
   DEPENDS ${kardo_reference_inputs} ${CMAKE_SOURCE_DIR}/docs/reference/Doxyfile.in
-          ${CMAKE_SOURCE_DIR}/docs/reference/comments.py ${kardo_reference_sources}
+          ${kardo_reference_sources}
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/reference
   COMMENT "Making the reference of the public headers")
 add_custom_target(docs ALL DEPENDS ${KARDO_REFERENCE_HTML}/index.html)

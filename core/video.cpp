@@ -19,12 +19,7 @@ namespace {
 
 // The fields of the VBE answers that the core reads.
 using platform::controller_info::kTotalMemory;
-using platform::mode_info::kBitsPerPixel;
-using platform::mode_info::kBytesPerScanLine;
-using platform::mode_info::kNumberOfImagePages;
-using platform::mode_info::kWinGranularity;
-using platform::mode_info::kXResolution;
-using platform::mode_info::kYResolution;
+using namespace platform::mode_info;
 
 uint16_t CurrentVbeMode() {
   Registers in = NewRegisters();

@@ -21,13 +21,7 @@ namespace svga {
 namespace {
 
 // The fields of the VBE mode information that the search reads.
-using platform::mode_info::kBitsPerPixel;
-using platform::mode_info::kBlueMaskSize;
-using platform::mode_info::kGreenMaskSize;
-using platform::mode_info::kMemoryModel;
-using platform::mode_info::kRedMaskSize;
-using platform::mode_info::kXResolution;
-using platform::mode_info::kYResolution;
+using namespace platform::mode_info;
 
 // The VBE mode numbers searched, both ends included.
 constexpr uint16_t kFirstMode = 0x100;

@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "host/detail/display_image.h"
-#include "host/web/page_clock.h"
 #include "host/sdl/input.h"
 #include "host/sdl/loader.h"
 #include "host/sdl/window_size.h"
 #include "host/settings.h"
+#include "host/web/page_clock.h"
 #include "host/window_host.h"
 #include "platform/keyboard.h"
 #include "platform/video_memory.h"
