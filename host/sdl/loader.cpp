@@ -19,6 +19,18 @@
 #define KARDO_SDL_FUNCTIONS(X)                                                              \
   X(int, SDL_Init, (Uint32 flags), (flags))                                                 \
   X(void, SDL_Quit, (void), ())                                                             \
+  X(int, SDL_InitSubSystem, (Uint32 flags), (flags))                                        \
+  X(SDL_bool, SDL_IsGameController, (int index), (index))                                   \
+  X(SDL_GameController*, SDL_GameControllerOpen, (int index), (index))                      \
+  X(void, SDL_GameControllerClose, (SDL_GameController* controller), (controller))          \
+  X(SDL_Joystick*, SDL_GameControllerGetJoystick, (SDL_GameController* controller),         \
+    (controller))                                                                           \
+  X(SDL_JoystickID, SDL_JoystickInstanceID, (SDL_Joystick* joystick), (joystick))           \
+  X(Sint16, SDL_GameControllerGetAxis, (SDL_GameController* controller,                     \
+                                        SDL_GameControllerAxis axis), (controller, axis))    \
+  X(Uint8, SDL_GameControllerGetButton, (SDL_GameController* controller,                    \
+                                         SDL_GameControllerButton button),                  \
+    (controller, button))                                                                   \
   X(const char*, SDL_GetError, (void), ())                                                  \
   X(SDL_bool, SDL_SetHint, (const char* name, const char* value), (name, value))            \
   X(const char*, SDL_GetCurrentVideoDriver, (void), ())                                     \
