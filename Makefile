@@ -13,7 +13,7 @@ PACKAGE := build/package$(if $(ARCH),-$(ARCH))
 PREFIX ?= /usr/local
 
 .PHONY: all deps deps-run deps-install deps-test deps-web deps-cross build run test bench fuzz
-.PHONY: fuzz-build fuzz-short fuzz-service-check fuzz-coverage install uninstall package docs clean format test-clean-machine
+.PHONY: fuzz-build fuzz-short fuzz-service-check fuzz-coverage install uninstall package package-windows docs clean format test-clean-machine
 
 all: build
 
@@ -118,6 +118,13 @@ package: deps-install $(if $(ARCH),deps-cross)
 	cmake --build $(PACKAGE) -j $(JOBS)
 	cd $(PACKAGE) && $(DEB_ENV) cpack -G DEB
 	@ls $(PACKAGE)/*.deb
+
+# make package-windows: build/package-windows/kardo-VERSION-windows-x64.zip, every program
+# as a Windows .exe built with mingw-w64, SDL2.dll from Debian's SDL2 source, the data,
+# README.txt and the licences (tools/package-windows.sh).
+package-windows: deps-run
+	@tools/install-deps.sh windows
+	JOBS=$(JOBS) tools/package-windows.sh build/package-windows
 
 clean:
 	rm -rf build

@@ -18,12 +18,20 @@ namespace {
 constexpr const char* kKeys =
     "keys:\n"
     "  mouse                moves the paddle\n"
+    "  left / right         move the paddle too, faster while held\n"
+    "  gamepad              the left stick or the d-pad moves the paddle; A (Cross) is\n"
+    "                       space, Start is s, Back held for a second is q\n"
     "  space                on the pause screen: play on\n"
     "  4 / 6                the delay per frame down / up: faster / slower\n"
     "  s                    halt until the next key, which then counts as pressed\n"
     "  q                    quit\n"
     "  F12                  save what the screen shows as kardo0000.bmp, kardo0001.bmp, ...\n"
-    "  Alt+Enter            full screen on and off\n";
+    "  Alt+Enter            full screen on and off\n"
+    "\n"
+    "settings: ~/.config/kardo/kardo.conf ($XDG_CONFIG_HOME/kardo/kardo.conf) holds lines\n"
+    "of \"option = value\" with the long options' names, such as \"scale = 4\",\n"
+    "\"fullscreen = yes\" or \"steer-top = 2000\"; the command line wins over it. The\n"
+    "window's last size and full screen are kept in ~/.local/state/kardo/window.\n";
 
 struct KardoState {
   std::string trace;  // where to write the per-frame trace; empty for none
@@ -41,6 +49,8 @@ int main(int argc, char** argv) {
   program.info.summary = "Kardo, a brick-breaking game on an emulated DOS PC with an SVGA adapter.";
   program.info.takes_dir = true;
   program.info.installed_data = true;
+  // The arrow keys and a pad steer the paddle; the game never used those keys.
+  program.info.steering = true;
   program.info.options = {{"--trace FILE", "write one CSV line per frame of play"},
                           {"--level FILE", "play the level in FILE instead of lv1.txt"}};
   // The level and the artwork, read from the current folder.

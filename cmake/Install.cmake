@@ -46,6 +46,7 @@ foreach(program IN LISTS KARDO_PROGRAMS)
       COMMAND ${CMAKE_COMMAND} -E make_directory ${kardo_generated}/man
       COMMAND ${CMAKE_COMMAND} -DSCDOC=${KARDO_SCDOC} -DSOURCE=${source} -DOUTPUT=${page}
               -DVERSION=${PROJECT_VERSION} -DDATA_DIR=${CMAKE_INSTALL_FULL_DATADIR}/kardo
+              -DDOC_DIR=${CMAKE_INSTALL_FULL_DATADIR}/doc/kardo
               -P ${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake
       DEPENDS ${source} ${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake
       COMMENT "Writing the manual page ${program}.${section}")
@@ -81,7 +82,7 @@ add_custom_target(kardo_install_files ALL DEPENDS ${kardo_man_outputs} ${kardo_i
 
 configure_file(${CMAKE_SOURCE_DIR}/packaging/copyright.in ${kardo_generated}/copyright @ONLY)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/NOT-BUGS.md
-    ${kardo_generated}/copyright
+    ${kardo_generated}/copyright ${CMAKE_SOURCE_DIR}/packaging/kardo.conf.example
   DESTINATION ${kardo_docdir} COMPONENT game)
 
 # ----- The library ---------------------------------------------------------------------------
@@ -116,6 +117,8 @@ set(KARDO_PUBLIC_HEADERS
   host/output_failure.h
   host/script.h
   host/session_host.h
+  host/settings.h
+  host/steering.h
   host/window_host.h)
 foreach(header IN LISTS KARDO_PUBLIC_HEADERS)
   get_filename_component(folder ${header} DIRECTORY)

@@ -1,7 +1,7 @@
 # Writes one manual page from its scdoc source: the roff page and a gzip -9n copy of it.
 #
 #   cmake -DSCDOC=scdoc -DSOURCE=kardo.6.scd -DOUTPUT=kardo.6 -DVERSION=1.0.0
-#         -DDATA_DIR=/usr/share/kardo -P cmake/ManPage.cmake
+#         -DDATA_DIR=/usr/share/kardo -DDOC_DIR=/usr/share/doc/kardo -P cmake/ManPage.cmake
 #
 # The page carries the release's date, not the day it was built, so every build gives the
 # same bytes. scdoc opens each section and ends each entry with a paragraph break that man
@@ -12,6 +12,7 @@ cmake_minimum_required(VERSION 3.20)
 file(READ "${SOURCE}" text)
 string(REPLACE "@KARDO_VERSION@" "${VERSION}" text "${text}")
 string(REPLACE "@KARDO_DATA_DIR@" "${DATA_DIR}" text "${text}")
+string(REPLACE "@KARDO_DOC_DIR@" "${DOC_DIR}" text "${text}")
 file(WRITE "${OUTPUT}.scd" "${text}")
 
 set(ENV{SOURCE_DATE_EPOCH} 1797811200)

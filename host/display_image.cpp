@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "host/detail/places.h"
 #include "host/program.h"
@@ -216,7 +217,8 @@ std::string SaveScreenshotForUser(bool elsewhere, std::string* failures) {
     for (const std::string& folder : folders) {
       const std::string name = SaveScreenshot(folder, &reason);
       if (!name.empty()) {
-        saved = folder + "/" + name;
+        // With the system's own separator: a backslash on Windows.
+        saved = (std::filesystem::path(folder) / name).string();
         break;
       }
       note(folder, reason);

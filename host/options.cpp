@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/machine.h"
@@ -29,6 +30,20 @@ std::vector<OptionHelp> StandardHelp(const ProgramInfo& info) {
   lines.push_back({"--no-aspect", "square pixels instead of 4:3"});
   lines.push_back({"--fullscreen", "start in desktop full screen (Alt+Enter toggles)"});
   lines.push_back({"--grab", "capture the mouse pointer"});
+  if (info.steering) {
+    lines.push_back(
+        {"--steer-speed N", "arrow keys and pad: the pointer's first speed (default 160)"});
+    lines.push_back({"--steer-top N", "its speed once held 0.6 s (default 1280)"});
+    lines.push_back({"--pad-dead-zone N", "percent of the stick that does nothing (default 20)"});
+    lines.push_back({"--pad-south KEY", "the key of the pad's A / Cross (default space)"});
+    lines.push_back({"--pad-start KEY", "the key of Start (default s)"});
+    lines.push_back({"--pad-back KEY", "the key of Back held 1 s (default q)"});
+  }
+  lines.push_back(
+      {"--config FILE",
+       "read settings from FILE instead of " +
+           ShownPath(SettingsFile().empty() ? "~/.config/kardo/kardo.conf" : SettingsFile())});
+  lines.push_back({"--no-config", "read no settings file"});
   return lines;
 }
 
@@ -42,6 +57,35 @@ void AppendOptions(std::string& text, const std::vector<OptionHelp>& lines) {
     text += flags + line.text + "\n";
   }
 }
+
+// A key named as input scripts name keys ("space", "enter", "f1") or a printable character.
+bool ReadKey(const std::string& option, const std::string& name, std::string& key,
+             std::string& error) {
+  if (const NamedKey* named = FindKeyByName(name); named != nullptr) {
+    key = std::string(named->key);
+    return true;
+  }
+  if (name.size() == 1 && name[0] > 0x20 && name[0] < 0x7f) {
+    key = name;
+    return true;
+  }
+  error = option + " takes a key: a character or a name such as space, enter or esc, not \"" +
+          name + "\"";
+  return false;
+}
+
+// The options that a settings file may hold, and which of them take no value.
+struct Settable {
+  const char* name;
+  bool flag;
+  bool steering;  // only for programs that steer
+};
+constexpr Settable kSettable[] = {
+    {"adapter", false, false},   {"scale", false, false},        {"no-aspect", true, false},
+    {"fullscreen", true, false}, {"grab", true, false},          {"steer-speed", false, true},
+    {"steer-top", false, true},  {"pad-dead-zone", false, true}, {"pad-south", false, true},
+    {"pad-start", false, true},  {"pad-back", false, true},
+};
 
 }  // namespace
 
@@ -158,6 +202,27 @@ OptionResult ReadStandardOption(const std::string& option, ArgumentReader& args,
     window.fullscreen = true;
   } else if (option == "--grab") {
     window.grab = true;
+  } else if (option == "--config") {
+    if (!args.PathValue(option, options.config, error)) return OptionResult::kBad;
+  } else if (option == "--no-config") {
+    options.no_config = true;
+  } else if (info.steering && option == "--steer-speed") {
+    if (!args.Number(option, 1, 20000, number, error)) return OptionResult::kBad;
+    window.steer.speed = static_cast<int>(number);
+  } else if (info.steering && option == "--steer-top") {
+    if (!args.Number(option, 1, 20000, number, error)) return OptionResult::kBad;
+    window.steer.top = static_cast<int>(number);
+  } else if (info.steering && option == "--pad-dead-zone") {
+    if (!args.Number(option, 0, 90, number, error)) return OptionResult::kBad;
+    window.steer.dead_zone = static_cast<int>(number);
+  } else if (info.steering &&
+             (option == "--pad-south" || option == "--pad-start" || option == "--pad-back")) {
+    std::string name;
+    if (!args.Value(option, name, error)) return OptionResult::kBad;
+    std::string& key = option == "--pad-south"   ? window.steer.south
+                       : option == "--pad-start" ? window.steer.start
+                                                 : window.steer.back;
+    if (!ReadKey(option, name, key, error)) return OptionResult::kBad;
   } else if (info.takes_dir && option == "--dir") {
     if (!args.PathValue(option, options.dir, error, true)) return OptionResult::kBad;
   } else if (info.scripted && option == "--script") {
@@ -173,6 +238,48 @@ OptionResult ReadStandardOption(const std::string& option, ArgumentReader& args,
     return OptionResult::kUnknown;
   }
   return OptionResult::kTaken;
+}
+
+OptionResult ApplySetting(const Setting& setting, const ProgramInfo& info,
+                          const std::vector<std::string>& given, StandardOptions& options,
+                          std::string& error) {
+  const Settable* settable = nullptr;
+  for (const Settable& entry : kSettable)
+    if (setting.name == entry.name) settable = &entry;
+  if (settable == nullptr || info.terminal) {
+    error = "unknown option \"" + setting.name + "\"";
+    return OptionResult::kUnknown;
+  }
+  // What the command line set stays, and the game's steering means nothing to a program
+  // that does not steer (the file is every program's); the line is checked all the same.
+  StandardOptions scratch = options;
+  const bool overridden = std::find(given.begin(), given.end(), setting.name) != given.end();
+  const bool unused = settable->steering && !info.steering;
+  StandardOptions& target = overridden || unused ? scratch : options;
+  ProgramInfo steering_info = info;
+  steering_info.steering = true;
+  const std::string option = "--" + setting.name;
+  if (settable->flag) {
+    const std::string& v = setting.value;
+    bool on = false;
+    if (v == "yes" || v == "true" || v == "on" || v == "1") {
+      on = true;
+    } else if (!(v == "no" || v == "false" || v == "off" || v == "0")) {
+      error = setting.name + " takes yes or no, not \"" + v + "\"";
+      return OptionResult::kBad;
+    }
+    if (setting.name == "no-aspect") target.window.aspect = !on;
+    if (setting.name == "fullscreen") target.window.fullscreen = on;
+    if (setting.name == "grab") target.window.grab = on;
+    return OptionResult::kTaken;
+  }
+  const std::vector<std::string> value = {setting.value};
+  ArgumentReader reader(value);
+  const OptionResult result =
+      ReadStandardOption(option, reader, unused ? steering_info : info, target, error);
+  // The messages of the command line name "--scale"; the file says "scale".
+  if (result == OptionResult::kBad && error.rfind(option, 0) == 0) error.erase(0, 2);
+  return result;
 }
 
 std::string HelpText(const ProgramInfo& info) {

@@ -11,6 +11,8 @@
 
 #include "host/numbers.h"
 #include "host/script.h"
+#include "host/settings.h"
+#include "host/steering.h"
 
 namespace host {
 
@@ -38,6 +40,14 @@ struct WindowOptions {
   bool fullscreen = false;      ///< start in desktop full screen
   bool grab = false;            ///< capture the pointer and feed relative motion
   std::string title = "Kardo";  ///< the window's title
+  int width = 0;                ///< the width kept from the last run (host/settings.h), in place of
+                                ///< scale; 0 for none
+  int height = 0;               ///< the height kept from the last run; 0 for none
+  /// Where the window's size and full screen are kept when the program ends; empty to keep
+  /// nothing.
+  std::string state_file;
+  bool steering = false;  ///< arrow keys and pads steer the pointer (ProgramInfo::steering)
+  SteeringOptions steer;  ///< --steer-speed, --steer-top, --pad-*
 };
 
 /// The standard options, as parsed: what sets up the run, and the session's and the
@@ -50,7 +60,10 @@ struct StandardOptions {
   std::string dir;                      ///< the current folder of the run; empty to stay
   SessionOptions session;               ///< --record (record_path), --dump (dump_path), --ticks
                                         ///< (tick_limit)
-  WindowOptions window;                 ///< --scale, --no-aspect, --fullscreen, --grab
+  WindowOptions window;                 ///< --scale, --no-aspect, --fullscreen, --grab, steering
+  std::string config;                   ///< --config FILE: the settings file to read; empty for
+                                        ///< the usual one
+  bool no_config = false;               ///< --no-config: read no settings file
   std::vector<std::string> data_files;  ///< the program's own files this run reads from its
                                         ///< folder: ProgramInfo::data_files, less those the
                                         ///< program's check leaves out (kardo --level)
@@ -76,6 +89,10 @@ struct ProgramInfo {
                                        ///< the installed data folder (share/kardo)
   bool terminal = false;               ///< a terminal program: no window; keys from standard input,
                                        ///< console lines to standard output; only --adapter
+  /// The left and right arrow keys, held, and a gamepad's stick and d-pad move the mouse
+  /// pointer sideways, and the pad's buttons give keys (host/steering.h). The program then
+  /// never sees those arrow keys; without this it gets them as any other key.
+  bool steering = false;
   /// The files that the program reads from its current folder (kardo: lv1.txt and its
   /// artwork). Before the program runs, each one that is missing is named on standard error,
   /// with the folders looked in and how to start the program in the right one.
@@ -138,6 +155,16 @@ bool CheckInputFile(const std::string& option, const std::string& path, std::str
 OptionResult ReadStandardOption(const std::string& option, ArgumentReader& args,
                                 const ProgramInfo& info, StandardOptions& options,
                                 std::string& error);
+
+/// Applies one line of a settings file to `options`, as the command line's --NAME VALUE
+/// would: the options that a player keeps (adapter, scale, no-aspect, fullscreen, grab, the
+/// steering speeds and the pad's buttons); "yes" or "no" for the options without a value.
+/// Names in `given` (options the command line set, without "--") are checked but left as
+/// they are, and so are the steering options for a program that does not steer. kUnknown
+/// for any other name; kBad with the value's problem in `error`.
+OptionResult ApplySetting(const Setting& setting, const ProgramInfo& info,
+                          const std::vector<std::string>& given, StandardOptions& options,
+                          std::string& error);
 
 /// The --help text of the program: the usage line, the summary, the program's own options,
 /// the standard ones it takes, and more_help.

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -18,8 +19,9 @@
 
 #include "host/detail/places.h"
 #include "host/detail/signals.h"
-#include "host/session_host.h"
 #include "host/detail/terminal_host.h"
+#include "host/session_host.h"
+#include "host/settings.h"
 #include "host/window_host.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -174,7 +176,7 @@ int BadCommandLine(const ProgramInfo& info, const std::string& error) {
 // The command line into `options` and the program's own options; an exit code when the
 // run ends here (help, version, a bad command line).
 std::optional<int> ReadCommandLine(const std::vector<std::string>& list, const Program& program,
-                                   StandardOptions& options) {
+                                   StandardOptions& options, std::vector<std::string>& given) {
   const ProgramInfo& info = program.info;
   ArgumentReader args(list);
   std::string error;
@@ -190,6 +192,8 @@ std::optional<int> ReadCommandLine(const std::vector<std::string>& list, const P
       continue;
     }
     OptionResult result = ReadStandardOption(argument, args, info, options, error);
+    if (result == OptionResult::kTaken && argument.rfind("--", 0) == 0)
+      given.push_back(argument.substr(2));
     if (result == OptionResult::kUnknown && program.parse)
       result = program.parse(argument, args, error);
     if (result == OptionResult::kBad) return BadCommandLine(info, error);
@@ -209,6 +213,68 @@ std::optional<int> ReadCommandLine(const std::vector<std::string>& list, const P
     return 0;
   }
   return std::nullopt;
+}
+
+// The settings file under the command line: the one --config names, or for a window the
+// usual one when it is there; none with --no-config. An exit code when the run ends here.
+std::optional<int> ReadSettingsFile(const ProgramInfo& info, StandardOptions& options,
+                                    std::vector<std::string>& given) {
+  if (info.terminal || options.no_config) return std::nullopt;
+  std::string path = options.config, shown = options.config;
+  if (path.empty()) {
+    // Scripted and headless runs never depend on the player's own file.
+    if (options.headless) return std::nullopt;
+    path = SettingsFile();
+    shown = ShownPath(path);
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
+      return std::nullopt;
+  }
+  const auto fail = [&](const std::string& where, const std::string& error) {
+    std::cerr << info.name << ": " << where << ": " << error << "\n";
+    return 2;
+  };
+  std::string text, error;
+  if (!ReadTextFile(path, shown, text, error)) {
+    std::cerr << info.name << ": " << error << "\n";
+    return 2;
+  }
+  std::vector<Setting> settings;
+  int line = 0;
+  if (!ParseSettings(text, settings, line, error))
+    return fail(shown + ":" + std::to_string(line), error);
+  const std::vector<std::string> command_line = given;
+  for (const Setting& setting : settings) {
+    if (ApplySetting(setting, info, command_line, options, error) != OptionResult::kTaken)
+      return fail(shown + ":" + std::to_string(setting.line), error);
+    given.push_back(setting.name);
+  }
+  return std::nullopt;
+}
+
+// The window as the last run left it, where neither the command line nor the settings
+// say otherwise; and where this run leaves its own.
+void UseWindowState(const ProgramInfo& info, StandardOptions& options,
+                    const std::vector<std::string>& given) {
+  if (info.terminal || options.headless) return;
+  const std::string path = WindowStateFile();
+  options.window.state_file = path;
+  WindowState state;
+  std::string problem;
+  if (!ReadWindowState(path, state, problem)) {
+    if (!problem.empty())
+      std::cerr << info.name << ": " << ShownPath(path) << ": " << problem
+                << "; the window's last size is not used\n";
+    return;
+  }
+  const auto set = [&given](const char* name) {
+    return std::find(given.begin(), given.end(), name) != given.end();
+  };
+  if (!set("scale")) {
+    options.window.width = state.width;
+    options.window.height = state.height;
+  }
+  if (!set("fullscreen")) options.window.fullscreen = state.fullscreen;
 }
 
 // Where the run's files are: those named on the command line, the program's own check of
@@ -330,7 +396,11 @@ int RunMain(const std::vector<std::string>& list, const Program& program) {
   options.session.program_name = info.name;
   options.window.title = info.title.empty() ? info.name : info.title;
 
-  if (const std::optional<int> code = ReadCommandLine(list, program, options)) return *code;
+  options.window.steering = info.steering;
+  std::vector<std::string> given;  // the options set so far, by name
+  if (const std::optional<int> code = ReadCommandLine(list, program, options, given)) return *code;
+  if (const std::optional<int> code = ReadSettingsFile(info, options, given)) return *code;
+  UseWindowState(info, options, given);
   SessionOptions session;
   if (const std::optional<int> code = ResolvePlaces(program, options, session)) return *code;
   ResetMachine(program, options);

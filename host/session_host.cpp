@@ -308,6 +308,24 @@ void SessionHost::QueueMotion(double dx, double dy, double width, double height,
   live_.push_back(live);
 }
 
+void SessionHost::QueueSteering(int dx) {
+  if (dx == 0) return;
+  // The buttons as the input before it leaves them.
+  uint16_t buttons = platform::MouseDriver().buttons;
+  if (!live_.empty() && live_.back().event.kind == InputEvent::Kind::kMouse)
+    buttons = live_.back().event.buttons;
+  if (!live_.empty() && live_.back().relative && live_.back().event.buttons == buttons) {
+    live_.back().dx += dx;
+    return;
+  }
+  Live live;
+  live.relative = true;
+  live.event.kind = InputEvent::Kind::kMouse;
+  live.event.buttons = buttons;
+  live.dx = dx;
+  live_.push_back(live);
+}
+
 void SessionHost::PumpLive(uint32_t tick) {
   // A change of the buttons ends this poll's delivery: a press and its release that came
   // together (a tap, a quick click) reach the program as two states, a poll apart.

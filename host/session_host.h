@@ -55,6 +55,8 @@ class SessionHost : public platform::Host {
   void Notice(const std::string& file, const std::string& text) override { SayNotice(file, text); }
   /// False when the dump was asked for and could not be written.
   bool DumpWritten() const { return dump_ok_; }
+  /// The program's name, which starts its lines on standard error.
+  const std::string& ProgramName() const { return options_.program_name; }
   /// Where the dump goes; empty for none.
   const std::string& DumpPath() const { return options_.dump_path; }
 
@@ -96,6 +98,9 @@ class SessionHost : public platform::Host {
   /// relative motion in driver units, the fractions kept so that slow motion adds up. A
   /// change of the buttons is queued even without motion.
   void QueueMotion(double dx, double dy, double width, double height, uint16_t buttons);
+  /// Steering (host/steering.h): `dx` driver units sideways, queued as relative motion with
+  /// the buttons as they are, and recorded as the position it leads to.
+  void QueueSteering(int dx);
   /// Whether queued input waits to be delivered.
   bool LivePending() const { return !live_.empty(); }
   /// Delivers the oldest queued input; only when LivePending().

@@ -52,7 +52,7 @@ uint8_t* AllocateZeroedBlock(size_t bytes) {
   return static_cast<uint8_t*>(block);
 }
 
-void FreeZeroedBlock(uint8_t* block, size_t bytes) {
+void FreeZeroedBlock(uint8_t* block, [[maybe_unused]] size_t bytes) {
   if (block == nullptr) return;
 #if defined(KARDO_HUGE_PAGES)
   if (bytes >= kLargeBlock) {

@@ -7,11 +7,14 @@
 #   run      building and playing: the compiler, CMake, SDL2
 #   install  make install, make package and make docs: the manual pages, icons, the
 #            reference and the .deb tools
-#   test     the tests, benchmarks and fuzzers and what they compare against (and cross),
+#   test     the tests, benchmarks and fuzzers and what they compare against (and cross
+#            and windows),
 #            the browser that drives the pages' tests and Node's npm for its driver, and
 #            mmdebstrap for the clean machine's test and clang-format for make format
 #   cross    make package ARCH=arm64 and the arm64 and s390x tests: the cross compilers,
 #            qemu-user, and arm64's SDL2 through multiarch (dpkg gets the arm64 architecture)
+#   windows  make package-windows and the tests under Wine: the mingw-w64 cross compiler,
+#            Wine, and dpkg-source for SDL2's own source
 #   web      building and serving the pages: Emscripten (which brings Node) and python3
 #
 # Runs apt-get as root, through sudo otherwise, and says clearly what to do if neither works.
@@ -32,6 +35,7 @@ group_test=(
 group_web=(emscripten python3)
 group_cross=(crossbuild-essential-arm64 crossbuild-essential-s390x qemu-user libsdl2-dev:arm64)
 cross_architectures=(arm64)
+group_windows=(g++-mingw-w64-x86-64-posix wine64 dpkg-dev)
 
 groups=("$@")
 [ ${#groups[@]} -eq 0 ] && groups=(run install test web)
@@ -41,11 +45,12 @@ for group in "${groups[@]}"; do
   case "$group" in
     run) packages+=("${group_run[@]}") ;;
     install) packages+=("${group_install[@]}") ;;
-    test) packages+=("${group_test[@]}" "${group_cross[@]}") ;;
+    test) packages+=("${group_test[@]}" "${group_cross[@]}" "${group_windows[@]}") ;;
     cross) packages+=("${group_cross[@]}") ;;
+    windows) packages+=("${group_windows[@]}") ;;
     web) packages+=("${group_web[@]}") ;;
     *)
-      echo "install-deps.sh: no group \"$group\" (run, install, test, web or cross)" >&2
+      echo "install-deps.sh: no group \"$group\" (run, install, test, web, cross or windows)" >&2
       exit 2
       ;;
   esac

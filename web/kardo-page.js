@@ -16,6 +16,7 @@
                          // and Share gives a link to the game's page playing it
     game: "",            // for Share: the game's page, from this page's folder
     terminal: false,     // writes lines instead of drawing: they are shown in place
+    steers: false,       // the arrow keys and gamepads steer it; the page offers the speed
   }, window.kardoProgram || {});
   // How the page speaks of it.
   const what = program.levels ? "The game" : program.title;
@@ -34,6 +35,30 @@
     original: document.getElementById("original"),
   };
   const levelInput = document.getElementById("level");
+  const steerChoice = document.getElementById("steer");
+
+  // The visitor's choices, kept in the browser's storage for the next visit: the pointer
+  // captured at each start, and the steering speed. A browser that keeps nothing (storage
+  // turned off) just forgets them.
+  const Kept = {
+    get(name) {
+      try { return localStorage.getItem("kardo." + name); } catch (error) { return null; }
+    },
+    set(name, value) {
+      try { localStorage.setItem("kardo." + name, value); } catch (error) { /* forgotten */ }
+    },
+    forget(name) {
+      try { localStorage.removeItem("kardo." + name); } catch (error) { /* never kept */ }
+    },
+  };
+  // The steering speeds of each choice: --steer-speed and --steer-top.
+  const SteerSpeeds = { slow: [100, 700], normal: [160, 1280], fast: [240, 2200] };
+  steerChoice.hidden = !program.steers;
+  if (SteerSpeeds[Kept.get("steer")]) steerChoice.value = Kept.get("steer");
+  steerChoice.addEventListener("change", () => {
+    Kept.set("steer", steerChoice.value);
+    Say("The keys and gamepads steer " + steerChoice.value + " from the next start.");
+  });
   const output = document.getElementById("output");
   // A level file of one's own: played by the game, edited by the editor.
   const takesLevels = program.levels || program.edits;
@@ -61,6 +86,7 @@
     elapsedMs: null,   // how long the last run took, in milliseconds
     runs: 0,           // runs started
     shared: null,      // the editor's last Share link
+    args: null,        // the arguments of the last run
     // Keyboard polls the program has made: one per frame of the game, played or paused.
     get ticks() { return kardo ? kardo._kardo_web_ticks() : 0; },
   };
@@ -125,6 +151,10 @@
     if (params.has("ticks")) args.push("--ticks", params.get("ticks"));
     if (params.has("trace")) args.push("--trace", "/dev/stdout");
     if (params.has("grab")) args.push("--grab");
+    if (program.steers) {
+      const [speed, top] = SteerSpeeds[steerChoice.value] || SteerSpeeds.normal;
+      args.push("--steer-speed", String(speed), "--steer-top", String(top));
+    }
     args.push("--record", "/record.txt");
     return args.concat(program.args);
   }
@@ -336,7 +366,15 @@
       args.push("--script", "/input.txt");
     }
     kardo = module;
+    page.args = args;
+    pads.clear();
     page.state = "running";
+    // A visitor who captured the pointer last time has it captured again (the browser
+    // allows it only in answer to a click or a key, which a start is).
+    if (Kept.get("capture") === "yes" && !params.has("headless")) {
+      const locked = canvas.requestPointerLock();
+      if (locked && locked.catch) locked.catch(() => {});
+    }
     page.runs += 1;
     buttons.screenshot.disabled = false;
     buttons.record.disabled = false;
@@ -470,7 +508,7 @@
   // The editor's unsaved changes live on in the browser's storage: kept while the editor
   // runs with changes, offered when the editor's page opens next (take them, delete them
   // or leave them for later), and gone once a save has downloaded the level.
-  const UnsavedKey = "kardo-edit unsaved changes";
+  const UnsavedKey = "edit-unsaved";
   function Unsaved(module) {
     return program.edits && module && module._kardo_web_unsaved &&
            module._kardo_web_unsaved() !== 0;
@@ -478,23 +516,14 @@
   function KeepUnsaved(module) {
     if (!Unsaved(module)) return;
     const text = module.UTF8ToString(module._kardo_web_unsaved_level());
-    try {
-      localStorage.setItem(UnsavedKey, JSON.stringify({
-        name: level !== null ? levelName : GameLevelName, text, when: Date.now() }));
-    } catch (error) {
-      // Storage refused (a private window, full): the question before leaving remains.
-    }
+    // Where storage is refused (a private window, full), the question before leaving remains.
+    Kept.set(UnsavedKey, JSON.stringify({
+      name: level !== null ? levelName : GameLevelName, text, when: Date.now() }));
   }
-  function ForgetUnsaved() {
-    try {
-      localStorage.removeItem(UnsavedKey);
-    } catch (error) {
-      // Nothing was kept.
-    }
-  }
+  const ForgetUnsaved = () => Kept.forget(UnsavedKey);
   function KeptUnsaved() {
     try {
-      const kept = JSON.parse(localStorage.getItem(UnsavedKey) || "null");
+      const kept = JSON.parse(Kept.get(UnsavedKey) || "null");
       return kept && typeof kept.name === "string" && typeof kept.text === "string" ? kept
         : null;
     } catch (error) {
@@ -660,6 +689,46 @@
     if (kardo.kardoWake) kardo.kardoWake();
   });
 
+  // Keys let go while the page is not looked at never come: the arrows that steer are let
+  // go with the focus, so that the paddle does not run on.
+  window.addEventListener("blur", () => {
+    if (page.state !== "running") return;
+    for (const name of ["ArrowLeft", "ArrowRight"]) PressKey(name, 16);
+  });
+
+  // Gamepads: the browser only answers when asked, so the page looks at each animation
+  // frame and tells the program what changed (the stick across, the buttons as bits of
+  // their standard-mapping index); the program's own table says what each does.
+  const pads = new Map();  // index -> the state last told, "stick:bits"
+  function LookAtPads() {
+    requestAnimationFrame(LookAtPads);
+    if (!kardo || page.state !== "running" || !navigator.getGamepads) return;
+    const seen = new Set();
+    let changed = false;
+    for (const pad of navigator.getGamepads()) {
+      if (!pad || !pad.connected) continue;
+      seen.add(pad.index);
+      let bits = 0;
+      pad.buttons.forEach((button, i) => {
+        if (i < 31 && (button.pressed || button.value > 0.5)) bits |= 1 << i;
+      });
+      const stick = Number.isFinite(pad.axes[0]) ? pad.axes[0] : 0;
+      const state = stick + ":" + bits;
+      if (pads.get(pad.index) === state) continue;
+      pads.set(pad.index, state);
+      kardo._kardo_web_pad(pad.index, stick, bits);
+      changed = true;
+    }
+    for (const index of [...pads.keys()]) {
+      if (seen.has(index)) continue;
+      pads.delete(index);
+      kardo._kardo_web_pad_gone(index);
+      changed = true;
+    }
+    if (changed && kardo.kardoWake) kardo.kardoWake();
+  }
+  requestAnimationFrame(LookAtPads);
+
   // The pointer, relative to the picture as shown; the driver clamps what lies beside it.
   function Pointer(event, buttonsHeld) {
     if (!kardo || page.state !== "running") return;
@@ -803,6 +872,11 @@
   buttons.capture.addEventListener("click", () => {
     if (page.state !== "running") Start();
     canvas.requestPointerLock();
+  });
+  // Captured or let go, the visitor's choice holds for the next starts and visits.
+  document.addEventListener("pointerlockchange", () => {
+    if (page.state === "running")
+      Kept.set("capture", document.pointerLockElement === canvas ? "yes" : "no");
   });
   buttons.screenshot.addEventListener("click", Screenshot);
   buttons.record.addEventListener("click", Record);

@@ -4,7 +4,7 @@
 #
 #   kardo_add_page(target [PATH folder] [TITLE text] [SUMMARY text] [HELP text]
 #                  [TOUCH_HELP text] [FILES name...] [FROM folder] [ARGS argument...]
-#                  [LEVELS] [EDITS] [TERMINAL])
+#                  [LEVELS] [EDITS] [TERMINAL] [STEERS])
 #
 # gives the program `target` a page in the folder PATH of the pages (its name unless given;
 # "." for the top), titled TITLE. FILES are put beside the program, in the top folder of its
@@ -13,7 +13,9 @@
 # (TOUCH_HELP on a touch screen); LEVELS offers the game's level loading (and plays a level
 # carried in the address); EDITS opens a level file as the editor's operand, downloads it
 # when the program saves it and gives links to the game's page (at the top) playing it;
-# TERMINAL shows the lines the program writes in place of a screen. Every page uses the one
+# TERMINAL shows the lines the program writes in place of a screen; STEERS offers the
+# steering speed of a program that steers with the arrow keys and pads (its choice kept in
+# the browser's storage). Every page uses the one
 # copy of the page's code (kardo-page.js) at the top of the pages, and the top's programs/
 # page links them all.
 
@@ -59,7 +61,7 @@ function(kardo_add_page target)
   if(NOT EMSCRIPTEN)
     return()
   endif()
-  cmake_parse_arguments(P "LEVELS;EDITS;TERMINAL" "PATH;TITLE;SUMMARY;HELP;TOUCH_HELP;FROM"
+  cmake_parse_arguments(P "LEVELS;EDITS;TERMINAL;STEERS" "PATH;TITLE;SUMMARY;HELP;TOUCH_HELP;FROM"
                         "FILES;ARGS" ${ARGN})
   if(NOT P_PATH)
     set(P_PATH ${target})
@@ -141,7 +143,7 @@ function(kardo_add_page target)
   string(APPEND description "    args: [${args}],\n")
   kardo_page_string(text "${root}")
   string(APPEND description "    game: ${text},\n")
-  foreach(flag LEVELS EDITS TERMINAL)
+  foreach(flag LEVELS EDITS TERMINAL STEERS)
     string(TOLOWER ${flag} field)
     if(P_${flag})
       string(APPEND description "    ${field}: true,\n")

@@ -23,9 +23,32 @@ CALL = re.compile(r"`((?:\w+::)+\w+)\(([^`()]+)\)`")
 KEY = re.compile(r"`key::(k\w+)`")
 
 
-def linked_calls(line):
+# A member named by its type alone: `ProgramInfo::steering`.
+MEMBER = re.compile(r"`([A-Z]\w*)::(\w+)`")
+
+
+def types_of(source, headers):
+    """The namespace of each struct and class that the headers declare, by its name."""
+    found = {}
+    for header in headers:
+        namespace = ""
+        with open(os.path.join(source, header), encoding="utf-8") as f:
+            for line in f:
+                opened = re.match(r"namespace (\w+) \{", line)
+                if opened:
+                    namespace = opened.group(1)
+                declared = re.match(r"(?:struct|class) (\w+)\b[^;]*$", line)
+                if declared and namespace:
+                    found.setdefault(declared.group(1), namespace)
+    return found
+
+
+def linked_calls(line, types):
     """The line with each call of a qualified name that has arguments linked to the name,
-    and each key to its constant."""
+    each key to its constant and each member named by its type to its entry."""
+    line = MEMBER.sub(lambda m: '<code>\\ref %s::%s::%s "%s::%s"</code>'
+                      % (types[m.group(1)], m.group(1), m.group(2), m.group(1), m.group(2))
+                      if m.group(1) in types else m.group(0), line)
     line = CALL.sub(lambda m: '<code>\\ref %s "%s(%s)"</code>' % (m.group(1), m.group(1),
                                                                    m.group(2)), line)
     return KEY.sub(lambda m: '<code>\\ref platform::key::%s "key::%s"</code>'
@@ -67,6 +90,7 @@ def main():
     headers, examples = rest[:split], rest[split + 1:]
     with open(readme, encoding="utf-8") as f:
         lines = section(f.read())
+    types = types_of(os.path.dirname(os.path.abspath(readme)), headers)
 
     page = ["# Writing your own program {#mainpage}", ""]
     in_fence = False
@@ -81,7 +105,7 @@ def main():
             for header in headers:
                 line = line.replace("`%s`" % header, "\\ref %s \"%s\"" % (header, header))
         if not in_fence:
-            line = linked_calls(line)
+            line = linked_calls(line, types)
         page.append(line)
 
     page += ["## The examples", "",

@@ -2,6 +2,7 @@
 // holds them, the pointer in the mouse driver's units, and the window's close.
 #include "host/sdl/input.h"
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,6 +12,14 @@
 
 namespace host {
 namespace {
+
+// Steering's clock: real time, whatever the program's clock reads while it runs the frames
+// that fell due during a sleep.
+uint64_t SteerMicros() {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
 
 // The key that the buffer holds for a key press that gives no text input event; empty for
 // the others.
@@ -58,6 +67,61 @@ void SdlWindowInput::WaitForEvents() {
 void SdlWindowInput::Pump() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) Handle(event);
+  if (!steering_) return;
+  const platform::MouseDriverState& driver = platform::MouseDriver();
+  SteerStep step = steer_.Advance(SteerMicros(), driver.max_x - driver.min_x + 1);
+  for (const PadKey& key : step.keys) QueueKey(key.key, false, false, false, key.release);
+  QueueSteering(step.dx);
+}
+
+void SdlWindowInput::CloseControllers() {
+  for (const auto& [id, controller] : controllers_) SDL_GameControllerClose(controller);
+  controllers_.clear();
+}
+
+void SdlWindowInput::StartControllers() {
+  if (!steering_) return;
+  // Without the subsystem (no joystick support on the machine) the keys still steer. The
+  // controllers there at the start come as added events too.
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+void SdlWindowInput::ControllerAdded(int device) {
+  if (!SDL_IsGameController(device)) return;
+  SDL_GameController* controller = SDL_GameControllerOpen(device);
+  if (controller == nullptr) return;
+  const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+  if (controllers_.count(id) != 0) {
+    // Opened already (the start's list and its added events); SDL counts the opens.
+    SDL_GameControllerClose(controller);
+    return;
+  }
+  controllers_[id] = controller;
+  ControllerChanged(id);
+}
+
+void SdlWindowInput::ControllerRemoved(SDL_JoystickID id) {
+  const auto found = controllers_.find(id);
+  if (found == controllers_.end()) return;
+  SDL_GameControllerClose(found->second);
+  controllers_.erase(found);
+  steer_.PadGone(static_cast<int>(id));
+}
+
+void SdlWindowInput::ControllerChanged(SDL_JoystickID id) {
+  const auto found = controllers_.find(id);
+  if (found == controllers_.end()) return;
+  SDL_GameController* controller = found->second;
+  PadState pad;
+  pad.stick_x = SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTX) / 32767.0;
+  pad.left = SDL_GameControllerGetButton(controller, SDL_CONTROLLER_BUTTON_DPAD_LEFT) != 0;
+  pad.right = SDL_GameControllerGetButton(controller, SDL_CONTROLLER_BUTTON_DPAD_RIGHT) != 0;
+  // SDL's A is the south button whatever the pad prints on it.
+  const SDL_GameControllerButton buttons[kPadButtonCount] = {
+      SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_START, SDL_CONTROLLER_BUTTON_BACK};
+  for (int i = 0; i < kPadButtonCount; ++i)
+    pad.buttons[i] = SDL_GameControllerGetButton(controller, buttons[i]) != 0;
+  steer_.Pad(static_cast<int>(id), pad, SteerMicros());
 }
 
 void SdlWindowInput::QueuePointer(int wx, int wy) {
@@ -81,8 +145,10 @@ void SdlWindowInput::Handle(const SDL_Event& event) {
         RequestClose();
         quit_follows_ = true;
       }
-      // Keys let go in another window would stay held: they are let go with the focus.
+      // Keys let go in another window would stay held: they are let go with the focus,
+      // the steering's too.
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        steer_.ReleaseKeys();
         while (!held_.empty()) {
           const std::pair<int, std::string> held = *held_.begin();
           QueueKeyOf(held.second, 0, held.first, true);
@@ -93,9 +159,10 @@ void SdlWindowInput::Handle(const SDL_Event& event) {
         Redraw();
       break;
     case SDL_KEYDOWN:
-      HandleKey(event.key);
+      if (!SteerKey(event.key, true)) HandleKey(event.key);
       break;
     case SDL_KEYUP: {
+      if (SteerKey(event.key, false)) break;
       // The key let go, named as it was pressed (Shift may have been let go first).
       const auto held = held_.find(event.key.keysym.scancode);
       if (held != held_.end()) {
@@ -104,6 +171,13 @@ void SdlWindowInput::Handle(const SDL_Event& event) {
       }
       break;
     }
+    case SDL_CONTROLLERDEVICEADDED:
+      if (steering_) ControllerAdded(event.cdevice.which);
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED: ControllerRemoved(event.cdevice.which); break;
+    case SDL_CONTROLLERAXISMOTION: ControllerChanged(event.caxis.which); break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: ControllerChanged(event.cbutton.which); break;
     case SDL_TEXTINPUT: {
       // Characters as the keyboard buffer holds them; what lies outside ASCII has no
       // place there. The modifiers are those of the key press that typed them.
@@ -139,6 +213,15 @@ void SdlWindowInput::Handle(const SDL_Event& event) {
     default:
       break;
   }
+}
+
+bool SdlWindowInput::SteerKey(const SDL_KeyboardEvent& key, bool down) {
+  if (!steering_) return false;
+  const SDL_Keycode sym = key.keysym.sym;
+  if (sym != SDLK_LEFT && sym != SDLK_RIGHT) return false;
+  // The key's own repeats change nothing: held is held.
+  if (key.repeat == 0) steer_.Key(sym == SDLK_LEFT ? -1 : 1, down, SteerMicros());
+  return true;
 }
 
 void SdlWindowInput::QueueKeyOf(const std::string& key, Uint16 mod, int scancode, bool release) {

@@ -6,7 +6,6 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <dlfcn.h>
 
 #include <atomic>
 #include <cerrno>
@@ -14,10 +13,24 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "host/sdl/library.h"
+
 // X(result, name, parameters, arguments)
 #define KARDO_SDL_FUNCTIONS(X)                                                              \
   X(int, SDL_Init, (Uint32 flags), (flags))                                                 \
   X(void, SDL_Quit, (void), ())                                                             \
+  X(int, SDL_InitSubSystem, (Uint32 flags), (flags))                                        \
+  X(SDL_bool, SDL_IsGameController, (int index), (index))                                   \
+  X(SDL_GameController*, SDL_GameControllerOpen, (int index), (index))                      \
+  X(void, SDL_GameControllerClose, (SDL_GameController* controller), (controller))          \
+  X(SDL_Joystick*, SDL_GameControllerGetJoystick, (SDL_GameController* controller),         \
+    (controller))                                                                           \
+  X(SDL_JoystickID, SDL_JoystickInstanceID, (SDL_Joystick* joystick), (joystick))           \
+  X(Sint16, SDL_GameControllerGetAxis, (SDL_GameController* controller,                     \
+                                        SDL_GameControllerAxis axis), (controller, axis))    \
+  X(Uint8, SDL_GameControllerGetButton, (SDL_GameController* controller,                    \
+                                         SDL_GameControllerButton button),                  \
+    (controller, button))                                                                   \
   X(const char*, SDL_GetError, (void), ())                                                  \
   X(SDL_bool, SDL_SetHint, (const char* name, const char* value), (name, value))            \
   X(const char*, SDL_GetCurrentVideoDriver, (void), ())                                     \
@@ -99,7 +112,7 @@ std::mutex loading;
 void LoadOnFirstUse() {
   std::string error;
   if (host::LoadSdl(error)) return;
-  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, error.c_str());
+  std::fprintf(stderr, "%s: %s\n", host::sdl::ProgramName().c_str(), error.c_str());
   std::exit(1);
 }
 
@@ -116,23 +129,20 @@ namespace host {
 bool LoadSdl(std::string& error, const char* file) {
   const std::lock_guard<std::mutex> lock(loading);
   if (loaded.load(std::memory_order_relaxed)) return true;
-  const auto fail = [&error](const char* reason) {
-    error = std::string("cannot load SDL2: ") + (reason != nullptr ? reason : "unknown error") +
-            "; install libsdl2-2.0-0 or use --headless";
+  const auto fail = [&error](const std::string& reason) {
+    error = sdl::CannotLoad(reason.empty() ? "unknown error" : reason);
     return false;
   };
-  void* library = dlopen(file, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) return fail(dlerror());
+  std::string reason;
+  void* library = sdl::OpenLibrary(file, reason);
+  if (library == nullptr) return fail(reason);
   void* found[kFunctionCount];
   for (int i = 0; i < kFunctionCount; ++i) {
-    dlerror();
-    found[i] = dlsym(library, kNames[i]);
+    found[i] = sdl::FindInLibrary(library, kNames[i], reason);
     if (found[i] == nullptr) {
       // An older SDL2 than the window needs, or another library of that name.
-      const char* reason = dlerror();
-      const std::string why = reason != nullptr ? reason : std::string(kNames[i]) + " is missing";
-      dlclose(library);
-      return fail(why.c_str());
+      sdl::CloseLibrary(library);
+      return fail(reason.empty() ? std::string(kNames[i]) + " is missing" : reason);
     }
   }
   for (int i = 0; i < kFunctionCount; ++i) functions[i] = found[i];

@@ -8,10 +8,12 @@
 
 namespace host {
 
-// The file name of the SDL2 library that a window loads.
-inline constexpr char kSdlLibrary[] = "libSDL2-2.0.so.0";
+// The file name of the SDL2 library that a window loads: libSDL2-2.0.so.0, or SDL2.dll on
+// Windows (host/sdl/library_posix.cpp, library_windows.cpp).
+extern const char kSdlLibrary[];
 
-// Loads SDL2 (`file`, by the dynamic loader's search) and finds every function the window
+// Loads SDL2 (`file`, by the dynamic loader's search; on Windows from the program's own
+// folder only) and finds every function the window
 // host calls. True when it is ready, also on later calls; otherwise `error` says why in the
 // programs' one line for a missing library, and nothing is kept: the process goes on
 // without SDL.

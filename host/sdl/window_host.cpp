@@ -18,10 +18,12 @@
 #include <vector>
 
 #include "host/detail/display_image.h"
-#include "host/web/page_clock.h"
 #include "host/sdl/input.h"
+#include "host/sdl/library.h"
 #include "host/sdl/loader.h"
 #include "host/sdl/window_size.h"
+#include "host/settings.h"
+#include "host/web/page_clock.h"
 #include "host/window_host.h"
 #include "platform/keyboard.h"
 #include "platform/video_memory.h"
@@ -35,6 +37,8 @@ constexpr uint64_t kPumpIntervalMicros = 2000;
 // When the program never waits (nothing paces it), the window is still brought up to date
 // this often, so that it never freezes.
 constexpr uint64_t kStalePresentMicros = 100000;
+// While a game controller is plugged in, a still window looks at it this often.
+constexpr int kControllerLookMillis = 16;
 
 // Standard error goes nowhere while the object lives.
 class QuietStandardError {
@@ -106,9 +110,11 @@ void FitToDesktop(int& width, int& height, int frame_w = 0, int frame_h = 0) {
 class SdlWindowHost : public SdlWindowInput, private PageSide {
  public:
   SdlWindowHost(SessionOptions session, const WindowOptions& window)
-      : SdlWindowInput(std::move(session), window.grab), options_(window), start_(Clock::now()) {}
+      : SdlWindowInput(std::move(session), window), options_(window), start_(Clock::now()) {}
 
   ~SdlWindowHost() override {
+    KeepWindowState();
+    CloseControllers();
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -120,7 +126,8 @@ class SdlWindowHost : public SdlWindowInput, private PageSide {
     // serve; asking SDL for it alone keeps other drivers from trying.
     const char* requested = std::getenv("SDL_VIDEODRIVER");
     const bool chosen = requested != nullptr && *requested != 0;
-    const bool console_only = !chosen && !Named("DISPLAY") && !Named("WAYLAND_DISPLAY");
+    const bool console_only = !chosen && sdl::DisplayServerNamed() && !Named("DISPLAY") &&
+                              !Named("WAYLAND_DISPLAY");
     if (console_only) SDL_SetHint(SDL_HINT_VIDEODRIVER, "KMSDRM");
     // The end signals are the program entry's (host/detail/signals.h): they end the run as a
     // closed window does, with their own exit code.
@@ -143,9 +150,17 @@ class SdlWindowHost : public SdlWindowInput, private PageSide {
       error = NoDisplay(console_only, "");
       return false;
     }
+    StartControllers();
     const int scale = options_.scale < 1 ? 1 : options_.scale;
     int width = 320 * scale, height = (options_.aspect ? 240 : 200) * scale;
+    // The size the player left the window at, last time.
+    if (options_.width > 0 && options_.height > 0) {
+      width = options_.width;
+      height = options_.height;
+    }
     FitToDesktop(width, height);
+    windowed_w_ = width;
+    windowed_h_ = height;
     Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     {
@@ -335,9 +350,14 @@ class SdlWindowHost : public SdlWindowInput, private PageSide {
 
   // The window's side of a sleep at rest (host/web/page_clock.h).
   uint64_t Real() override { return Micros(); }
-  bool InputPending() override { return LivePending(); }
+  // Held steering counts as input: its motion comes at the frames' pace, not at a still
+  // picture's rare wake-ups.
+  bool InputPending() override { return LivePending() || SteeringActive(); }
   void Wait(int millis) override {
     if (RedrawPending() || ChangePending()) Refresh();
+    // A game controller's stick and buttons do not end SDL's wait for events: while one is
+    // plugged in, the window looks at them once per display frame.
+    if (ControllersOpen()) millis = std::min(millis, kControllerLookMillis);
     // The event stays in the queue for Pump.
     SDL_WaitEventTimeout(nullptr, millis);
     Pump();
@@ -354,8 +374,24 @@ class SdlWindowHost : public SdlWindowInput, private PageSide {
     if (Micros() - last_present_ >= kStalePresentMicros) Refresh();
   }
 
+  // Keeps the window's size out of full screen and whether it is full screen for the next
+  // run (host/settings.h). A state that cannot be written costs this run nothing.
+  void KeepWindowState() {
+    if (window_ == nullptr || options_.state_file.empty()) return;
+    WindowState state;
+    state.fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (!state.fullscreen) SDL_GetWindowSize(window_, &windowed_w_, &windowed_h_);
+    state.width = windowed_w_;
+    state.height = windowed_h_;
+    if (state.width <= 0 || state.height <= 0) return;
+    std::string error;
+    if (!WriteWindowState(options_.state_file, state, error))
+      std::cerr << ProgramName() << ": the window's size is not kept: " << error << "\n";
+  }
+
   void ToggleFullscreen() override {
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (!full) SDL_GetWindowSize(window_, &windowed_w_, &windowed_h_);
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     Redraw();
   }
@@ -502,6 +538,7 @@ class SdlWindowHost : public SdlWindowInput, private PageSide {
   uint64_t last_pump_ = 0;               // when events were last looked for while polling
   PageClock rest_;                       // the sleeps while the picture stands still
   uint64_t sleep_deadline_ = 0;          // the deadline of the sleep under way
+  int windowed_w_ = 0, windowed_h_ = 0;  // the window's size out of full screen
 };
 
 }  // namespace

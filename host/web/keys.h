@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/steering.h"
 #include "platform/keyboard.h"
 
 namespace host {
@@ -45,5 +46,18 @@ std::string KeyOfEvent(std::string_view event, int modifiers);
 
 // The named key that a key event names exactly ("ArrowUp"); nullptr when none.
 const EventKey* FindKeyByEvent(std::string_view event);
+
+// The steering direction of a key event: -1 for "ArrowLeft", 1 for "ArrowRight", 0 for
+// any other.
+int SteeringDirection(std::string_view event);
+
+// The buttons of the Gamepad API's standard mapping that steering reads, by their index in
+// Gamepad.buttons.
+inline constexpr int kGamepadSouth = 0, kGamepadBack = 8, kGamepadStart = 9, kGamepadLeft = 14,
+                     kGamepadRight = 15;
+
+// A pad of the Gamepad API as steering holds it: the left stick across (axes[0]) and the
+// buttons pressed, bit N for buttons[N].
+PadState PadOfGamepad(double stick_x, int buttons);
 
 }  // namespace host

@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "host/detail/display_image.h"
+#include "host/detail/window_core.h"
+#include "host/steering.h"
 #include "host/web/keys.h"
 #include "host/web/page_clock.h"
-#include "host/detail/window_core.h"
 #include "host/window_host.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
@@ -87,9 +88,13 @@ WebHostState web;
 
 class WebWindowHost : public WindowCore, private PageSide {
  public:
-  // The window's size, full screen and capture are the page's, chosen by its visitor.
-  explicit WebWindowHost(SessionOptions session)
-      : WindowCore(std::move(session)), start_(RealMicros()) {
+  // The window's size, full screen and capture are the page's, chosen by its visitor; the
+  // steering is the program's, at the speeds the page passes on the command line.
+  WebWindowHost(SessionOptions session, const WindowOptions& window)
+      : WindowCore(std::move(session)),
+        start_(RealMicros()),
+        steering_(window.steering),
+        steer_(window.steer) {
     SetPixelLayout(kRgbaBytesLayout);
     web.host = this;
   }
@@ -106,8 +111,21 @@ class WebWindowHost : public WindowCore, private PageSide {
   void BeforePoll(uint32_t tick) override {
     pace_.BeforePoll(*this);
     CheckClosed(tick);
+    Steer();
     SessionHost::BeforePoll(tick);
   }
+
+  // From the page: an arrow key went down or up. False when the program does not steer.
+  bool SteerKey(int direction, bool down) {
+    if (!steering_) return false;
+    steer_.Key(direction, down, Real());
+    return true;
+  }
+  // From the page: what a pad holds, or that it is gone.
+  void Pad(int pad, const PadState& state) {
+    if (steering_) steer_.Pad(pad, state, Real());
+  }
+  void PadGone(int pad) { steer_.PadGone(pad); }
 
   void ProgramEnding() override {
     // The canvas shows the display as the program leaves it, at once.
@@ -145,6 +163,7 @@ class WebWindowHost : public WindowCore, private PageSide {
   void WaitForEvents() override {
     kardo_page_wait(kInputWaitMillis);
     pace_.Turned(Real());
+    Steer();
   }
 
   // The picture may have changed: if it has, it is shown at the next animation frame.
@@ -160,7 +179,9 @@ class WebWindowHost : public WindowCore, private PageSide {
  private:
   // The page's side of a sleep.
   uint64_t Real() override { return RealMicros() - start_; }
-  bool InputPending() override { return LivePending(); }
+  // Held steering counts as input: its motion comes at the frames' pace, not at a still
+  // picture's rare wake-ups.
+  bool InputPending() override { return LivePending() || (steering_ && steer_.Active()); }
   void Wait(int millis) override {
     Refresh();
     kardo_page_wait(millis);
@@ -176,16 +197,26 @@ class WebWindowHost : public WindowCore, private PageSide {
     kardo_page_yield();
   }
 
+  // Moves the pointer as steering asks, and queues the pad's keys.
+  void Steer() {
+    if (!steering_) return;
+    const platform::MouseDriverState& driver = platform::MouseDriver();
+    SteerStep step = steer_.Advance(Real(), driver.max_x - driver.min_x + 1);
+    for (const PadKey& key : step.keys) QueueKey(key.key, false, false, false, key.release);
+    QueueSteering(step.dx);
+  }
+
   uint64_t start_;   // real microseconds when the host was made
   PageClock pace_;   // the program's clock and its wake-ups
+  bool steering_;    // arrow keys and pads steer the pointer
+  Steering steer_;   // what steers it
 };
 
 }  // namespace
 
-std::unique_ptr<SessionHost> CreateWindowHost(SessionOptions session,
-                                              const WindowOptions& /*window*/,
+std::unique_ptr<SessionHost> CreateWindowHost(SessionOptions session, const WindowOptions& window,
                                               std::string& error) {
-  auto host = std::make_unique<WebWindowHost>(std::move(session));
+  auto host = std::make_unique<WebWindowHost>(std::move(session), window);
   if (!host->Open(error)) return nullptr;
   return host;
 }
@@ -205,13 +236,30 @@ extern "C" {
 // (1 Ctrl, 2 Meta, 4 Alt, 8 Shift), or its release with 16 added. True when it is a key of
 // the program's, which the page then keeps from the browser.
 EMSCRIPTEN_KEEPALIVE int kardo_web_key(const char* name, int modifiers) {
-  const std::string key = host::KeyOfEvent(name != nullptr ? name : "", modifiers & 7);
+  const std::string event = name != nullptr ? name : "";
+  // A program that steers takes the left and right arrows as held keys, never as keys.
+  const int direction = host::SteeringDirection(event);
+  if (direction != 0 && host::web.host != nullptr &&
+      host::web.host->SteerKey(direction, (modifiers & 16) == 0))
+    return 1;
+  const std::string key = host::KeyOfEvent(event, modifiers & 7);
   if (key.empty()) return 0;
   if (host::web.host != nullptr) {
     host::web.host->QueueKey(key, (modifiers & 8) != 0, (modifiers & host::kCtrl) != 0,
                              (modifiers & host::kAlt) != 0, (modifiers & 16) != 0);
   }
   return 1;
+}
+
+// What pad `pad` of the Gamepad API holds (standard mapping): its left stick across, and
+// its buttons by their index in navigator.getGamepads()[pad].buttons, as bits.
+EMSCRIPTEN_KEEPALIVE void kardo_web_pad(int pad, double stick_x, int buttons) {
+  if (host::web.host != nullptr) host::web.host->Pad(pad, host::PadOfGamepad(stick_x, buttons));
+}
+
+// The pad was unplugged.
+EMSCRIPTEN_KEEPALIVE void kardo_web_pad_gone(int pad) {
+  if (host::web.host != nullptr) host::web.host->PadGone(pad);
 }
 
 EMSCRIPTEN_KEEPALIVE void kardo_web_pointer(double x, double y, double width, double height,

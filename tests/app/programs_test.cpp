@@ -148,7 +148,9 @@ TEST_F(ProgramTest, AScriptWithABadLineIsRefusedWithItsLineNumber) {
 }
 
 TEST_F(ProgramTest, WithoutADisplayKardoSaysSoOnOneLineAndExits1) {
-  EXPECT_EQ(Run(KARDO_BIN, "", "env -u DISPLAY -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY"), 1);
+  // A window's run reads the player's settings and state: none here.
+  const std::string none = "XDG_CONFIG_HOME=/nonexistent XDG_STATE_HOME=/nonexistent ";
+  EXPECT_EQ(Run(KARDO_BIN, "", "env -u DISPLAY -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY " + none), 1);
   EXPECT_EQ(err_,
             "kardo: no display: neither DISPLAY nor WAYLAND_DISPLAY is set; use --headless to "
             "run without a window\n");
@@ -156,7 +158,8 @@ TEST_F(ProgramTest, WithoutADisplayKardoSaysSoOnOneLineAndExits1) {
   // (Under the sanitizers the video libraries' own leaks are not looked at.)
   EXPECT_EQ(Run(KARDO_BIN, "",
                 "env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=:4077 "
-                "ASAN_OPTIONS=detect_leaks=0"),
+                "ASAN_OPTIONS=detect_leaks=0 " +
+                    none),
             1);
   EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
   EXPECT_EQ(err_.rfind("kardo: no display: the display server could not be reached at "

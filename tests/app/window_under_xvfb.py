@@ -256,6 +256,9 @@ def run(args, display):
     env = {k: v for k, v in os.environ.items() if k not in ("SDL_VIDEODRIVER", "WAYLAND_DISPLAY")}
     env["DISPLAY"] = display
     work = tempfile.mkdtemp(prefix="kardo-xvfb-")
+    # The player's own settings and window state are never read or written.
+    env["XDG_CONFIG_HOME"] = os.path.join(work, "config")
+    env["XDG_STATE_HOME"] = os.path.join(work, "state")
     try:
         for name in os.listdir(args.assets):
             source = os.path.join(args.assets, name)
@@ -383,11 +386,12 @@ def run(args, display):
                 game.wait()
 
         # Every key without a character of its own arrives as itself: the recording names
-        # each key the game was given, and the pause screen takes none of them but q.
+        # each key the game was given, and the pause screen takes none of them but q. Left
+        # and right steer the pointer in the game and never reach it.
         sent = ["Return", "KP_Enter", "Escape", "BackSpace", "Tab", "Up", "Down", "Left",
                 "Right", "Home", "End", "Prior", "Next", "Insert", "Delete"] + \
                [f"F{n}" for n in range(1, 12)] + ["q"]
-        expected = ["enter", "enter", "esc", "backspace", "tab", "up", "down", "left", "right",
+        expected = ["enter", "enter", "esc", "backspace", "tab", "up", "down",
                     "home", "end", "pgup", "pgdn", "ins", "del"] + \
                    [f"f{n}" for n in range(1, 12)] + ["q"]
         game = subprocess.Popen([args.kardo, "--scale", "1", "--record", "keys.txt"], cwd=work,

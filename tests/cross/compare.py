@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Runs the same programs on this machine and, under qemu-user, built for other
-architectures, and compares what every run leaves byte for byte.
+architectures, or under Wine, built for Windows, and compares what every run leaves byte for
+byte.
 
     compare.py --source DIR --corpus DIR --reference BUILD --work DIR
                --target NAME=BUILD[,games=DIR|,deb=PACKAGE] ...
 
 BUILD is a build folder (app/, examples/) of this machine's build (--reference) or of a
 cross build (--target); the emulator that runs a cross build's programs is the one its
-CMakeCache.txt names (CMAKE_CROSSCOMPILING_EMULATOR). With games=DIR the four installed
+CMakeCache.txt names (CMAKE_CROSSCOMPILING_EMULATOR). A Windows build's programs (NAME.exe)
+run under Wine in a prefix of this run's own in the work folder. With games=DIR the four installed
 programs (kardo, kardo-view, kardo-edit, kardo-modes) are taken from DIR instead, an unpacked
 package's usr/games, and only the examples from BUILD; deb=PACKAGE unpacks the package
 kardo_VERSION_ARCH.deb first and takes them from there.
@@ -45,11 +47,12 @@ TIMEOUT = 120
 class Case:
     """One run: a program, its arguments, and the files its folder starts with."""
 
-    def __init__(self, name, program, args, files=None):
+    def __init__(self, name, program, args, files=None, prepare=None):
         self.name = name
         self.program = program
         self.args = args
         self.files = files or {}  # name in the folder: bytes, or a path to copy
+        self.prepare = prepare  # called with the folder once its files are there
 
 
 # ----- The cases ------------------------------------------------------------------------------
@@ -256,19 +259,47 @@ def mode_cases():
 class Machine:
     """Where the programs of one architecture are and what runs them."""
 
-    def __init__(self, name, build, games=None):
+    def __init__(self, name, build, games=None, work=None):
         self.name = name
         build = os.path.abspath(build)
         games = os.path.abspath(games) if games else None
         self.runner = emulator(build)
+        self.env = {}
+        # A Windows build: its programs end in .exe and run under Wine.
+        suffix = ".exe" if os.path.exists(os.path.join(build, "app", "kardo.exe")) else ""
+        if suffix:
+            # Wine passes names between Linux and Windows in the locale's encoding.
+            self.env = {"WINEPREFIX": os.path.join(os.path.abspath(work), name + "-prefix"),
+                        "WINEDEBUG": "-all", "LC_ALL": "C.UTF-8"}
         self.paths = {}
         for program in INSTALLED:
-            self.paths[program] = os.path.join(games or os.path.join(build, "app"), program)
+            self.paths[program] = os.path.join(games or os.path.join(build, "app"), program + suffix)
         for program in EXAMPLES:
-            self.paths[program] = os.path.join(build, "examples", program, program)
-        drawing = os.path.join(build, "tests", "cross", "drawing", DRAWING)
+            self.paths[program] = os.path.join(build, "examples", program, program + suffix)
+        drawing = os.path.join(build, "tests", "cross", "drawing", DRAWING + suffix)
         if os.access(drawing, os.X_OK):
             self.paths[DRAWING] = drawing
+
+    def start(self):
+        """Makes the Wine prefix and keeps its server running while the cases run."""
+        if not self.env:
+            return
+        shutil.rmtree(self.env["WINEPREFIX"], ignore_errors=True)
+        os.makedirs(self.env["WINEPREFIX"])
+        env = dict(self.env, PATH="/usr/bin:/bin", HOME=self.env["WINEPREFIX"])
+        server = os.path.join(os.path.dirname(self.runner[0]), "wineserver")
+        subprocess.run([server, "-p"], env=env, check=True)
+        subprocess.run(self.runner + ["wineboot", "--init"], env=env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=True)
+
+    def stop(self):
+        if not self.env:
+            return
+        env = dict(self.env, PATH="/usr/bin:/bin", HOME=self.env["WINEPREFIX"])
+        server = os.path.join(os.path.dirname(self.runner[0]), "wineserver")
+        subprocess.run([server, "-k"], env=env)
+        subprocess.run([server, "-w"], env=env)
+        shutil.rmtree(self.env["WINEPREFIX"], ignore_errors=True)
 
     def missing(self):
         return [p for p in self.paths.values() if not os.access(p, os.X_OK)]
@@ -298,8 +329,11 @@ def run(machine, case, folder):
                 f.write(content)
         else:
             shutil.copyfile(content, target)
+    if case.prepare:
+        case.prepare(folder)
     command = machine.runner + [machine.paths[case.program]] + shlex.split(case.args)
-    env = {"PATH": "/usr/bin:/bin", "HOME": os.path.join(folder, "home"), "LC_ALL": "C"}
+    env = dict({"PATH": "/usr/bin:/bin", "HOME": os.path.join(folder, "home"), "LC_ALL": "C"},
+               **machine.env)
     try:
         done = subprocess.run(command, cwd=folder, env=env, stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=TIMEOUT)
@@ -313,9 +347,12 @@ def run(machine, case, folder):
             with open(path, "rb") as f:
                 result["file " + os.path.relpath(path, folder)] = f.read()
     shutil.rmtree(folder, ignore_errors=True)
-    # The folders of the architectures differ in name; messages that name them do not.
-    name = os.path.abspath(folder).encode()
-    return {key: value.replace(name, b"FOLDER") for key, value in result.items()}
+    # The folders of the architectures differ in name; messages that name them do not. Wine
+    # shows the folder as Windows does, on drive Z.
+    name = os.path.abspath(folder)
+    windows = ("Z:" + name.replace("/", "\\")).encode()
+    return {key: value.replace(windows, b"FOLDER").replace(name.encode(), b"FOLDER")
+            for key, value in result.items()}
 
 
 def differences(expected, got):
@@ -358,7 +395,7 @@ def main(argv):
             os.makedirs(root)
             subprocess.run(["dpkg-deb", "-x", options["deb"], root], check=True)
             games = os.path.join(root, "usr", "games")
-        targets.append(Machine(name, parts[0], games))
+        targets.append(Machine(name, parts[0], games, args.work))
     for machine in [reference] + targets:
         if machine.missing():
             print("%s: missing %s" % (machine.name, ", ".join(machine.missing())))
@@ -380,6 +417,16 @@ def main(argv):
         print("this machine's build has no %s" % DRAWING)
         return 2
     started = time.monotonic()
+    for machine in targets:
+        machine.start()
+    try:
+        return compare(args, cases, reference, targets, started)
+    finally:
+        for machine in targets:
+            machine.stop()
+
+
+def compare(args, cases, reference, targets, started):
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         def results(machine, label):
             return [pool.submit(run, machine, case, os.path.join(args.work, label, str(i)))

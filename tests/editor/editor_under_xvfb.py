@@ -103,6 +103,9 @@ def run(args, display):
     env = {k: v for k, v in os.environ.items() if k not in ("SDL_VIDEODRIVER", "WAYLAND_DISPLAY")}
     env["DISPLAY"] = display
     work = tempfile.mkdtemp(prefix="kardo-edit-xvfb-")
+    # The player's own settings and window state are never read or written.
+    env["XDG_CONFIG_HOME"] = os.path.join(work, "config")
+    env["XDG_STATE_HOME"] = os.path.join(work, "state")
     editor = None
     try:
         for name in os.listdir(args.assets):

@@ -1,6 +1,8 @@
 // The page's key events: each named event gives its key, the others as the BIOS would.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <iterator>
 #include <string>
 #include <utility>
@@ -79,6 +81,28 @@ TEST(NamedKeys, EveryNamedKeyEventGivesItsOwnKey) {
     EXPECT_EQ(KeyOfEvent(event, 0), key);
     EXPECT_EQ(KeyOfEvent(event, kCtrl | kAlt), key);
   }
+}
+
+// A gamepad of the page, as the Gamepad API's standard mapping numbers its buttons: the
+// numbers written out here, not taken from the table.
+TEST(PageGamepad, TheStandardMappingsButtonsAndStickReachSteering) {
+  const auto bit = [](int index) { return 1 << index; };
+  host::PadState pad = host::PadOfGamepad(-0.5, bit(0) | bit(9) | bit(14));
+  EXPECT_DOUBLE_EQ(pad.stick_x, -0.5);
+  EXPECT_TRUE(pad.left);
+  EXPECT_FALSE(pad.right);
+  EXPECT_TRUE(pad.buttons[static_cast<int>(host::PadButton::kSouth)]);
+  EXPECT_TRUE(pad.buttons[static_cast<int>(host::PadButton::kStart)]);
+  EXPECT_FALSE(pad.buttons[static_cast<int>(host::PadButton::kBack)]);
+  pad = host::PadOfGamepad(1.7, bit(8) | bit(15) | bit(1) | bit(12));
+  EXPECT_DOUBLE_EQ(pad.stick_x, 1.0) << "a stick past its travel is at its edge";
+  EXPECT_TRUE(pad.right);
+  EXPECT_TRUE(pad.buttons[static_cast<int>(host::PadButton::kBack)]);
+  EXPECT_FALSE(pad.buttons[static_cast<int>(host::PadButton::kSouth)]) << "east is no south";
+  EXPECT_DOUBLE_EQ(host::PadOfGamepad(std::nan(""), 0).stick_x, 0.0);
+  EXPECT_EQ(host::SteeringDirection("ArrowLeft"), -1);
+  EXPECT_EQ(host::SteeringDirection("ArrowRight"), 1);
+  EXPECT_EQ(host::SteeringDirection("ArrowUp"), 0);
 }
 
 }  // namespace

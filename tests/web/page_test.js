@@ -99,9 +99,11 @@ async function StartServer() {
 const Launch = () => harness.LaunchChromium(puppeteer, scratch);
 
 // A page that keeps its console: the lines logged (a message of several lines counts as
-// those lines), and every error.
-async function Open(browser, query, where = "") {
+// those lines), and every error. The choices that pages keep in the browser's storage are
+// forgotten first, unless `keep` asks for those of the pages before.
+async function Open(browser, query, where = "", keep = false) {
   const page = await browser.newPage();
+  if (!keep) await page.evaluateOnNewDocument(() => localStorage.clear());
   const log = { lines: [], errors: [] };
   page.on("console", (message) => {
     if (message.type() === "error") log.errors.push(message.text());
@@ -501,9 +503,129 @@ const cases = {
     await page.close();
   },
 
+  // Held arrow keys, then a gamepad alone (navigator.getGamepads() answered by the test, in
+  // the standard mapping) play the game: the keys and the stick steer, the d-pad too, the
+  // south button starts the ball, a pad unplugged steers no more, and Back held a second
+  // ends the game. The recording holds pointer motion and keys, and replays natively to
+  // the page's trace.
+  async KeysAndGamepadSteer(browser) {
+    const opened = await Open(browser, "?trace");
+    const { page } = opened;
+    // The page asks navigator.getGamepads() at every animation frame: the test answers.
+    await page.evaluate(() => {
+      const button = () => ({ pressed: false, touched: false, value: 0 });
+      window.testPad = { index: 0, id: "test pad", connected: true, mapping: "standard",
+                         axes: [0, 0, 0, 0], buttons: Array.from({ length: 17 }, button) };
+      window.testPads = [];
+      navigator.getGamepads = () => window.testPads;
+    });
+    const pad = (change) => page.evaluate(change);
+    const until = async (what, test) => {
+      const end = Date.now() + TIMEOUT;
+      let middle = await PaddleMiddle(page);
+      while (!test(middle) && Date.now() < end) {
+        await Pause(20);
+        middle = await PaddleMiddle(page);
+      }
+      assert.ok(test(middle), what + ": the paddle stands at " + middle);
+      return middle;
+    };
+    await Play(opened);
+    await WaitForPauseScreen(page, DecodeBmp(Native({ args: ["--ticks", "40"] }).dump));
+    // Keys: right, then left, held.
+    await page.keyboard.down("ArrowRight");
+    await until("held ArrowRight", (x) => x >= 250);
+    await page.keyboard.up("ArrowRight");
+    await page.keyboard.down("ArrowLeft");
+    await until("held ArrowLeft", (x) => x >= 0 && x <= 120);
+    await page.keyboard.up("ArrowLeft");
+    // Let go, the paddle stands.
+    await WaitForPolls(page, 5);
+    const rest = await PaddleMiddle(page);
+    await WaitForPolls(page, 20);
+    assert.equal(await PaddleMiddle(page), rest, "the paddle moves on after the key is let go");
+    // The pad plugged in: its stick in the dead zone does nothing, pushed right it steers.
+    await pad(() => { window.testPads = [window.testPad]; window.testPad.axes[0] = 0.1; });
+    await WaitForPolls(page, 20);
+    assert.equal(await PaddleMiddle(page), rest, "the stick within its dead zone steers");
+    await pad(() => { window.testPad.axes[0] = 1; });
+    await until("the stick pushed right", (x) => x >= 200);
+    await pad(() => { window.testPad.axes[0] = 0; window.testPad.buttons[14].pressed = true; });
+    await until("the d-pad held left", (x) => x >= 0 && x <= 150);
+    await pad(() => { window.testPad.buttons[14].pressed = false; });
+    // South is space: the ball starts.
+    await pad(() => { window.testPad.buttons[0].pressed = true; });
+    const playing = Date.now() + TIMEOUT;
+    while (TraceOf(opened.log).length < 20 && Date.now() < playing) await Pause(50);
+    assert.ok(TraceOf(opened.log).length >= 20, "the south button starts the ball");
+    await pad(() => { window.testPad.buttons[0].pressed = false; });
+    // Unplugged while pushed: it steers no more.
+    await pad(() => { window.testPad.axes[0] = 1; });
+    await until("the stick pushed right again", (x) => x >= 180);
+    await pad(() => { window.testPads = []; });
+    await WaitForPolls(page, 5);
+    const unplugged = await PaddleMiddle(page);
+    await WaitForPolls(page, 20);
+    assert.equal(await PaddleMiddle(page), unplugged, "an unplugged pad steers on");
+    // Plugged in again, Back held ends the game, a second after the press.
+    await pad(() => {
+      window.testPad.axes[0] = 0;
+      window.testPads = [window.testPad];
+      window.testPad.buttons[8].pressed = true;
+    });
+    const pressed = Date.now();
+    await WaitFor(page, () => window.kardoPage.state === "ended", "the end after Back held");
+    assert.ok(Date.now() - pressed >= 950, "Back ended the game after " + (Date.now() - pressed) + " ms");
+    assert.equal(await page.evaluate(() => window.kardoPage.exitCode), 0);
+    await page.click("#record");
+    const recording = (await WaitForDownload(opened.downloads, "kardo-input.txt")).toString();
+    assert.match(recording, / key space\n/);
+    assert.match(recording, / key q\n/);
+    assert.match(recording, / mouse /);
+    assert.doesNotMatch(recording, / key (left|right)\n/);
+    const native = Native({ script: recording });
+    assert.deepEqual(WithoutTime(native.trace), WithoutTime(TraceOf(opened.log)),
+                     "the native replay follows the page frame by frame");
+    assert.deepEqual(opened.log.errors, []);
+    await page.close();
+  },
+
+  // The steering speed chosen and the pointer captured stay for the next visit, in the
+  // browser's storage; the speed reaches the program's command line.
+  async ChoicesStayInTheBrowser(browser) {
+    let opened = await Open(browser, "");
+    assert.equal(await opened.page.$eval("#steer", (s) => s.hidden), false);
+    assert.equal(await opened.page.$eval("#steer", (s) => s.value), "normal");
+    await opened.page.select("#steer", "fast");
+    await Play(opened);
+    await opened.page.click("#capture");
+    await WaitFor(opened.page, () => document.pointerLockElement !== null, "the capture");
+    // The page hears of the capture a moment after it is there.
+    await WaitFor(opened.page, () => localStorage.getItem("kardo.capture") !== null,
+                  "the capture kept");
+    assert.deepEqual(await opened.page.evaluate(() => [localStorage.getItem("kardo.steer"),
+                                                       localStorage.getItem("kardo.capture")]),
+                     ["fast", "yes"]);
+    await opened.page.close();
+    // The next visit: the choice shown, the speeds given, the pointer captured at the start.
+    opened = await Open(browser, "", "", true);
+    assert.equal(await opened.page.$eval("#steer", (s) => s.value), "fast");
+    await Play(opened);
+    await WaitFor(opened.page, () => document.pointerLockElement !== null, "the capture kept");
+    await opened.page.keyboard.press("Escape");
+    await opened.page.evaluate(() => document.exitPointerLock());
+    await WaitFor(opened.page, () => localStorage.getItem("kardo.capture") === "no",
+                  "the capture let go and kept so");
+    const args = await opened.page.evaluate(() => window.kardoPage.args);
+    const at = args.indexOf("--steer-speed");
+    assert.deepEqual(args.slice(at, at + 4), ["--steer-speed", "240", "--steer-top", "2200"]);
+    assert.deepEqual(opened.log.errors, []);
+    await opened.page.close();
+  },
+
   // Every named key that the page takes arrives as itself: the recording names each key the
   // game was given, and the pause screen acts on none of them but q. (F12 is the page's
-  // screenshot.)
+  // screenshot; the left and right arrows steer the paddle and never reach the game.)
   async NamedKeysArriveAsThemselves(browser) {
     const opened = await Open(browser, "");
     const { page } = opened;
@@ -512,7 +634,7 @@ const cases = {
     const pressed = ["Enter", "Escape", "Tab", "Backspace", "ArrowUp", "ArrowDown", "ArrowLeft",
                      "ArrowRight", "Home", "End", "PageUp", "PageDown", "Insert", "Delete",
                      "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "q"];
-    const names = ["enter", "esc", "tab", "backspace", "up", "down", "left", "right", "home",
+    const names = ["enter", "esc", "tab", "backspace", "up", "down", "home",
                    "end", "pgup", "pgdn", "ins", "del", "f1", "f2", "f3", "f4", "f5", "f6", "f7",
                    "f8", "f9", "f10", "f11", "q"];
     for (const key of pressed) await page.keyboard.press(key);
@@ -572,7 +694,7 @@ const cases = {
 
 // ---- What a new player meets ---------------------------------------------------------------
 
-const HelpText = /mouse moves the paddle, space starts a ball, 4 and 6 change the speed, q quits/;
+const HelpText = /mouse, the arrow keys or a gamepad move the paddle, space starts a ball, 4 and 6 change the speed, q quits/;
 
 const journey = {
   // A bad parameter of the address shows the program's own error line, not its usage; the
@@ -879,10 +1001,9 @@ const editorPage = {
   // forgotten by a save.
   async EditorByTouch(browser) {
     const phone = { width: 390, height: 844, hasTouch: true, isMobile: true };
-    const Kept = () => window.localStorage.getItem("kardo-edit unsaved changes");
+    const Kept = () => window.localStorage.getItem("kardo.edit-unsaved");
     const opened = await Open(browser, "", "edit/");
     let { page } = opened;
-    await page.evaluate(() => window.localStorage.clear());
     await page.setViewport(phone);
     await page.reload({ waitUntil: "load" });
     await page.tap("#start");
@@ -936,7 +1057,7 @@ const editorPage = {
     await WaitFor(page, Kept, "the new unsaved change in the browser's storage");
     assert.deepEqual(opened.log.errors, []);
     await page.close();
-    const again = await Open(browser, "", "edit/");
+    const again = await Open(browser, "", "edit/", true);
     page = again.page;
     await WaitFor(page, () => !document.getElementById("offer").hidden, "the offer of the changes");
     await page.click("#offer-take");
@@ -945,7 +1066,7 @@ const editorPage = {
     await page.click('#tools [data-key="s"]');
     assert.deepEqual(Numbers(await WaitForDownload(again.downloads, "lv1.txt")), expected,
                      "the changes taken up");
-    await WaitFor(page, () => window.localStorage.getItem("kardo-edit unsaved changes") === null,
+    await WaitFor(page, () => window.localStorage.getItem("kardo.edit-unsaved") === null,
                   "the kept changes to go once saved");
     assert.deepEqual(again.log.errors, []);
     await page.close();
