@@ -39,10 +39,9 @@ std::vector<OptionHelp> StandardHelp(const ProgramInfo& info) {
     lines.push_back({"--pad-start KEY", "the key of Start (default s)"});
     lines.push_back({"--pad-back KEY", "the key of Back held 1 s (default q)"});
   }
-  lines.push_back(
-      {"--config FILE",
-       "read settings from FILE instead of " +
-           ShownPath(SettingsFile().empty() ? "~/.config/kardo/kardo.conf" : SettingsFile())});
+  // The file itself is named in the manual page: where it lies depends on the system and
+  // the user, and the help is the same text everywhere.
+  lines.push_back({"--config FILE", "read settings from FILE instead of the player's kardo.conf"});
   lines.push_back({"--no-config", "read no settings file"});
   return lines;
 }

@@ -1,9 +1,13 @@
 #include "host/detail/places.h"
+#include "host/settings.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -62,7 +66,54 @@ std::string FirstLineOf(const char* command) {
   return line;
 }
 
+// $VARIABLE when it names an absolute folder, else $HOME/fallback; empty for neither.
+std::string DesktopFolder(const char* variable, const char* fallback) {
+  const char* value = std::getenv(variable);
+  // The convention ignores a relative value.
+  if (value != nullptr && fs::path(value).is_absolute()) return value;
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || !fs::path(home).is_absolute()) return {};
+  return (fs::path(home) / fallback).string();
+}
+
 }  // namespace
+
+const char* const kStateFolderSource = "$XDG_STATE_HOME and $HOME are";
+
+std::string SettingsFile() {
+  const std::string folder = DesktopFolder("XDG_CONFIG_HOME", ".config");
+  return folder.empty() ? folder : (fs::path(folder) / "kardo" / "kardo.conf").string();
+}
+
+std::string WindowStateFile() {
+  const std::string folder = DesktopFolder("XDG_STATE_HOME", ".local/state");
+  return folder.empty() ? folder : (fs::path(folder) / "kardo" / "window").string();
+}
+
+std::string ShownPath(const std::string& path) {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == 0 || !fs::path(home).is_absolute()) return path;
+  std::string prefix = home;
+  if (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
+  if (prefix == "/") return path;
+  if (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 &&
+      path[prefix.size()] == '/')
+    return std::string(1, '~').append(path, prefix.size(), std::string::npos);
+  return path;
+}
+
+bool MakeOwnFolders(const std::string& folder, std::string& error) {
+  std::error_code ec;
+  // The folders of the convention are the user's alone.
+  for (const fs::path& step : {fs::path(folder).parent_path(), fs::path(folder)}) {
+    if (fs::is_directory(step, ec)) continue;
+    if (::mkdir(step.c_str(), 0700) != 0 && errno != EEXIST) {
+      error = step.string() + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  return true;
+}
 
 std::string InstalledDataFolder() {
   const fs::path executable = ExecutablePath();

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "host/detail/places.h"
+#include "host/settings.h"
 #include "platform/windows/text.h"
 
 namespace host {
@@ -29,7 +30,32 @@ std::wstring KnownFolder(const KNOWNFOLDERID& id) {
   return folder;
 }
 
+// The user's known folder `id` with kardo\NAME in it; empty when there is no such folder.
+std::string InKardoFolder(const KNOWNFOLDERID& id, const char* name) {
+  const std::wstring folder = KnownFolder(id);
+  if (folder.empty()) return {};
+  return platform::windows::Narrow((fs::path(folder) / L"kardo" / name).wstring());
+}
+
 }  // namespace
+
+const char* const kStateFolderSource = "%LOCALAPPDATA% is";
+
+std::string SettingsFile() { return InKardoFolder(FOLDERID_RoamingAppData, "kardo.conf"); }
+
+std::string WindowStateFile() { return InKardoFolder(FOLDERID_LocalAppData, "window"); }
+
+std::string ShownPath(const std::string& path) { return path; }
+
+bool MakeOwnFolders(const std::string& folder, std::string& error) {
+  std::error_code ec;
+  fs::create_directories(fs::path(platform::windows::Widen(folder)), ec);
+  if (ec) {
+    error = folder + ": " + platform::windows::ErrorText(static_cast<unsigned long>(ec.value()));
+    return false;
+  }
+  return true;
+}
 
 std::string InstalledDataFolder() {
   std::wstring path(MAX_PATH, L'\0');

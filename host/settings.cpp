@@ -1,7 +1,5 @@
 #include "host/settings.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/detail/places.h"
 #include "host/numbers.h"
 #include "platform/real_files.h"
 
@@ -16,16 +15,6 @@ namespace host {
 namespace {
 
 namespace fs = std::filesystem;
-
-// $VARIABLE when it names an absolute folder, else $HOME/fallback; empty for neither.
-std::string DesktopFolder(const char* variable, const char* fallback) {
-  const char* value = std::getenv(variable);
-  // The convention ignores a relative value.
-  if (value != nullptr && fs::path(value).is_absolute()) return value;
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || !fs::path(home).is_absolute()) return {};
-  return (fs::path(home) / fallback).string();
-}
 
 std::string Trim(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t\r");
@@ -42,28 +31,6 @@ bool ValidName(const std::string& name) {
 }
 
 }  // namespace
-
-std::string SettingsFile() {
-  const std::string folder = DesktopFolder("XDG_CONFIG_HOME", ".config");
-  return folder.empty() ? folder : (fs::path(folder) / "kardo" / "kardo.conf").string();
-}
-
-std::string WindowStateFile() {
-  const std::string folder = DesktopFolder("XDG_STATE_HOME", ".local/state");
-  return folder.empty() ? folder : (fs::path(folder) / "kardo" / "window").string();
-}
-
-std::string ShownPath(const std::string& path) {
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || *home == 0 || !fs::path(home).is_absolute()) return path;
-  std::string prefix = home;
-  if (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
-  if (prefix == "/") return path;
-  if (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 &&
-      path[prefix.size()] == '/')
-    return std::string(1, '~').append(path, prefix.size(), std::string::npos);
-  return path;
-}
 
 bool ParseSettings(const std::string& text, std::vector<Setting>& settings, int& line,
                    std::string& error) {
@@ -175,19 +142,10 @@ bool ReadWindowState(const std::string& path, WindowState& state, std::string& p
 
 bool WriteWindowState(const std::string& path, const WindowState& state, std::string& error) {
   if (path.empty()) {
-    error = "no folder for it ($XDG_STATE_HOME and $HOME are not set)";
+    error = "no folder for it (" + std::string(kStateFolderSource) + " not set)";
     return false;
   }
-  std::error_code ec;
-  const fs::path folder = fs::path(path).parent_path();
-  // The folders of the convention are the user's alone.
-  for (const fs::path& step : {folder.parent_path(), folder}) {
-    if (fs::is_directory(step, ec)) continue;
-    if (::mkdir(step.c_str(), 0700) != 0 && errno != EEXIST) {
-      error = step.string() + ": " + std::strerror(errno);
-      return false;
-    }
-  }
+  if (!MakeOwnFolders(fs::path(path).parent_path().string(), error)) return false;
   const std::string text =
       "# The window when a Kardo program last ended; each program with a window rewrites it.\n"
       "size = " +

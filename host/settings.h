@@ -16,12 +16,15 @@
 
 namespace host {
 
-/// The settings file where the desktop's convention puts it; empty when neither
-/// $XDG_CONFIG_HOME nor $HOME names an absolute folder.
+/// The settings file where the desktop's convention puts it
+/// ($XDG_CONFIG_HOME/kardo/kardo.conf, else ~/.config/kardo/kardo.conf; on Windows
+/// kardo.conf in the kardo folder of %APPDATA%); empty when the system names no such
+/// folder.
 std::string SettingsFile();
-/// The window's state file, in the same way from $XDG_STATE_HOME.
+/// The window's state file, in the same way from $XDG_STATE_HOME (on Windows, the file
+/// window in the kardo folder of %LOCALAPPDATA%).
 std::string WindowStateFile();
-/// A path as messages show it: the home folder as "~".
+/// A path as messages show it: the home folder as "~" (on Windows, as it is).
 std::string ShownPath(const std::string& path);
 
 /// One setting: the option's name and its value, and its line in the file.

@@ -1,6 +1,7 @@
 // The text console: the 80 x 25 (or 40 x 25) text screen, the BIOS teletype in graphics
 // modes, and the report of a run-time error that the program does not handle.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -195,17 +196,57 @@ void ReportUnhandledError(RunError error, const std::string& module, uint32_t ad
   EndProgram();
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at `at` whose character a terminal shows
+// as a letter (not a control of the C1 range, not a mark that turns the direction of the
+// text or hides nothing and everything after it); 0 for anything else.
+size_t ShownCharacter(const std::string& text, size_t at) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  size_t length = 0;
+  uint32_t code = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, code = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, code = lead & 0x0Fu;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, code = lead & 0x07u;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0u) != 0x80u) return 0;
+    code = (code << 6) | (byte(at + i) & 0x3Fu);
+  }
+  // Overlong forms, surrogates and values past the last character are not UTF-8.
+  if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
+      (code >= 0xD800 && code <= 0xDFFF))
+    return 0;
+  const bool control = code < 0xA0 || code == 0x061C || (code >= 0x200B && code <= 0x200F) ||
+                       (code >= 0x2028 && code <= 0x202E) || (code >= 0x2060 && code <= 0x2069) ||
+                       code == 0xFEFF;
+  return control ? 0 : length;
+}
+
+}  // namespace
+
 std::string Printable(const std::string& text) {
   std::string line;
   line.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
+  for (size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
     if (byte >= 0x20 && byte < 0x7F) {
-      line += c;
+      line += text[i++];
+    } else if (const size_t length = byte >= 0x80 ? ShownCharacter(text, i) : 0) {
+      line.append(text, i, length);
+      i += length;
     } else {
       char escaped[5];
       std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
       line += escaped;
+      ++i;
     }
   }
   return line;

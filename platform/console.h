@@ -24,9 +24,12 @@ void SetTextWidth(int16_t columns, int16_t rows);
 void PrintLine(const std::string& text);
 
 /// The text as it may go into one line of a terminal or of the web page's bar: every byte
-/// outside the printable ASCII range 0x20..0x7E (ESC, BEL, NUL, CR, a line break, any byte
-/// above 127) as `\xNN`, so that no name or content from a file, a script, the command line
-/// or a page's address can move the cursor, set a title, colour or hide a line.
+/// outside the printable ASCII range 0x20..0x7E (ESC, BEL, NUL, CR, a line break) as
+/// `\xNN`, so that no name or content from a file, a script, the command line or a page's
+/// address can move the cursor, set a title, colour or hide a line. Letters beyond ASCII
+/// in well-formed UTF-8 (an accented name) are kept; every byte of anything else above 127
+/// is escaped: a lone or broken byte, the C1 controls, and the marks that turn the
+/// direction of text or are invisible.
 std::string Printable(const std::string& text);
 
 /// The console's character grid: the text screen in text modes; in graphics modes the

@@ -162,12 +162,27 @@
   // Text from outside the page (a file's name, the address, the program's lines) as the
   // programs show it on a terminal: every byte of its UTF-8 outside 0x20..0x7E as \xNN, so
   // that no name can hide or forge part of the bar.
+  // As the programs' terminal lines show outside text: printable ASCII and letters beyond
+  // it as they are; controls, the C1 range, lone surrogates and the marks that turn the
+  // direction of text or are invisible as the \xNN of their UTF-8 bytes.
+  function Shown(code) {
+    if (code >= 0x20 && code < 0x7f) return true;
+    return code >= 0xa0 && code !== 0x061c && !(code >= 0x200b && code <= 0x200f) &&
+           !(code >= 0x2028 && code <= 0x202e) && !(code >= 0x2060 && code <= 0x2069) &&
+           code !== 0xfeff && !(code >= 0xd800 && code <= 0xdfff);
+  }
   function Printable(text) {
     let shown = "";
-    for (const byte of new TextEncoder().encode(String(text))) {
-      shown += byte >= 0x20 && byte < 0x7f
-                   ? String.fromCharCode(byte)
-                   : "\\x" + byte.toString(16).toUpperCase().padStart(2, "0");
+    for (const character of String(text)) {
+      const code = character.codePointAt(0);
+      if (Shown(code)) {
+        shown += character;
+        continue;
+      }
+      const bytes = code >= 0xd800 && code <= 0xdfff ? [0xef, 0xbf, 0xbd]
+                                                     : new TextEncoder().encode(character);
+      for (const byte of bytes)
+        shown += "\\x" + byte.toString(16).toUpperCase().padStart(2, "0");
     }
     return shown;
   }

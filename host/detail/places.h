@@ -17,4 +17,12 @@ std::string InstalledDataFolder();
 // otherwise $HOME; empty when neither is known.
 std::string PicturesFolder();
 
+// The settings file, the window's state and ShownPath (host/settings.h) are where each
+// system keeps them: this file's POSIX and Windows versions define them. What names the
+// state's folder, for a message when there is none:
+extern const char* const kStateFolderSource;
+// Makes `folder` and its parent when missing, for the user alone (0700 here); false with
+// the reason in `error`.
+bool MakeOwnFolders(const std::string& folder, std::string& error);
+
 }  // namespace host

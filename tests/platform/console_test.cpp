@@ -145,3 +145,32 @@ TEST(Console, UnhandledErrorWithoutAnyKeyStillEnds) {
 }
 
 }  // namespace
+
+// What a terminal line shows of outside text: printable ASCII and letters beyond it as they
+// are, every control, broken or hiding byte as \xNN.
+TEST(Printable, KeepsLettersAndEscapesControlsBrokenAndHidingBytes) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"plain", "level 1.txt", "level 1.txt"},
+      {"a name beyond ASCII", "Zo\xC3\xAB \xE2\x82\xAC \xF0\x9F\x8E\xAE",
+       "Zo\xC3\xAB \xE2\x82\xAC \xF0\x9F\x8E\xAE"},
+      {"ESC, BEL, NUL, CR, DEL", std::string("\x1B]0;T\x07\0\r\x7F", 9),
+       "\\x1B]0;T\\x07\\x00\\x0D\\x7F"},
+      {"a lone byte above 127", "a\xFF" "b\xC3", "a\\xFFb\\xC3"},
+      {"a broken sequence", "\xC3(", "\\xC3("},
+      {"an overlong slash", "\xC0\xAF", "\\xC0\\xAF"},
+      {"a surrogate", "\xED\xA0\x80", "\\xED\\xA0\\x80"},
+      {"past the last character", "\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
+      {"a C1 control (CSI)", "\xC2\x9B" "2J", "\\xC2\\x9B2J"},
+      {"no-break space", "a\xC2\xA0" "b", "a\xC2\xA0" "b"},
+      {"right-to-left override", "txt.\xE2\x80\xAE" "exe", "txt.\\xE2\\x80\\xAEexe"},
+      {"zero-width space", "a\xE2\x80\x8B" "b", "a\\xE2\\x80\\x8Bb"},
+      {"line separator", "a\xE2\x80\xA8" "b", "a\\xE2\\x80\\xA8b"},
+      {"byte-order mark", "\xEF\xBB\xBFx", "\\xEF\\xBB\\xBFx"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::Printable(c.text), c.shown) << c.what;
+}

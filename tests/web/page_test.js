@@ -803,10 +803,11 @@ const journey = {
   },
 
   // Bytes from the address or from a file's name reach the bar escaped, as the native
-  // program shows them on a terminal: every byte outside printable ASCII as \xNN.
+  // program shows them on a terminal: controls (the C1 range's CSI too) as the \xNN of
+  // their bytes, a letter beyond ASCII as it is.
   async HostileBytesReachTheBarEscaped(browser) {
-    const hostile = "\x1b[2J\x07\r\u00ff";
-    const shown = "\\x1B[2J\\x07\\x0D\\xC3\\xBF";
+    const hostile = "\x1b[2J\x07\r\u009b\u00e9";
+    const shown = "\\x1B[2J\\x07\\x0D\\xC2\\x9B\u00e9";
     const native = Native({ args: ["--adapter", hostile] });
     assert.equal(native.errorLine, `kardo: unknown adapter "${shown}" (svga, vga or novbe)`);
     const opened = await Open(browser, "?adapter=" + encodeURIComponent(hostile));
@@ -831,7 +832,8 @@ const journey = {
     await WaitFor(game.page, () => window.kardoPage.state === "ended", "the end after the report");
     const said = await game.page.$eval("#message", (m) => m.textContent);
     assert.ok(said.startsWith(`kardo: c${shown}.txt: Input past end of file`), said);
-    assert.doesNotMatch(said, /[^\x20-\x7e]/);
+    // Nothing but printable ASCII and the letter kept as it is.
+    assert.doesNotMatch(said, /[^\x20-\x7e\u00e9]/);
     await game.page.close();
   },
 };
