@@ -348,11 +348,11 @@ def run(machine, case, folder):
                 result["file " + os.path.relpath(path, folder)] = f.read()
     shutil.rmtree(folder, ignore_errors=True)
     # The folders of the architectures differ in name; messages that name them do not. Wine
-    # shows the folder as Windows does, on drive Z.
+    # shows the folder as Windows does, on drive Z, and a file in it after a backslash.
     name = os.path.abspath(folder)
     windows = ("Z:" + name.replace("/", "\\")).encode()
-    return {key: value.replace(windows, b"FOLDER").replace(name.encode(), b"FOLDER")
-            for key, value in result.items()}
+    return {key: value.replace(windows + b"\\", b"FOLDER/").replace(windows, b"FOLDER")
+            .replace(name.encode(), b"FOLDER") for key, value in result.items()}
 
 
 def differences(expected, got):

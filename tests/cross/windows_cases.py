@@ -148,7 +148,8 @@ def ctrl_c(args, wine, programs, helper):
     folder = fresh(os.path.join(args.work, "ctrl-c"))
     copy_data(args.source, folder)
     with open(os.path.join(folder, "s.txt"), "w") as f:
-        f.write("0 mouse 150 100\n1 key space\n")
+        # The event far ahead keeps the game waiting for Ctrl+C.
+        f.write("0 mouse 150 100\n1 key space\n1000000000 key x\n")
     done = wine.run([helper, "ctrl-c", "t.csv", "3", os.path.join(programs, "kardo.exe"),
                      "--headless", "--script", "s.txt", "--trace", "t.csv", "--record", "r.txt",
                      "--dump", "d.bmp"], cwd=folder, stdin=subprocess.DEVNULL)
@@ -192,6 +193,9 @@ def compared_cases(args, programs):
     """Cases whose every output must be the bytes of this machine's programs."""
     level = open(os.path.join(args.source, "assets", "lv1.txt"), "rb").read()
     save = compare.script("0 mouse 30 20 1", "1 mouse 30 20 0", "2 key s")
+    # After a save that went through, x clears the line naming where it went: a path in the
+    # run's folder, which differs from this machine's.
+    saved = compare.script("0 mouse 30 20 1", "1 mouse 30 20 0", "2 key s", "3 key x")
 
     def read_only(name):
         return lambda folder: os.chmod(os.path.join(folder, name), 0o444)
@@ -203,7 +207,7 @@ def compared_cases(args, programs):
                      prepare=read_only("level.txt")),
         compare.Case("a level named beyond ASCII", "kardo-edit",
                      "--headless --script s.txt --ticks 5 --dump 'bild ö.bmp' 'Zoë level.txt'",
-                     dict(compare.artwork(args.source), **{"Zoë level.txt": level, "s.txt": save})),
+                     dict(compare.artwork(args.source), **{"Zoë level.txt": level, "s.txt": saved})),
         compare.Case("the game on a level named beyond ASCII", "kardo",
                      "--headless --ticks 300 --level 'niveau à jouer.txt' --trace 'spur ü.csv' "
                      "--dump 'bild ö.bmp'",
