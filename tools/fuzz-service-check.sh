@@ -107,7 +107,7 @@ run_afl() {
   if [ "${hangs:-0}" -gt 0 ]; then
     for input in "$dir"/findings/default/hangs/id*; do
       [ -f "$input" ] || continue
-      timeout 60 "$out/$name" <"$input" >"$dir/replay.log" 2>&1 || {
+      timeout 60 "$out/$name" "$input" >"$dir/replay.log" 2>&1 || {
         tail -30 "$dir/replay.log"
         echo "$name hung under afl-fuzz and on its own; see $input"; return 1; }
       slow=$((slow + 1))
