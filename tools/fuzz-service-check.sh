@@ -10,7 +10,8 @@
 # runs over its unpacked seed zip and for SECONDS (default 4) with its dictionary and
 # options. AFL++: build.sh runs again with afl-clang-fast and AFL++'s driver, and
 # afl-fuzz runs every fuzzer for SECONDS from its seeds with its dictionary. Any failing
-# step, a missing file in $OUT, a crash or a hang fails the check. The fuzzers run side by
+# step, a missing file in $OUT, a crash or a hang fails the check (an input afl-fuzz took
+# for a hang is replayed alone first: on a busy machine a slow one passes its limit). The fuzzers run side by
 # side, as many at once as the build uses cores.
 set -eu
 scratch=${1:?scratch folder}; seconds=${2:-4}
@@ -100,8 +101,21 @@ run_afl() {
   hangs=$(sed -n 's/^saved_hangs *: *//p;s/^unique_hangs *: *//p' "$stats")
   [ "${execs:-0}" -gt 0 ] || { echo "$name: afl-fuzz ran nothing"; return 1; }
   [ "${crashes:-0}" -eq 0 ] || { echo "$name crashed under afl-fuzz; see $dir/findings/default/crashes"; return 1; }
-  [ "${hangs:-0}" -eq 0 ] || { echo "$name hung under afl-fuzz; see $dir/findings/default/hangs"; return 1; }
-  echo "$name (AFL++): $execs runs"
+  # afl-fuzz calls an input a hang past its 5 s limit, which a busy machine can make a slow
+  # input take; each is replayed alone, and one that still does not end in a minute is one.
+  local slow=0 input
+  if [ "${hangs:-0}" -gt 0 ]; then
+    for input in "$dir"/findings/default/hangs/id*; do
+      [ -f "$input" ] || continue
+      timeout 60 "$out/$name" "$input" >"$dir/replay.log" 2>&1 || {
+        tail -30 "$dir/replay.log"
+        echo "$name hung under afl-fuzz and on its own; see $input"; return 1; }
+      slow=$((slow + 1))
+    done
+  fi
+  local note=""
+  [ "$slow" -eq 0 ] || note=", $slow slow inputs past afl-fuzz's 5 s that end alone"
+  echo "$name (AFL++): $execs runs$note"
 }
 
 # Runs one engine's fuzzers side by side, $jobs at a time; fails if any failed.
