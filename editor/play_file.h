@@ -18,9 +18,10 @@ class PlayFile {
   bool Create(const std::string& text, std::string& name, std::string& error);
 
  private:
-  int fd_ = -1;             // the open file (POSIX)
-  void* handle_ = nullptr;  // the open file (Windows)
-  std::string path_;        // its name while it has one
+  // The open file: each system's file uses its own and leaves the other alone.
+  [[maybe_unused]] int fd_ = -1;             // (POSIX)
+  [[maybe_unused]] void* handle_ = nullptr;  // (Windows)
+  std::string path_;                         // its name while it has one
 };
 
 }  // namespace editor
