@@ -364,16 +364,21 @@ uint32_t Stored(uint32_t pixel) {
   return bytes >= 4 ? pixel : pixel & ((uint32_t{1} << (8 * bytes)) - 1);
 }
 
+// What both ellipses do before their outline: nothing for a negative radius, and for a
+// radius of 0 the line or dot that the flat shape is. True when that was all.
+bool FlatEllipse(int32_t cx, int32_t cy, int16_t rx, int16_t ry, uint32_t pixel) {
+  if (rx < 0 || ry < 0) return true;
+  if (rx != 0 && ry != 0) return false;
+  FillRows(cy - ry, cy + ry, cx - rx, cx + rx, pixel);
+  return true;
+}
+
 }  // namespace
 
 void DrawEllipse(int16_t xc, int16_t yc, int16_t rx, int16_t ry, int32_t colour) {
-  if (rx < 0 || ry < 0) return;
   const uint32_t pixel = Converted(colour);
   const int32_t cx = xc, cy = yc;
-  if (rx == 0 || ry == 0) {
-    FillRows(cy - ry, cy + ry, cx - rx, cx + rx, pixel);
-    return;
-  }
+  if (FlatEllipse(cx, cy, rx, ry, pixel)) return;
   EllipseQuadrant(rx, ry, [&](int64_t x, int64_t y) {
     const int32_t a = static_cast<int32_t>(x), b = static_cast<int32_t>(y);
     PlotClipped(cx + a, cy + b, pixel);
@@ -384,13 +389,9 @@ void DrawEllipse(int16_t xc, int16_t yc, int16_t rx, int16_t ry, int32_t colour)
 }
 
 void FillEllipse(int16_t xc, int16_t yc, int16_t rx, int16_t ry, int32_t colour) {
-  if (rx < 0 || ry < 0) return;
   const uint32_t pixel = Converted(colour);
   const int32_t cx = xc, cy = yc;
-  if (rx == 0 || ry == 0) {
-    FillRows(cy - ry, cy + ry, cx - rx, cx + rx, pixel);
-    return;
-  }
+  if (FlatEllipse(cx, cy, rx, ry, pixel)) return;
   // Each row once, at the widest point the outline reaches on it.
   int64_t row = ry, half = 0;
   const auto fill = [&](int64_t y, int64_t x) {

@@ -79,6 +79,14 @@ bool Attributes(const std::string& path, WIN32_FILE_ATTRIBUTE_DATA& data) {
   return ::GetFileAttributesExW(Widen(path).c_str(), GetFileExInfoStandard, &data) != 0;
 }
 
+// Why Attributes failed just now: a name that is not there, or the system's reason.
+FileCheck AttributesTrouble(const std::string& shown) {
+  const DWORD code = ::GetLastError();
+  if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
+    return Trouble(FileTrouble::kNotFound, shown + " does not exist");
+  return FromError(code, shown);
+}
+
 // Whether `entry` is the name of a file that WriteFileAtomically made for `name`, or for a
 // file named `name` followed by a full stop and more.
 bool IsNewFileOf(const std::string& entry, const std::string& name) {
@@ -231,12 +239,7 @@ size_t WriteFully(int fd, const void* data, size_t size) {
 
 FileCheck CheckFileToRead(const std::string& path, const std::string& shown) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!Attributes(path, data)) {
-    const DWORD code = ::GetLastError();
-    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
-      return Trouble(FileTrouble::kNotFound, shown + " does not exist");
-    return FromError(code, shown);
-  }
+  if (!Attributes(path, data)) return AttributesTrouble(shown);
   if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
     return Trouble(FileTrouble::kFolder, shown + " is a folder, not a file");
   const int64_t size =
@@ -294,12 +297,7 @@ FileCheck WriteOwnFile(const std::string& path, const std::string& data, bool re
 // file is the program's own when it is a plain file, neither a link nor a folder.
 FileCheck CheckOwnFile(const std::string& path, const std::string& shown) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!Attributes(path, data)) {
-    const DWORD code = ::GetLastError();
-    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
-      return Trouble(FileTrouble::kNotFound, shown + " does not exist");
-    return FromError(code, shown);
-  }
+  if (!Attributes(path, data)) return AttributesTrouble(shown);
   if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
     return Trouble(FileTrouble::kNotRegular, shown + " is a symbolic link; left alone");
   if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
